@@ -1,0 +1,73 @@
+// The virtual console: an in-memory backend for tests. Keys are queued as
+// PC byte pairs, the screen is read back as text and attributes, tones and
+// printed bytes are recorded, and the clock is virtual: a wait advances it
+// at once, so a pause costs no real time.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace vcon {
+
+// Thrown by the virtual backend's finish(): the program run ends here.
+struct Exit {
+    int code;
+};
+
+struct Tone {
+    int divisor;     // as given to con_tone
+    uint32_t ticks;  // how long it sounded, in virtual ticks
+};
+
+struct State {
+    std::deque<uint8_t> keys;
+    uint32_t now = 12 * 65543;  // ticks since midnight (about noon)
+    int year = 2026, month = 12, day = 22;
+    bool disk_ok = true;
+    uint64_t disk_avail = 40ull << 30, disk_total = 100ull << 30;
+    int64_t memory = 1ll << 30;
+    int mode = 3;
+    int brk = 1;
+    std::vector<Tone> tones;
+    int tone_divisor = 0;
+    uint32_t tone_start = 0;
+    std::string printed;
+    bool printer_ok = true;
+    long printer_fail_after = -1;  // fail once this many bytes were printed
+    int presents = 0;
+};
+
+// Installs a fresh virtual backend (clearing screen memory and all state).
+void install();
+State& state();
+
+// Keys: a plain byte, an extended key (0 then scan code), typed text.
+void key(uint8_t ch);
+void ext(uint8_t scan);
+void type(const std::string& text);
+
+// Scan codes of the keys tests use most.
+enum Scan : uint8_t {
+    S_F1 = 0x3B, S_F2, S_F3, S_F4, S_F5, S_F6, S_F7, S_F8, S_F9, S_F10,
+    S_HOME = 0x47, S_UP = 0x48, S_PGUP = 0x49, S_LEFT = 0x4B, S_RIGHT = 0x4D,
+    S_END = 0x4F, S_DOWN = 0x50, S_PGDN = 0x51, S_INS = 0x52, S_DEL = 0x53,
+    S_SHIFT_TAB = 0x0F, S_ALT_X = 0x2D, S_ALT_P = 0x19,
+};
+
+// Screen read-back; rows and columns count from 1.
+std::string row(int r);                 // the 80 characters of row r
+std::string text(int r, int c, int n);  // n characters from (r, c)
+uint8_t attr(int r, int c);
+uint8_t ch(int r, int c);
+void cursor(int* row0, int* col0);      // 0-based hardware cursor
+std::string dump();                     // the whole screen, one line a row
+
+// Runs fn as a whole program would run; returns its exit code, or -1 when
+// fn returned without ending the program.
+int run(const std::function<void()>& fn);
+
+}  // namespace vcon

@@ -1,0 +1,7 @@
+#include "support.h"
+
+void fresh() {
+    vcon::install();
+    kit_reset();
+    app_reset();
+}
