@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -77,4 +78,5 @@ void con_exit(int code) {
         if (exit_fn) exit_fn();
     }
     backend->finish(code);
+    std::abort();  // finish never returns
 }
