@@ -54,6 +54,11 @@ double amount(const char* text);
 // Rounds an extended-precision sum once to single precision; a value beyond
 // the single-precision range becomes an infinity of its sign.
 float tofloat(long double v);
+// The number of periods a text announces (its whole number, held to 1..3):
+// the one rule of the assets screen and of the data file's writer and reader.
+int repof(const char* text);
+// The 27 statement lines in the data file's order.
+extern LineItem* const fileorder[27];
 
 // For tests: every application variable back to its initial value.
 void app_reset();
@@ -89,6 +94,9 @@ int appndstr(const char* string1, char* string2);
 char* strfld(const char* from_rec, int fld_num, char* to_str);
 int filenam();
 int cfilenam();
+// False for a name the file system must not be given: empty, or holding
+// '/', a backslash, a control byte or a byte above 127.
+bool fileok(const char* name);
 
 // Data files.
 int header(const char* hname);
@@ -106,3 +114,9 @@ int grchek();
 int yrmult();
 int grproj();
 int prgrowth();
+// The ratio table of the periods in use (the rest 0).
+void calcrat(float ratio[17][3]);
+// A percent figure as the growth report shows it, at most 9 characters.
+void pcttext(char* out, size_t n, float v);
+// A table value as an 8-character entry field shows it (out: 9 bytes).
+void fillfld(char* out, float v);
