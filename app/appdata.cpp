@@ -1,8 +1,182 @@
-// STUB: not built yet.
-#include "app/app.h"
-#include "kit/kit.h"
-#include "platform/console.h"
+// The program-wide financial data, the growth table's globals, and the one
+// conversion of a typed amount to a number.
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
 
-double amount(const char*) { return 0; }
-float tofloat(long double v) { return (float)v; }
-void app_reset() {}
+#include "app/app.h"
+
+namespace {
+
+const LineItem ZERO_LINE = {{"0", "0", "0"}};
+
+}  // namespace
+
+LineItem cash = ZERO_LINE, marksec = ZERO_LINE, accrec = ZERO_LINE, doubtacc = ZERO_LINE,
+         inventory = ZERO_LINE, prepaidex = ZERO_LINE, other = ZERO_LINE, proppleq = ZERO_LINE,
+         accdep = ZERO_LINE, invsub = ZERO_LINE, notes = ZERO_LINE, accountpay = ZERO_LINE,
+         accrued = ZERO_LINE, liother = ZERO_LINE, longdebt = ZERO_LINE, othlong = ZERO_LINE,
+         commonst = ZERO_LINE, retained = ZERO_LINE, grossale = ZERO_LINE, goodcost = ZERO_LINE,
+         operate = ZERO_LINE, deprec = ZERO_LINE, intexpen = ZERO_LINE, inctax = ZERO_LINE,
+         divcash = ZERO_LINE, curldeb = ZERO_LINE, otherex = ZERO_LINE;
+
+YearTotals netaccrec, totcuras, netprop, totnoncur, totalas, totalculi, totstockeq, totliabeq,
+    margross, beforein, earnbef, earnaft, ernafdiv;
+
+char re[3] = "3";
+char report[3] = "A";
+int rep = 0;
+int mult = 0;
+char sint[10] = "0";
+char lint[10] = "0";
+char inorf[3] = "F";
+char nodat[3] = "";
+char fnamee[8] = "NAME";
+char repeater[3] = "";
+char redoit[2] = "";
+
+char gnamee[8] = "NAME";
+char strg1[10] = "";
+char strg2[10] = "";
+char vfile[10] = "";
+char gfile[10] = "";
+FILE* sfile = nullptr;
+FILE* lfile = nullptr;
+
+float grow[26][5];
+char slcdata[3] = "F";
+char inyrs[3] = "A";
+char ingin[9] = "0";
+
+LineItem* const fileorder[27] = {
+    &cash,     &marksec,  &accrec,   &doubtacc, &inventory, &prepaidex, &other,
+    &proppleq, &accdep,   &invsub,   &notes,    &accountpay, &accrued,  &liother,
+    &longdebt, &othlong,  &commonst, &retained, &grossale,  &goodcost,  &operate,
+    &deprec,   &intexpen, &inctax,   &divcash,  &curldeb,   &otherex,
+};
+
+namespace {
+
+bool isdig(char c) { return c >= '0' && c <= '9'; }
+
+bool isblank_lead(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+// Decimal only, whatever the locale: [blanks][sign]digits[.digits][e[sign]digits].
+// Reading stops at the first character that cannot continue the number.
+double amount(const char* text) {
+    if (!text) return 0;
+    const char* p = text;
+    while (isblank_lead(*p)) ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    const char* start = p;
+    int intdigits = 0, fracdigits = 0;
+    while (isdig(*p)) ++p, ++intdigits;
+    if (*p == '.') {
+        const char* q = p + 1;
+        while (isdig(*q)) ++q, ++fracdigits;
+        if (intdigits + fracdigits > 0) p = q;
+    }
+    if (intdigits + fracdigits == 0) return 0;
+    const char* mant_end = p;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (isdig(*q)) {
+            while (isdig(*q)) ++q;
+            p = q;
+        }
+    }
+    double v = 0;
+    auto res = std::from_chars(start, p, v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Beyond double either way: the decimal exponent of the first
+        // non-zero digit tells overflow from underflow.
+        long e0 = 0;
+        bool nonzero = false;
+        int k = 0;
+        for (const char* d = start; d < mant_end && !nonzero; ++d) {
+            if (*d == '.') continue;
+            if (*d != '0') {
+                nonzero = true;
+                e0 = intdigits - 1 - k;
+            }
+            ++k;
+        }
+        long ex = 0;
+        if (mant_end < p) {
+            const char* q = mant_end + 1;
+            bool eneg = false;
+            if (*q == '+' || *q == '-') eneg = *q++ == '-';
+            for (; q < p; ++q)
+                if (ex < 100000) ex = ex * 10 + (*q - '0');
+            if (eneg) ex = -ex;
+        }
+        v = (nonzero && e0 + ex >= 0) ? HUGE_VAL : 0.0;
+    } else if (res.ec != std::errc()) {
+        v = 0;
+    }
+    return neg ? -v : v;
+}
+
+float tofloat(long double v) {
+    if (std::isnan(v)) return NAN;
+    if (v > FLT_MAX || v < -FLT_MAX) {
+        // Round to nearest: up to half a unit beyond FLT_MAX still gives FLT_MAX.
+        const long double edge = ldexpl(1.0L, 128) - ldexpl(1.0L, 103);
+        long double a = v < 0 ? -v : v;
+        float r = a < edge ? FLT_MAX : INFINITY;
+        return v < 0 ? -r : r;
+    }
+    return (float)v;
+}
+
+// The number of periods a text announces: its whole number, held to 1..3.
+int repof(const char* text) {
+    if (!text) return 1;
+    const char* p = text;
+    while (isblank_lead(*p)) ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    int n = 0;
+    while (isdig(*p)) {
+        if (n < 10) n = n * 10 + (*p - '0');
+        ++p;
+    }
+    if (neg) n = -n;
+    if (n > 3) return 3;
+    if (n < 1) return 1;
+    return n;
+}
+
+void app_reset() {
+    for (LineItem* li : fileorder) *li = ZERO_LINE;
+    for (YearTotals* yt : {&netaccrec, &totcuras, &netprop, &totnoncur, &totalas, &totalculi,
+                           &totstockeq, &totliabeq, &margross, &beforein, &earnbef, &earnaft,
+                           &ernafdiv})
+        *yt = YearTotals{};
+    std::strcpy(re, "3");
+    std::strcpy(report, "A");
+    rep = 0;
+    mult = 0;
+    std::strcpy(sint, "0");
+    std::strcpy(lint, "0");
+    std::strcpy(inorf, "F");
+    nodat[0] = 0;
+    std::strcpy(fnamee, "NAME");
+    repeater[0] = 0;
+    redoit[0] = 0;
+    std::strcpy(gnamee, "NAME");
+    strg1[0] = strg2[0] = vfile[0] = gfile[0] = 0;
+    sfile = lfile = nullptr;
+    std::memset(grow, 0, sizeof grow);
+    std::strcpy(slcdata, "F");
+    std::strcpy(inyrs, "A");
+    std::strcpy(ingin, "0");
+}

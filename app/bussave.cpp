@@ -1,8 +1,113 @@
-// STUB: not built yet.
+// The data file writers and the "press any key" message.
+//
+// A save never loses the file it replaces: the lines go to a temporary file
+// in the same directory, every write, the flush and the close are checked,
+// and only then is it renamed over the old file. A failure removes the
+// temporary file and shows one of these errors; nothing is written:
+//   350 / 360  "C" chosen before a file name was built in the run
+//              (financial / growth file)
+//   351 / 361  the name holds '/', a backslash, a control byte or a byte above 127
+//   352 / 362  the temporary file cannot be created
+//   353 / 363  a write, the flush or the close failed
+//   354 / 364  the temporary file cannot be renamed over the old one
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "app/app.h"
 #include "kit/kit.h"
-#include "platform/console.h"
 
-int finsav() { return 0; }
-int growsav() { return 0; }
-void mess() {}
+namespace {
+
+// Appends text to line (room bytes in all), a '|' written as a blank so
+// that the fields of a saved file always read back one for one.
+void addfld(char* line, size_t room, const char* text, size_t textroom) {
+    size_t n = std::strlen(line);
+    for (size_t i = 0; i < textroom && text[i] && n + 2 < room; ++i)
+        line[n++] = text[i] == '|' ? ' ' : text[i];
+    if (n + 1 < room) line[n++] = '|';
+    line[n] = 0;
+}
+
+bool save(const char* name, FILE*& handle, int (*title)(const char*), const char* stem,
+          const char* line, int err) {
+    if (!name[0]) {
+        disp_err("No file name given yet", err);
+        return false;
+    }
+    if (!fileok(name)) {
+        disp_err("File name not usable", err + 1);
+        return false;
+    }
+    char tmp[64];
+    int fd = -1;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        std::snprintf(tmp, sizeof tmp, "%s.%ld-%d.tmp", name, (long)getpid(), n);
+        fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        disp_err("Cannot create the file", err + 2);
+        return false;
+    }
+    handle = fdopen(fd, "wb");
+    if (!handle) {
+        close(fd);
+        unlink(tmp);
+        disp_err("Cannot create the file", err + 2);
+        return false;
+    }
+    bool ok = title(stem) >= 0;
+    ok = ok && std::fputs(line, handle) >= 0;
+    ok = ok && std::fflush(handle) == 0;
+    ok = ok && fsync(fileno(handle)) == 0;
+    ok = std::fclose(handle) == 0 && ok;
+    handle = nullptr;
+    if (!ok) {
+        unlink(tmp);
+        disp_err("Error writing the file", err + 3);
+        return false;
+    }
+    if (std::rename(tmp, name) != 0) {
+        unlink(tmp);
+        disp_err("Cannot replace the file", err + 4);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int finsav() {
+    // 2 + 81 texts of up to 9 characters + 2 rates, each with its '|', and CR LF.
+    char line[1024] = "";
+    addfld(line, sizeof line, re, sizeof re - 1);
+    addfld(line, sizeof line, report, sizeof report - 1);
+    int n = repof(re);
+    for (int y = 0; y < n; ++y)
+        for (LineItem* li : fileorder) addfld(line, sizeof line, li->t[y], sizeof li->t[y] - 1);
+    addfld(line, sizeof line, sint, sizeof sint - 1);
+    addfld(line, sizeof line, lint, sizeof lint - 1);
+    std::strcat(line, "\r\n");
+    return save(vfile, sfile, header, fnamee, line, 350) ? 0 : -1;
+}
+
+int growsav() {
+    static const int rows[] = {23, 4, 5, 6, 7};
+    // 30 numbers; "%8.0f" of a float takes at most 48 characters.
+    char line[30 * 50 + 3] = "";
+    size_t n = 0;
+    for (int r : rows)
+        for (int c = 0; c < 5; ++c)
+            n += std::snprintf(line + n, sizeof line - n, "%8.0f|", (double)grow[r][c]);
+    static const int first[] = {1, 3, 11, 16, 19};
+    for (int r : first) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", (double)grow[r][0]);
+    std::snprintf(line + n, sizeof line - n, "\r\n");
+    return save(gfile, lfile, gheader, gnamee, line, 360) ? 0 : -1;
+}
+
+void mess() { disp_msg("Press any key to continue", 1); }

@@ -1,7 +1,8 @@
-// STUB: not built yet.
-#include "app/app.h"
-#include "kit/kit.h"
-#include "platform/console.h"
+// Title lines of the data files. Line ends are CR LF whatever the host.
+#include <cstdio>
 
-int header(const char*) { return 0; }
-int gheader(const char*) { return 0; }
+#include "app/app.h"
+
+int header(const char* hname) { return std::fprintf(sfile, "%s FILE \r\n", hname); }
+
+int gheader(const char* hname) { return std::fprintf(lfile, "%s FILE \r\n", hname); }

@@ -1,9 +1,60 @@
-// STUB: not built yet.
+// Field helpers: labels and figures in `high`, figures in 8 cells, entry
+// fields in `reverse`.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "app/app.h"
 #include "kit/kit.h"
-#include "platform/console.h"
 
-int tput(int, int, const char*) { return 0; }
-int flput(int, int, float) { return 0; }
-int fldput(int, int, float) { return 0; }
-int prompt(char*, int, int, int) { return 0; }
+namespace {
+
+// The program keeps 9 cells for a figure. A wider text, an infinity or a
+// NaN is shown in a form that fits them and still tells the size.
+void figure(char* out, size_t room, const char* fmt, float dec) {
+    double v = dec;
+    if (std::isnan(v)) {
+        std::snprintf(out, room, "%8s", "nan");
+        return;
+    }
+    if (std::isinf(v)) {
+        std::snprintf(out, room, "%8s", v < 0 ? "-inf" : "inf");
+        return;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    if (std::strlen(buf) <= 9) {
+        std::snprintf(out, room, "%s", buf);
+        return;
+    }
+    for (int prec = 3; prec >= 0; --prec) {
+        std::snprintf(buf, sizeof buf, "%.*e", prec, v);
+        if (std::strlen(buf) <= 9) break;
+    }
+    std::snprintf(out, room, "%9.9s", buf);
+}
+
+}  // namespace
+
+int tput(int y, int x, const char* text) {
+    display(text, y, x, high);
+    return 0;
+}
+
+int flput(int y, int x, float dec) {
+    char text[10];
+    figure(text, sizeof text, "%8.0f", dec);
+    return tput(y, x, text);
+}
+
+int fldput(int y, int x, float dec) {
+    char text[10];
+    figure(text, sizeof text, "%8.2f", dec);
+    return tput(y, x, text);
+}
+
+int prompt(char* data, int max_len, int row, int col) {
+    set_crsr(row, col);
+    accept(data, 0, reverse, max_len, 2);
+    return 0;
+}

@@ -1,7 +1,16 @@
-// STUB: not built yet.
+// A statement line's fields and a total's figures across the periods in use.
 #include "app/app.h"
-#include "kit/kit.h"
-#include "platform/console.h"
 
-void reprompt(LineItem&, int, int) {}
-void reflput(int, const YearTotals&) {}
+namespace {
+
+int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
+
+}  // namespace
+
+void reprompt(LineItem& inch, int len, int yput) {
+    for (int t = 0; t < periods(); ++t) prompt(inch.t[t], len, yput, 47 + 11 * t);
+}
+
+void reflput(int yput, const YearTotals& flash) {
+    for (int t = 0; t < periods(); ++t) flput(yput, 47 + 11 * t, flash.v[t]);
+}
