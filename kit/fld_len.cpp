@@ -1,5 +1,21 @@
-// STUB: not built yet.
+// Width on screen of a field, from its justify code, digits and decimals.
 #include "kit/kit.h"
-#include "platform/console.h"
 
-int fld_len(int, int len, int) { return len; }
+int fld_len(int just, int len, int dec) {
+    // The same limits as the field editor applies, so the width agrees with
+    // what justify writes.
+    if (dec < 0) dec = 0;
+    if (dec > 8) dec = 8;
+    if (just <= 3) {
+        if (len > 254) len = 254;
+    } else if (len > 24) {
+        len = 24;
+    }
+    if (just <= 4) return len;
+    if (just == 7) return 8;
+    int width = len + dec + 1;
+    if (len == 0) width += 1;
+    if (dec != 0) width += 1;
+    if (just == 5) width += (len - 1) / 3;
+    return width;
+}

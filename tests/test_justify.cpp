@@ -1,0 +1,261 @@
+// Field layout (justify), widths (fld_len) and the checks before storing
+// (validate).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+std::string J(int code, const char* in, int len, int dec = 0) {
+    char out[300];
+    justify(code, out, in, len, dec);
+    return out;
+}
+
+std::string blanks(int n) { return std::string(n, ' '); }
+
+// The error area of the message line shows this text and number.
+::testing::AssertionResult shows_error(const std::string& text, int number) {
+    std::string area = vcon::text(25, 41, 39);
+    std::string num = "#" + std::string(5 - std::to_string(number).size(), ' ') + std::to_string(number);
+    if (area.find(text) != std::string::npos && area.find(num) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "error area: [" << area << "]";
+}
+
+void start() {
+    fresh();
+    CLR_TONE = 0;
+    clr_scrn("");
+}
+
+}  // namespace
+
+TEST(Justify, TextCodes) {
+    struct Case {
+        int code;
+        const char* in;
+        int len;
+        std::string out;
+    } cases[] = {
+        {0, "  ab", 6, "ab" + blanks(4)},
+        {0, "abcdefgh", 5, "abcde"},
+        {0, "", 3, blanks(3)},
+        {1, "ab  ", 6, blanks(4) + "ab"},
+        {1, "abcdefgh", 5, "defgh"},
+        {1, "  a b ", 6, blanks(3) + "a b"},
+        {2, "  ab", 6, "  ab  "},
+        {2, "abcdefgh", 5, "abcde"},
+        {3, "AB", 6, "  AB  "},
+        {3, "ABC", 6, "  ABC "},
+        {3, "ABCD", 5, " ABCD"},
+        {3, "  AB", 6, "  AB  "},
+        {3, "ABCDEFG", 5, "ABCDE"},
+        {3, "", 4, blanks(4)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(J(c.code, c.in, c.len), c.out) << "code " << c.code << " [" << c.in << "] len " << c.len;
+}
+
+TEST(Justify, DigitCodes) {
+    struct Case {
+        int code;
+        const char* in;
+        int len;
+        std::string out;
+    } cases[] = {
+        {4, "0012", 5, blanks(3) + "12"},
+        {4, "a1b2", 5, blanks(3) + "12"},
+        {4, "", 5, blanks(4) + "0"},
+        {4, "000", 5, blanks(4) + "0"},
+        {4, "1234567", 5, "34567"},  // digits that do not fit are dropped
+        {4, "10203", 5, "10203"},
+        {4, "7", 1, "7"},
+        {8, "-1 2.5", 4, " 125"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(J(c.code, c.in, c.len), c.out) << "code " << c.code << " [" << c.in << "] len " << c.len;
+}
+
+TEST(Justify, NumberLayout) {
+    struct Case {
+        int code;
+        const char* in;
+        int len, dec;
+        std::string out;
+    } cases[] = {
+        {6, "-1234.5", 7, 2, blanks(3) + "-1234.50"},
+        {5, "-1234.5", 7, 2, blanks(4) + "1,234.50-"},
+        {5, "1234.567", 7, 2, blanks(4) + "1,234.56 "},
+        {5, "1234567.891", 7, 2, "1,234,567.89 "},
+        {5, "12345678", 7, 2, std::string(13, '*')},
+        {6, "", 3, 2, blanks(3) + "0.00"},
+        {6, "-0.5", 3, 2, blanks(2) + "-0.50"},
+        {6, "12345", 3, 0, "****"},
+        {6, "+12", 4, 1, blanks(3) + "12.0"},
+        {5, "-0.00", 3, 2, blanks(2) + "0.00 "},
+        // Code 5 output read back as code 6, as the editor stores it.
+        {6, "    1,234.50-", 7, 2, blanks(3) + "-1234.50"},
+        // Zeros that do not fit are no overflow; a full field keeps its sign at 0.
+        {6, "000123", 3, 0, " 123"},
+        {6, "-123", 3, 0, "-123"},
+        {6, "", 3, 0, "   0"},
+        {5, "-1234", 4, 0, "1,234-"},
+        {5, "0001234", 7, 0, blanks(4) + "1,234 "},
+        {5, "", 7, 0, blanks(8) + "0 "},
+        {6, ".999", 2, 2, blanks(2) + "0.99"},
+        {6, "1.2.3", 3, 2, blanks(2) + "12.30"},  // the last point counts
+        {6, "-", 3, 2, blanks(3) + "0.00"},
+        {6, "5", 0, 2, " 5.00"},
+        {5, "1", 0, 2, "1.00 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(J(c.code, c.in, c.len, c.dec), c.out)
+            << "code " << c.code << " [" << c.in << "] len " << c.len << " dec " << c.dec;
+}
+
+TEST(Justify, OtherPeriodAndComma) {
+    PERIOD = ',';
+    COMMA = '.';
+    EXPECT_EQ(J(5, "-1234,5", 7, 2), blanks(4) + "1.234,50-");
+    EXPECT_EQ(J(6, "1234,5", 7, 2), blanks(4) + "1234,50");
+}
+
+TEST(Justify, EmptyForNoWidth) {
+    // The width check comes before the code check: no exit here.
+    for (int code : {0, 4, 6, 9, -1}) {
+        EXPECT_EQ(J(code, "abc", -1, 2), "") << code;
+        EXPECT_EQ(J(code, "abc", 0, 0), "") << code;
+    }
+    // Decimals only count for codes 5 and 6.
+    EXPECT_EQ(J(4, "12", 0, 3), "");
+    EXPECT_EQ(J(6, "", 0, 1), " 0.0");
+}
+
+TEST(Justify, WidthsAreClampedWhateverIsPassed) {
+    struct Case {
+        int code, len, dec;
+        size_t width;
+    } cases[] = {
+        {0, 1000, 0, 254}, {1, 300, 0, 254}, {2, 255, 0, 254}, {3, 999, 0, 254},
+        {4, 100, 0, 24},   {6, 100, 50, 34}, {5, 30, 9, 41},
+        {6, 24, -3, 25},
+    };
+    std::string big(600, '7');
+    for (const Case& c : cases) {
+        char out[700];
+        std::memset(out, 'Z', sizeof out);
+        justify(c.code, out, big.c_str(), c.len, c.dec);
+        EXPECT_EQ(std::strlen(out), c.width) << "code " << c.code;
+        EXPECT_EQ(out[c.width + 1], 'Z') << "code " << c.code;
+        EXPECT_EQ((size_t)fld_len(c.code, c.len, c.dec), c.width) << "code " << c.code;
+    }
+}
+
+TEST(Justify, Dates) {
+    DateRec d{15, 12, 31};
+    EXPECT_EQ(J(7, (const char*)&d, 8), "12/31/95");
+    DateRec e{-80, 0, 0};
+    EXPECT_EQ(J(7, (const char*)&e, 8), " 0/00/00");
+    char small[4];
+    std::memset(small, 'Z', sizeof small);
+    justify(7, small, &d, 2, 0);
+    EXPECT_STREQ(small, "12");
+    EXPECT_EQ(small[3], 'Z');
+}
+
+TEST(Justify, UnsupportedCodeEndsTheProgram) {
+    for (int code : {9, -1}) {
+        start();
+        uint32_t before = vcon::state().now;
+        int rc = vcon::run([&] {
+            char out[20];
+            justify(code, out, "1", 5, 0);
+        });
+        EXPECT_EQ(rc, 200) << code;
+        EXPECT_GE(vcon::state().now - before, 36u);
+        // goodbye writes its banner over the message area; the error stays.
+        EXPECT_TRUE(shows_error(" Unsupported justify", 200)) << code;
+    }
+}
+
+TEST(FldLen, Widths) {
+    struct Case {
+        int code, len, dec, width;
+    } cases[] = {
+        {0, 9, 2, 9}, {3, 1, 0, 1}, {4, 5, 3, 5}, {7, 3, 3, 8},
+        {5, 7, 2, 13}, {6, 7, 2, 11}, {6, 3, 0, 4}, {5, 3, 0, 4},
+        {6, 0, 2, 5}, {5, 0, 2, 5}, {5, 4, 0, 6}, {8, 4, 1, 7},
+        {-2, 6, 0, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fld_len(c.code, c.len, c.dec), c.width) << c.code << " " << c.len << " " << c.dec;
+}
+
+TEST(Validate, Dates) {
+    struct Case {
+        char format;
+        int d20xx;
+        const char* text;
+        int ok;
+    } cases[] = {
+        {'U', 10, "02/29/96", 1}, {'U', 10, "02/29/97", 0}, {'U', 10, "02/29/00", 1},
+        {'U', 0, "02/29/00", 0},  {'U', 10, "04/31/95", 0}, {'U', 10, "12/31/95", 1},
+        {'U', 10, "13/01/95", 0}, {'U', 10, "00/10/95", 0}, {'U', 10, "00/00/00", 1},
+        {'U', 10, " 0/00/00", 1}, {'U', 10, " 1/05/95", 1}, {'U', 10, "02/30/96", 0},
+        {'U', 10, "01/00/95", 0}, {'U', 10, "01/32/95", 0}, {'U', 10, "01/40/95", 0},
+        {'U', 10, "07/31/95", 1}, {'U', 10, "09/31/95", 0}, {'U', 10, "08/31/95", 1},
+        {'E', 10, "31/12/95", 1}, {'E', 10, "12/31/95", 0}, {'E', 10, "29/02/96", 1},
+        {'I', 10, "95/12/31", 1}, {'I', 10, "96/02/29", 1}, {'I', 10, "97/02/29", 0},
+        {'U', 10, "1a/01/95", 0}, {'U', 10, "12/31", 0},
+    };
+    for (const Case& c : cases) {
+        start();
+        D_FORMAT = c.format;
+        D_20XX = c.d20xx;
+        char text[12];
+        std::strcpy(text, c.text);
+        EXPECT_EQ(validate(text, 7, 8, 0), c.ok) << c.format << " " << c.text;
+        if (!c.ok) {
+            EXPECT_TRUE(shows_error(" Invalid date", 340)) << c.text;
+        }
+    }
+}
+
+TEST(Validate, DateFirstCharacter) {
+    start();
+    char ok[] = " 1/05/95";
+    EXPECT_EQ(validate(ok, 7, 8, 0), 1);
+    EXPECT_STREQ(ok, "01/05/95");
+    char bad[] = "02/30/95";
+    EXPECT_EQ(validate(bad, 7, 8, 0), 0);
+    EXPECT_STREQ(bad, " 2/30/95");
+    D_FORMAT = 'I';
+    char iso[] = "05/02/30";
+    EXPECT_EQ(validate(iso, 7, 8, 0), 0);
+    EXPECT_STREQ(iso, "05/02/30");
+}
+
+TEST(Validate, Numbers) {
+    struct Case {
+        const char* text;
+        int just, len, ok;
+    } cases[] = {
+        {"    1234.50", 6, 4, 1}, {"    1234.50", 6, 3, 0}, {"0001234", 6, 4, 1},
+        {"    1,234.50 ", 5, 4, 1}, {"    1,234.50 ", 5, 3, 0}, {"12345", 4, 4, 0},
+        {"00000", 4, 1, 1}, {"1.2.345", 6, 2, 1}, {"", 8, 0, 1}, {"abc", 0, 0, 1},
+        {"-105", 4, 2, 0},
+    };
+    for (const Case& c : cases) {
+        start();
+        char text[20];
+        std::strcpy(text, c.text);
+        EXPECT_EQ(validate(text, c.just, c.len, 2), c.ok) << "[" << c.text << "] len " << c.len;
+        if (!c.ok) {
+            EXPECT_TRUE(shows_error(" The number is too big", 341)) << c.text;
+        }
+    }
+}
