@@ -7,18 +7,24 @@ namespace {
 
 State st;
 
+bool refill() {
+    if (st.keys.empty() && st.feed) st.feed();
+    return !st.keys.empty();
+}
+
 class Virtual : public ConBackend {
 public:
     void present() override { ++st.presents; }
-    bool kbhit() override { return !st.keys.empty(); }
+    bool kbhit() override { return refill(); }
     uint8_t getch() override {
-        if (st.keys.empty()) con_exit(CON_EXIT_EOF);
+        if (!refill()) con_exit(CON_EXIT_EOF);
         uint8_t k = st.keys.front();
         st.keys.pop_front();
+        if (st.on_key) st.on_key();
         return k;
     }
     bool wait_key(uint32_t ticks) override {
-        if (!st.keys.empty()) return true;
+        if (refill()) return true;
         st.now += ticks;
         return false;
     }

@@ -39,6 +39,11 @@ struct State {
     bool printer_ok = true;
     long printer_fail_after = -1;  // fail once this many bytes were printed
     int presents = 0;
+    // Called when the key queue runs dry; may queue more keys. Returning
+    // false (or having no feeder) ends the input.
+    std::function<bool()> feed;
+    // Called after every key byte the program reads.
+    std::function<void()> on_key;
 };
 
 // Installs a fresh virtual backend (clearing screen memory and all state).
