@@ -1,0 +1,40 @@
+// Keys for the menu tests, written as in their tables: plain characters,
+// and "<U>", "<F1>" and the like for the keys that are not.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/virtual.h"
+
+inline void queue(const std::string& keys) {
+    struct Named {
+        const char* name;
+        int ext;  // scan code of an extended key, or -1
+        int byte;
+    };
+    static const Named names[] = {
+        {"U", vcon::S_UP, 0},     {"D", vcon::S_DOWN, 0},    {"L", vcon::S_LEFT, 0},
+        {"R", vcon::S_RIGHT, 0},  {"ST", vcon::S_SHIFT_TAB, 0}, {"F1", vcon::S_F1, 0},
+        {"F2", vcon::S_F2, 0},    {"F10", vcon::S_F10, 0},   {"AX", vcon::S_ALT_X, 0},
+        {"BS", -1, 8},            {"CBS", -1, 127},          {"TAB", -1, 9},
+        {"ESC", -1, 27},
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != '<') {
+            vcon::key((uint8_t)keys[i]);
+            continue;
+        }
+        size_t e = keys.find('>', i);
+        std::string k = keys.substr(i + 1, e - i - 1);
+        i = e;
+        bool found = false;
+        for (const Named& n : names) {
+            if (k != n.name) continue;
+            if (n.ext >= 0) vcon::ext((uint8_t)n.ext);
+            else vcon::key((uint8_t)n.byte);
+            found = true;
+        }
+        if (!found) ADD_FAILURE() << "unknown key " << k;
+    }
+}
