@@ -57,15 +57,22 @@ uint8_t _D_MSG;
 int16_t _brkflag;
 int xgoodbye;
 RECFILE* _RFILES;
+int _RFILES_N;
 
 // Set once the first clr_scrn has recorded the video mode (goodbye needs it).
 bool _MODE_SAVED;
 
 uint8_t* scrn_mem() { return con_screen + CLR_PTR; }
 
+uint8_t* scrn_cell(int row, int col) {
+    long long off = CLR_PTR + ((long long)(row - 1) * SCRN_WID + (col - 1)) * 2;
+    if (row < 1 || col < 1 || off < 0 || off + 2 > (long long)sizeof con_screen) return nullptr;
+    return con_screen + off;
+}
+
 static void free_all() {
     if (_RFILES) {
-        for (int i = 0; i < MAXFILES; ++i) std::free(_RFILES[i].buffer);
+        for (int i = 0; i < _RFILES_N; ++i) std::free(_RFILES[i].buffer);
         std::free(_RFILES);
     }
     if (WINDOW) {
@@ -137,6 +144,7 @@ void kit_reset() {
     _brkflag = 0;
     xgoodbye = 0;
     _RFILES = nullptr;
+    _RFILES_N = 0;
     _MODE_SAVED = false;
 }
 

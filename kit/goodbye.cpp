@@ -1,6 +1,61 @@
-// STUB: not built yet.
+// The orderly end of the program, and the exit check that catches an end
+// which bypassed it.
+#include <cstdio>
+
 #include "kit/kit.h"
 #include "platform/console.h"
 
-void goodbye(int code) { con_exit(code); }
-void exit_check() {}
+namespace {
+
+const char FATAL[] = "FATAL ERROR - Record this code";
+
+}  // namespace
+
+void goodbye(int code) {
+    bool start_up_failure = code >= 202 && code <= 205;
+    if (start_up_failure) {
+        std::printf("\n** %s **\n\n", FATAL);
+        std::fflush(stdout);
+    } else {
+        for (int i = 5; i < MAXFILES && i < _RFILES_N; ++i) {
+            RECFILE& f = _RFILES[i];
+            if (f.name[0] == 0 || f.mode < 'A' || f.mode > 'Z' || !f.stream) continue;
+            std::fclose(f.stream);
+            f.stream = nullptr;
+        }
+        char outcome[64];
+        if (code != 0) {
+            warble(4000);
+            set_clr(99, blink);
+            idleloop(40);
+            warble(2500);
+            std::snprintf(outcome, sizeof outcome, "%s - #%4.4d ", FATAL, code);
+        } else {
+            set_clr(99, high);
+            std::snprintf(outcome, sizeof outcome, "%s", " Normal end to this program.           ");
+        }
+        scrn_map(outcome, SCRN_LEN, 1);
+        con_outcome(outcome);
+    }
+    con_set_break(_brkflag);
+    con_cursor(SCRN_LEN - 1, 40);
+    // Streams are flushed, not closed: the console still needs standard
+    // output to put itself back.
+    std::fflush(nullptr);
+    if (code != 0) idleloop(40);
+    xgoodbye = 1;
+    if (!start_up_failure) {
+        set_clr(0, low);
+        warble(0);
+    }
+    if (_MODE_SAVED && con_video_mode() != EGA_SCRN) con_set_video_mode(EGA_SCRN);
+    con_exit(code & 0xFF);
+}
+
+void exit_check() {
+    if (xgoodbye) return;
+    const char warning[] = "Program exit without using 'goodbye' function";
+    set_clr(1, blink);
+    scrn_map(warning, SCRN_LEN - 1, 20);
+    con_outcome(warning);
+}

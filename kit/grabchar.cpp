@@ -1,5 +1,26 @@
-// STUB: not built yet.
+// The one key reader: a PC key pair to a one-byte key code, with the keys
+// that work everywhere (Alt-X, Ctrl-Break, Alt-P) handled here.
 #include "kit/kit.h"
 #include "platform/console.h"
 
-int grabchar() { return INCHAR = con_getch(); }
+int grabchar() {
+    // Alt-X answered no and Alt-P are never seen by the caller: the next
+    // key takes their place.
+    for (;;) {
+        INCHAR = con_getch();
+        INCHAR_F = INCHAR != 0 ? 0 : con_getch();
+        if (INCHAR == 0 && INCHAR_F == 0) INCHAR_F = 0x2D;
+        if (_D_ERROR) disp_err("", 0);
+        if (INCHAR < 32 || INCHAR > 126) {
+            check_f();
+            if (INCHAR == 0 && INCHAR_F == 0x2D) continue;
+        }
+        if (INCHAR == K_ALTP) {
+            disp_err("Printing the screen", 1);
+            // A printer failure stays on the screen until the next key.
+            if (prn_scrn() == 0) disp_err("", 0);
+            continue;
+        }
+        return INCHAR;
+    }
+}

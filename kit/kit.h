@@ -116,9 +116,14 @@ extern uint8_t _D_MSG;
 extern int16_t _brkflag;
 extern int xgoodbye;
 extern RECFILE* _RFILES;  // MAXFILES slots
+extern int _RFILES_N;      // slots allocated in _RFILES
+extern bool _MODE_SAVED;   // the start-up has recorded EGA_SCRN
 
 // Screen memory as the kit addresses it: SCRN_PTR's screen from CLR_PTR.
 uint8_t* scrn_mem();
+// The cell at screen row `row`, column `col` (from 1, SCRN_WID to a row), or
+// nullptr where that lies outside the console's memory.
+uint8_t* scrn_cell(int row, int col);
 
 // ------------------------------------------------------------ operations
 

@@ -1,5 +1,9 @@
-// STUB: not built yet.
+// "Press any key": the idle hook, then one key read and discarded.
 #include "kit/kit.h"
-#include "platform/console.h"
 
-void read_kb() {}
+void read_kb() {
+    uint8_t kept = INCHAR;
+    scrnsave(0);
+    grabchar();
+    INCHAR = kept;
+}

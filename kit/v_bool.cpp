@@ -1,5 +1,10 @@
-// STUB: not built yet.
+// A yes/no answer key: 2 yes, 1 no, 0 neither. ASCII upper case only.
 #include "kit/kit.h"
-#include "platform/console.h"
 
-int v_bool(int) { return 0; }
+int v_bool(int ch) {
+    ch &= 0xFF;
+    if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+    if (ch == BOOL_YES) return 2;
+    if (ch == BOOL_NO) return 1;
+    return 0;
+}
