@@ -35,10 +35,11 @@ FILE* openreg(const char* name) {
 }
 
 // Skips the title line; then reads the data line field by field, calling
-// put(field number from 1, text) for every field. Returns false when there
-// is no data line or the file cannot be read.
+// put(field number from 1, text) for every field; with skiplead, blanks
+// before a field's text are not kept. Returns false when there is no data
+// line or the file cannot be read.
 template <class Put>
-bool readdata(FILE* f, char* fld, size_t room, Put put) {
+bool readdata(FILE* f, char* fld, size_t room, bool skiplead, Put put) {
     int c;
     while ((c = std::getc(f)) != EOF && c != '\n') {
     }
@@ -59,6 +60,7 @@ bool readdata(FILE* f, char* fld, size_t room, Put put) {
         }
         if (c < 32 || c == 127) continue;
         any = true;
+        if (skiplead && n == 0 && c == ' ') continue;
         if (n + 1 < room) {
             fld[n++] = (char)c;
             fld[n] = 0;
@@ -83,7 +85,7 @@ int opneeds() {
     char texts[3][27][10] = {};
     int years = 1;
     char fld[10];
-    bool ok = readdata(sfile, fld, sizeof fld, [&](int num, const char* text) {
+    bool ok = readdata(sfile, fld, sizeof fld, false, [&](int num, const char* text) {
         if (num == 1) {
             cut(nre, sizeof nre, text);
             years = repof(nre);
@@ -120,8 +122,8 @@ int gopneeds() {
     if (!lfile) return 0;
 
     float vals[30] = {};
-    char fld[64];
-    bool ok = readdata(lfile, fld, sizeof fld, [&](int num, const char* text) {
+    char fld[512];
+    bool ok = readdata(lfile, fld, sizeof fld, true, [&](int num, const char* text) {
         if (num <= 30) vals[num - 1] = tofloat(amount(text));
     });
     std::fclose(lfile);

@@ -1,0 +1,514 @@
+// The data files, byte for byte, and the string, name and number helpers
+// under them.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// A scratch directory of the test, the current directory while it lives.
+struct Scratch {
+    std::string dir;
+    fs::path old = fs::current_path();
+    Scratch() {
+        std::string tmpl = (fs::temp_directory_path() / "kvfiles-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+        fs::current_path(dir);
+    }
+    ~Scratch() {
+        fs::current_path(old);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> v;
+        for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+std::string slurp(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& name, const std::string& bytes) {
+    std::ofstream f(name, std::ios::binary);
+    f << bytes;
+}
+
+std::string fixture(const char* name) { return slurp(std::string(KV_SOURCE_DIR "/tests/fixtures/") + name); }
+
+// Runs fn with the kit started, so that errors can reach the screen.
+void withkit(const std::function<void()>& fn) {
+    vcon::run([&] {
+        CLR_TONE = 0;
+        clr_scrn("");
+        fn();
+    });
+}
+
+bool error_shown(int number) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "#%5d", number);
+    return vcon::text(25, 41, 39).find(tail) != std::string::npos;
+}
+
+// The texts of the three-year fixture, built the way it was written.
+std::string trio_text(int y, int k) {
+    if (y == 0 && k == 3) return "-75     ";
+    if (y == 1 && k == 10) return "12 5    ";
+    if (y == 1 && k == 25) return "1e3     ";
+    if (y == 2 && k == 0) return "n/a     ";
+    if (y == 2 && k == 26) return "0";
+    std::string s = std::to_string((y + 1) * 1000 + k * 10);
+    s.resize(8, ' ');
+    return s;
+}
+
+void set_trio() {
+    std::strcpy(re, "3");
+    std::strcpy(report, "Q");
+    for (int y = 0; y < 3; ++y)
+        for (int k = 0; k < 27; ++k) std::strcpy(fileorder[k]->t[y], trio_text(y, k).c_str());
+    std::strcpy(sint, "8.5     ");
+    std::strcpy(lint, "10      ");
+    std::strcpy(fnamee, "trio");
+}
+
+}  // namespace
+
+TEST(Strings, UpperCaseAppendAndFields) {
+    char s[] = "ab1 ?z\x81\xe4";
+    strup(s);
+    EXPECT_STREQ(s, "AB1 ?Z\x81\xe4");
+
+    char d[10] = "NAME";
+    appndstr("61", d);
+    EXPECT_STREQ(d, "NAME61");
+    char e[10] = "";
+    appndstr("61", e);
+    EXPECT_STREQ(e, "61");
+
+    struct Case {
+        const char* rec;
+        int num;
+        const char* want;
+    } cases[] = {
+        {"3|A|100|\n", 1, "3"}, {"3|A|100|\n", 2, "A"},  {"3|A|100|\n", 3, "100"},
+        {"3|A|100|\n", 4, "\n"}, {"3|A|100|\n", 5, ""},  {"3|A|100|\n", 9, ""},
+        {"3|A|100|\n", 0, ""},  {"3|A|100|\n", -3, ""}, {"x||y", 2, ""},
+        {"x||y", 3, "y"},       {"", 1, ""},            {"", 4, ""},
+        {" a |b", 1, " a "},
+    };
+    for (const Case& c : cases) {
+        char out[32] = "junk";
+        EXPECT_STREQ(strfld(c.rec, c.num, out), c.want) << c.rec << " field " << c.num;
+    }
+}
+
+TEST(Names, BuiltFromTheTypedStem) {
+    app_reset();
+    filenam();
+    cfilenam();
+    EXPECT_STREQ(vfile, "NAME61");
+    EXPECT_STREQ(gfile, "NAME62");
+
+    std::strcpy(fnamee, "ab  ");
+    filenam();
+    EXPECT_STREQ(fnamee, "AB  ");
+    EXPECT_STREQ(vfile, "AB  61");
+    std::strcpy(gnamee, "q7x ");
+    cfilenam();
+    EXPECT_STREQ(gfile, "Q7X 62");
+
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"NAME61", true}, {"AB  61", true}, {"A-B.61", true}, {"", false},
+        {"A/B 61", false}, {"A\\B 61", false}, {"A\tB 61", false}, {"A\x7f" "B 61", false},
+        {"\xc4" "BC 61", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileok(c.name), c.ok) << c.name;
+}
+
+TEST(Numbers, AmountReadsDecimalTextOnly) {
+    struct Case {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"0", 0},          {"8.5", 8.5},      {"  -12", -12},     {"+3.e2", 300},
+        {".5", 0.5},       {"-.5e1", -5},     {"1,500", 1},       {"12 34", 12},
+        {"5-", 5},         {"1e", 1},         {"1e+", 1},         {"2E3x", 2000},
+        {"", 0},           {" ", 0},          {"abc", 0},         {".", 0},
+        {"-", 0},          {"0x10", 0},       {"inf", 0},         {"-INF", 0},
+        {"nan", 0},        {"infinity", 0},   {"1e-999", 0},      {"\t7", 7},
+        {"123456789", 123456789},             {"00000000000000000000001e-5", 1e-5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(amount(c.text), c.want) << '"' << c.text << '"';
+    EXPECT_EQ(amount("1e999"), HUGE_VAL);
+    EXPECT_EQ(amount("-1e999"), -HUGE_VAL);
+    EXPECT_EQ(amount("0.0000001e400"), HUGE_VAL);
+    EXPECT_EQ(amount("1000000e-1000"), 0);
+}
+
+TEST(Numbers, SinglePrecisionAndPeriods) {
+    EXPECT_EQ(tofloat(123456789.0L), 123456792.0f);
+    EXPECT_EQ(tofloat(1e39L), INFINITY);
+    EXPECT_EQ(tofloat(-1e300L), -INFINITY);
+    EXPECT_EQ(tofloat((long double)FLT_MAX * 1.00000001L), FLT_MAX);
+    EXPECT_TRUE(std::isnan(tofloat(NAN)));
+    EXPECT_EQ(tofloat(0.1L), 0.1f);
+
+    struct Case {
+        const char* text;
+        int want;
+    } cases[] = {
+        {"1", 1}, {"2", 2}, {"3", 3}, {"5", 3}, {"9", 3}, {"0", 1}, {" ", 1}, {"", 1},
+        {"x", 1}, {"-4", 1}, {" 2", 2}, {"2x", 2}, {"99999999999999", 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(repof(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(FinancialFile, DefaultOneYearFileMatchesFixture) {
+    Scratch sc;
+    app_reset();
+    std::strcpy(re, "1");
+    rep = 1;
+    filenam();
+    finsav();
+    EXPECT_EQ(slurp("NAME61"), fixture("default1.61"));
+    EXPECT_EQ(sc.names(), std::vector<std::string>{"NAME61"});
+}
+
+TEST(FinancialFile, ThreeYearFileWrittenAndReadBack) {
+    Scratch sc;
+    app_reset();
+    set_trio();
+    rep = 3;
+    filenam();
+    finsav();
+    EXPECT_EQ(slurp("TRIO61"), fixture("trio3.61"));
+
+    app_reset();
+    std::strcpy(fnamee, "trio");
+    filenam();
+    opneeds();
+    EXPECT_STREQ(nodat, "Y");
+    EXPECT_STREQ(re, "3");
+    EXPECT_STREQ(report, "Q");
+    for (int y = 0; y < 3; ++y)
+        for (int k = 0; k < 27; ++k) EXPECT_EQ(fileorder[k]->t[y], trio_text(y, k)) << y << "/" << k;
+    EXPECT_STREQ(sint, "8.5     ");
+    EXPECT_STREQ(lint, "10      ");
+}
+
+TEST(FinancialFile, OneYearSaveAfterThreeYearRecall) {
+    Scratch sc;
+    spit("TRIO61", fixture("trio3.61"));
+    app_reset();
+    std::strcpy(fnamee, "TRIO");
+    filenam();
+    opneeds();
+    std::strcpy(re, "1");
+    rep = 1;
+    finsav();
+    std::string want = "TRIO FILE \r\n1|Q|";
+    for (int k = 0; k < 27; ++k) want += trio_text(0, k) + "|";
+    want += "8.5     |10      |\r\n";
+    EXPECT_EQ(slurp("TRIO61"), want);
+
+    // Reading it back leaves years 2 and 3 as they are in memory.
+    std::strcpy(cash.t[1], "keep");
+    std::strcpy(cash.t[0], "gone");
+    opneeds();
+    EXPECT_STREQ(cash.t[0], trio_text(0, 0).c_str());
+    EXPECT_STREQ(cash.t[1], "keep");
+    EXPECT_STREQ(otherex.t[2], "0");
+}
+
+TEST(FinancialFile, YearCountAgreesBetweenWriterAndReader) {
+    Scratch sc;
+    struct Case {
+        const char* re;
+        int blocks;
+    } cases[] = {{"0", 1}, {" ", 1}, {"x", 1}, {"2", 2}, {"4", 3}, {"9", 3}};
+    for (const Case& c : cases) {
+        app_reset();
+        std::strcpy(re, c.re);
+        rep = repof(re);
+        for (int y = 0; y < 3; ++y) std::snprintf(otherex.t[y], 10, "y%d", y);
+        std::strcpy(lint, "L");
+        filenam();
+        finsav();
+        std::string data = slurp("NAME61");
+        size_t bars = std::count(data.begin(), data.end(), '|');
+        EXPECT_EQ(bars, 27u * c.blocks + 4) << c.re;
+
+        app_reset();
+        filenam();
+        opneeds();
+        EXPECT_STREQ(re, c.re);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_STREQ(otherex.t[y], y < c.blocks ? ("y" + std::to_string(y)).c_str() : "0") << c.re;
+        EXPECT_STREQ(lint, "L");
+    }
+}
+
+TEST(FinancialFile, BarInATextIsWrittenAsABlank) {
+    Scratch sc;
+    app_reset();
+    std::strcpy(re, "1");
+    rep = 1;
+    std::strcpy(cash.t[0], "1|5");
+    std::strcpy(sint, "7");
+    filenam();
+    finsav();
+    std::string data = slurp("NAME61");
+    EXPECT_EQ(data.substr(12, 10), "1|A|1 5|0|");
+    app_reset();
+    filenam();
+    opneeds();
+    EXPECT_STREQ(cash.t[0], "1 5");
+    EXPECT_STREQ(marksec.t[0], "0");
+    EXPECT_STREQ(sint, "7");
+    EXPECT_EQ(amount(cash.t[0]), 1);
+}
+
+TEST(FinancialFile, MalformedFilesReadSafely) {
+    std::string longtitle(5000, 'T');
+    std::string longfield(3000, '7');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool data;
+        const char* re, *report, *cash0, *sint, *lint;
+    } cases[] = {
+        {"empty file", "", false, "3", "A", "0", "0", "0"},
+        {"title only", "NAME FILE \r\n", false, "3", "A", "0", "0", "0"},
+        {"title without line end", "NAME FILE ", false, "3", "A", "0", "0", "0"},
+        {"empty data line", "NAME FILE \r\n\r\n", false, "3", "A", "0", "0", "0"},
+        {"lone line feeds", "NAME FILE \n1|M|42|\n", true, "1", "M", "42", "", ""},
+        {"long title line", longtitle + "\r\n1|A|5|", true, "1", "A", "5", "", ""},
+        {"short line", "x\r\n2|Q|9", true, "2", "Q", "9", "", ""},
+        {"no bars", "x\r\nhello", true, "he", "", "", "", ""},
+        {"fields too long", "x\r\n1234|ABCD|" + longfield + "|", true, "12", "AB", "777777777", "", ""},
+        {"control bytes", "x\r\n1|A|4\t2\r|", true, "1", "A", "42", "", ""},
+        {"NUL in a field", "x\n1|A|6\0"s + "6|", true, "1", "A", "66", "", ""},
+    };
+    for (const Case& c : cases) {
+        Scratch sc;
+        app_reset();
+        spit("NAME61", c.bytes);
+        filenam();
+        opneeds();
+        EXPECT_STREQ(nodat, c.data ? "Y" : "N") << c.what;
+        EXPECT_STREQ(re, c.re) << c.what;
+        EXPECT_STREQ(report, c.report) << c.what;
+        EXPECT_STREQ(cash.t[0], c.cash0) << c.what;
+        EXPECT_STREQ(sint, c.sint) << c.what;
+        EXPECT_STREQ(lint, c.lint) << c.what;
+        for (int k = 0; k < 27; ++k)
+            for (int y = 0; y < 3; ++y)
+                for (const char* p = fileorder[k]->t[y]; *p; ++p) EXPECT_GE((unsigned char)*p, 32) << c.what;
+    }
+}
+
+TEST(FinancialFile, MissingFifoDirectoryAndUnusableNamesHoldNoData) {
+    Scratch sc;
+    mkfifo("FIFO61", 0600);
+    fs::create_directory("DIRE61");
+    spit("A\\B 61", "x\r\n1|A|5|");
+    for (const char* stem : {"none", "fifo", "dire", "a\\b ", "a/b "}) {
+        app_reset();
+        std::strcpy(fnamee, stem);
+        filenam();
+        opneeds();
+        EXPECT_STREQ(nodat, "N") << stem;
+        EXPECT_STREQ(cash.t[0], "0") << stem;
+        EXPECT_STREQ(re, "3") << stem;
+    }
+}
+
+TEST(FinancialFile, FailedSavesWriteNothingAndKeepTheOldFile) {
+    fresh();
+    Scratch sc;
+    spit("OLD 61", "old contents");
+    std::strcpy(re, "1");
+    rep = 1;
+
+    // No name built yet in the run.
+    withkit([] { finsav(); });
+    EXPECT_TRUE(error_shown(350)) << vcon::row(25);
+
+    // An unusable name.
+    std::strcpy(fnamee, "a/b");
+    filenam();
+    withkit([] { finsav(); });
+    EXPECT_TRUE(error_shown(351)) << vcon::row(25);
+
+    // A directory in the way: the rename fails.
+    fs::create_directory("DIRE61");
+    std::strcpy(fnamee, "dire");
+    filenam();
+    withkit([] { finsav(); });
+    EXPECT_TRUE(error_shown(354)) << vcon::row(25);
+    EXPECT_TRUE(fs::is_directory("DIRE61"));
+
+    // The writes fail: the old file stays as it was.
+    std::strcpy(fnamee, "old");
+    filenam();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old, small{8, 8};
+    getrlimit(RLIMIT_FSIZE, &old);
+    small.rlim_max = old.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &small);
+    withkit([] { finsav(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(error_shown(353)) << vcon::row(25);
+    EXPECT_EQ(slurp("OLD 61"), "old contents");
+
+    EXPECT_EQ(sc.names(), (std::vector<std::string>{"DIRE61", "OLD 61"}));
+}
+
+TEST(FinancialFile, NoDirectoryToWriteIn) {
+    fresh();
+    Scratch sc;
+    fs::path gone = fs::path(sc.dir) / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    std::strcpy(re, "1");
+    rep = 1;
+    filenam();
+    withkit([] { finsav(); });
+    EXPECT_TRUE(error_shown(352)) << vcon::row(25);
+}
+
+TEST(GrowthFile, WrittenAndReadBack) {
+    Scratch sc;
+    app_reset();
+    const float ne[5] = {0, 100, 200, 300, 400}, sr[5] = {8, 8, 8.5f, 9.5f, 8};
+    for (int c = 0; c < 5; ++c) {
+        grow[23][c] = ne[c];
+        grow[4][c] = 5000;
+        grow[5][c] = sr[c];
+        grow[6][c] = 20000 + 1000 * c;
+        grow[7][c] = 10;
+    }
+    grow[1][0] = 1000;
+    grow[3][0] = -250;
+    grow[11][0] = 240;
+    grow[16][0] = 50;
+    grow[19][0] = 30;
+    grow[9][2] = 0.6f;  // a computed row: neither written nor read
+    std::strcpy(gnamee, "gro ");
+    cfilenam();
+    growsav();
+    EXPECT_EQ(slurp("GRO 62"), fixture("gro.62"));
+
+    // The file's first field is not 0: New Equity of Year1 still reads 0.
+    std::string data = fixture("gro.62");
+    data.replace(12, 8, "     777");
+    spit("GRO 62", data);
+    std::memset(grow, 0, sizeof grow);
+    grow[9][2] = 1.5f;
+    gopneeds();
+    EXPECT_STREQ(nodat, "Y");
+    const float want_sr[5] = {8, 8, 8, 10, 8};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(grow[23][c], ne[c]);
+        EXPECT_EQ(grow[4][c], 5000);
+        EXPECT_EQ(grow[5][c], want_sr[c]);
+        EXPECT_EQ(grow[6][c], 20000 + 1000 * c);
+        EXPECT_EQ(grow[7][c], 10);
+    }
+    EXPECT_EQ(grow[1][0], 1000);
+    EXPECT_EQ(grow[3][0], -250);
+    EXPECT_EQ(grow[11][0], 240);
+    EXPECT_EQ(grow[16][0], 50);
+    EXPECT_EQ(grow[19][0], 30);
+    EXPECT_EQ(grow[9][2], 1.5f);
+    EXPECT_EQ(grow[1][1], 0);
+}
+
+// A growth data line with the given fields, the rest empty.
+static std::string gline(std::initializer_list<std::pair<int, const char*>> set) {
+    std::string f[30];
+    for (auto& [num, text] : set) f[num - 1] = text;
+    std::string s = "x\r\n";
+    for (auto& t : f) s += t + "|";
+    return s;
+}
+
+TEST(GrowthFile, MalformedFilesReadSafely) {
+    std::string wide;
+    for (int i = 0; i < 30; ++i) wide += std::string(200, ' ') + std::to_string(i + 1) + "|";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool data;
+        float f6, f26, f30;
+    } cases[] = {
+        {"title only", "GRO  FILE \r\n", false, -1, -1, -1},
+        {"no line end at all", "GRO  FILE ", false, -1, -1, -1},
+        {"short line", "x\n0|1|2|3|4|55|", true, 55, 0, 0},
+        {"not numbers", gline({{6, "abc"}, {26, "1e3"}, {30, "-"}}), true, 0, 1000, 0},
+        {"inf and hex", gline({{6, "inf"}, {26, "0x1F"}, {30, "nan"}}), true, 0, 0, 0},
+        {"wide fields", "x\r\n" + wide + "\r\n", true, 6, 26, 30},
+        {"fields beyond 30", "x\r\n" + wide + "99|98|97|\r\n", true, 6, 26, 30},
+    };
+    for (const Case& c : cases) {
+        Scratch sc;
+        app_reset();
+        for (auto& row : grow)
+            for (float& v : row) v = -1;
+        spit("NAME62", c.bytes);
+        cfilenam();
+        gopneeds();
+        EXPECT_STREQ(nodat, c.data ? "Y" : "N") << c.what;
+        EXPECT_EQ(grow[4][0], c.f6) << c.what;
+        EXPECT_EQ(grow[1][0], c.f26) << c.what;
+        EXPECT_EQ(grow[19][0], c.f30) << c.what;
+        EXPECT_EQ(grow[23][0], c.data ? 0 : -1) << c.what;
+        EXPECT_EQ(grow[2][0], -1) << c.what;
+    }
+}
+
+TEST(GrowthFile, FailedSavesWriteNothing) {
+    fresh();
+    Scratch sc;
+    withkit([] { growsav(); });
+    EXPECT_TRUE(error_shown(360)) << vcon::row(25);
+    std::strcpy(gnamee, "a\\b");
+    cfilenam();
+    withkit([] { growsav(); });
+    EXPECT_TRUE(error_shown(361)) << vcon::row(25);
+    mkfifo("FIFO62", 0600);
+    std::strcpy(gnamee, "fifo");
+    cfilenam();
+    gopneeds();
+    EXPECT_STREQ(nodat, "N");
+    EXPECT_EQ(sc.names(), std::vector<std::string>{"FIFO62"});
+}
