@@ -2,11 +2,9 @@
 // yes/no query; and the speaker.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "kit_feed.h"
 #include "support.h"
 
 namespace {
@@ -19,18 +17,6 @@ void start() {
 }
 
 std::string blanks(int n) { return std::string(n, ' '); }
-
-// Keys given one at a time, each only once no tone sounds, so that an error
-// beep's pause does not swallow the next one.
-void feed_when_quiet(std::vector<std::vector<uint8_t>> keys) {
-    auto queue = std::make_shared<std::deque<std::vector<uint8_t>>>(keys.begin(), keys.end());
-    vcon::state().feed = [queue] {
-        if (vcon::state().tone_divisor != 0 || queue->empty()) return false;
-        for (uint8_t b : queue->front()) vcon::key(b);
-        queue->pop_front();
-        return true;
-    };
-}
 
 }  // namespace
 
