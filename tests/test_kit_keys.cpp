@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kit_feed.h"
+#include "test_kit_feed.h"
 #include "support.h"
 
 namespace {

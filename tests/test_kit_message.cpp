@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit_feed.h"
+#include "test_kit_feed.h"
 #include "support.h"
 
 namespace {
