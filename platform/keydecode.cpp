@@ -1,0 +1,339 @@
+#include "platform/keydecode.h"
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr size_t MAX_SEQ = 32;
+
+enum : uint8_t {
+    SC_SHIFT_TAB = 0x0F, SC_CTRL_SPACE = 0x03,
+    SC_F1 = 0x3B, SC_SHIFT_F1 = 0x54, SC_CTRL_F1 = 0x5E, SC_ALT_F1 = 0x68,
+    SC_F11 = 0x85, SC_F12 = 0x86,
+    SC_HOME = 0x47, SC_UP = 0x48, SC_PGUP = 0x49, SC_LEFT = 0x4B, SC_RIGHT = 0x4D,
+    SC_END = 0x4F, SC_DOWN = 0x50, SC_PGDN = 0x51, SC_INS = 0x52, SC_DEL = 0x53,
+    SC_ALT_1 = 0x78, SC_ALT_0 = 0x81, SC_ALT_MINUS = 0x82, SC_ALT_EQUALS = 0x83,
+};
+
+// PC scan codes of the letter keys, a to z.
+const uint8_t letter_scan[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+};
+
+// The scan code of Alt with this key, or 0.
+uint8_t alt_scan(uint8_t b) {
+    if (b >= 'a' && b <= 'z') return letter_scan[b - 'a'];
+    if (b >= 'A' && b <= 'Z') return letter_scan[b - 'A'];
+    if (b >= '1' && b <= '9') return (uint8_t)(SC_ALT_1 + (b - '1'));
+    if (b == '0') return SC_ALT_0;
+    if (b == '-') return SC_ALT_MINUS;
+    if (b == '=') return SC_ALT_EQUALS;
+    return 0;
+}
+
+// Numeric parameters of a CSI or SS3 body; -1 where one is left out.
+// False when the body holds anything but digits, ';' and ':' sub-fields.
+bool parse_params(const std::string& body, std::vector<int>* out) {
+    out->clear();
+    int value = -1;
+    bool sub = false;
+    for (char c : body) {
+        if (c == ';') {
+            out->push_back(value);
+            value = -1;
+            sub = false;
+        } else if (c == ':') {
+            sub = true;
+        } else if (c >= '0' && c <= '9') {
+            if (sub) continue;
+            value = value < 0 ? c - '0' : value * 10 + (c - '0');
+            if (value > 100000) value = 100000;
+        } else {
+            return false;
+        }
+    }
+    out->push_back(value);
+    return true;
+}
+
+int param(const std::vector<int>& p, size_t i, int def) {
+    return i < p.size() && p[i] >= 0 ? p[i] : def;
+}
+
+// CSI n ~ keys: a cursor or editing scan code, an F-key index (0 = F1) as
+// 100 + index, or 0.
+int tilde_key(int n) {
+    switch (n) {
+    case 1: case 7: return SC_HOME;
+    case 2: return SC_INS;
+    case 3: return SC_DEL;
+    case 4: case 8: return SC_END;
+    case 5: return SC_PGUP;
+    case 6: return SC_PGDN;
+    case 11: case 12: case 13: case 14: case 15: return 100 + (n - 11);
+    case 17: case 18: case 19: case 20: case 21: return 100 + 5 + (n - 17);
+    case 23: return 110;
+    case 24: return 111;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void KeyDecoder::set_backspace(uint8_t kbs) { kbs_ = kbs == 8 ? 8 : 127; }
+void KeyDecoder::set_utf8(bool on) { utf8_ = on; }
+
+void KeyDecoder::add_key(const std::string& seq, uint8_t scan) {
+    if (seq.size() < 3 || seq.size() >= MAX_SEQ) return;
+    if (seq[0] != '\x1b' || (seq[1] != '[' && seq[1] != 'O')) return;
+    own_.emplace_back(seq, scan);
+}
+
+std::string KeyDecoder::take() {
+    std::string s;
+    s.swap(out_);
+    return s;
+}
+
+void KeyDecoder::reset() {
+    state_ = Ground;
+    seq_.clear();
+    overflow_ = false;
+    need_ = 0;
+}
+
+void KeyDecoder::feed(const void* bytes, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < n; ++i) feed(p[i]);
+}
+
+void KeyDecoder::ground(uint8_t b) {
+    if (b == 0x1b) {
+        state_ = Esc;
+        seq_.assign(1, '\x1b');
+    } else if (b == 0) {
+        ext(SC_CTRL_SPACE);
+    } else if (b == 8 || b == 127) {
+        key(b == kbs_ ? 8 : 127);
+    } else if (b < 0x80) {
+        key(b);
+    } else if (!utf8_) {
+        // a byte of some other character set: not a key the program knows
+    } else if (b >= 0xC2 && b <= 0xF4) {
+        // other bytes above 127 cannot start a character: dropped
+        state_ = Utf8;
+        need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        cp_ = b & (0x3F >> need_);
+    }
+}
+
+void KeyDecoder::feed(uint8_t b) {
+    switch (state_) {
+    case Ground:
+        ground(b);
+        return;
+    case Esc:
+        if (b == '[') {
+            state_ = Csi;
+            seq_.push_back('[');
+        } else if (b == 'O') {
+            state_ = Ss3;
+            seq_.push_back('O');
+        } else if (uint8_t s = alt_scan(b)) {
+            reset();
+            ext(s);
+        } else {
+            // A lone Esc, then the byte as a key of its own.
+            reset();
+            key(27);
+            ground(b);
+        }
+        return;
+    case CsiLinux:
+        reset();
+        if (b >= 'A' && b <= 'E') {
+            ext((uint8_t)(SC_F1 + (b - 'A')));
+        } else if (b < 0x20 || b > 0x7E) {
+            ground(b);
+        }
+        return;
+    case Csi:
+    case Ss3:
+        if (b < 0x20 || b > 0x7E) {
+            // Broken off: the partial sequence goes, the byte is a new key.
+            reset();
+            ground(b);
+            return;
+        }
+        if (seq_.size() < MAX_SEQ)
+            seq_.push_back((char)b);
+        else
+            overflow_ = true;
+        if (!overflow_ && terminfo_match()) return;
+        if (state_ == Csi && seq_.size() == 3 && b == '[') {
+            state_ = CsiLinux;
+            return;
+        }
+        // rxvt ends its shifted keys with '$', elsewhere an intermediate byte
+        if (b >= 0x40 || (b == '$' && state_ == Csi && seq_.size() > 3)) {
+            if (!overflow_) {
+                if (state_ == Csi)
+                    finish_csi();
+                else
+                    finish_ss3();
+            }
+            reset();
+        }
+        return;
+    case Utf8:
+        if ((b & 0xC0) != 0x80) {
+            reset();
+            ground(b);
+            return;
+        }
+        cp_ = cp_ << 6 | (b & 0x3F);
+        if (--need_ == 0) {
+            int c = cp437_from_unicode(cp_);
+            if (c >= 0) key((uint8_t)c);
+            reset();
+        }
+        return;
+    }
+}
+
+void KeyDecoder::expire() {
+    switch (state_) {
+    case Esc:
+        key(27);
+        break;
+    case Ss3:
+        // ESC O alone is Alt-O
+        if (seq_.size() == 2) ext(alt_scan('o'));
+        break;
+    case Csi:
+        // ESC [ alone: Esc, then '[' (Alt-[ has no PC key)
+        if (seq_.size() == 2) {
+            key(27);
+            key('[');
+        }
+        break;
+    default:
+        break;
+    }
+    reset();
+}
+
+bool KeyDecoder::terminfo_match() {
+    for (const auto& [s, scan] : own_) {
+        if (s == seq_) {
+            ext(scan);
+            reset();
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeyDecoder::edit_key(uint8_t scan, int mod) {
+    if (mod == 1 || mod == 2) {
+        ext(scan);
+        return;
+    }
+    if (mod != 5) return;
+    switch (scan) {
+    case SC_LEFT: ext(0x73); break;
+    case SC_RIGHT: ext(0x74); break;
+    case SC_END: ext(0x75); break;
+    case SC_PGDN: ext(0x76); break;
+    case SC_HOME: ext(0x77); break;
+    case SC_PGUP: ext(0x84); break;
+    default: break;  // no PC key code
+    }
+}
+
+void KeyDecoder::fn_key(int index, int mod) {
+    if (index >= 10) {
+        if (mod == 1) ext(index == 10 ? SC_F11 : SC_F12);
+        return;
+    }
+    switch (mod) {
+    case 1: ext((uint8_t)(SC_F1 + index)); break;
+    case 2: ext((uint8_t)(SC_SHIFT_F1 + index)); break;
+    case 5: ext((uint8_t)(SC_CTRL_F1 + index)); break;
+    case 3: ext((uint8_t)(SC_ALT_F1 + index)); break;
+    default: break;
+    }
+}
+
+void KeyDecoder::finish_csi() {
+    char final = seq_.back();
+    std::vector<int> p;
+    if (!parse_params(seq_.substr(2, seq_.size() - 3), &p)) return;
+    int mod = param(p, 1, 1);
+    switch (final) {
+    case 'A': edit_key(SC_UP, mod); return;
+    case 'B': edit_key(SC_DOWN, mod); return;
+    case 'C': edit_key(SC_RIGHT, mod); return;
+    case 'D': edit_key(SC_LEFT, mod); return;
+    case 'H': edit_key(SC_HOME, mod); return;
+    case 'F': edit_key(SC_END, mod); return;
+    // rxvt's shifted cursor keys
+    case 'a': ext(SC_UP); return;
+    case 'b': ext(SC_DOWN); return;
+    case 'c': ext(SC_RIGHT); return;
+    case 'd': ext(SC_LEFT); return;
+    case 'P': case 'Q': case 'R': case 'S': fn_key(final - 'P', mod); return;
+    case 'Z':
+        if (mod == 1 || mod == 2) ext(SC_SHIFT_TAB);
+        return;
+    case 'u':
+        // CSI 13;5u: Ctrl-Enter where the terminal reports it distinctly
+        if (param(p, 0, -1) == 13 && mod == 5) key(10);
+        return;
+    case '~': case '^': case '$': {
+        int n = param(p, 0, -1);
+        if (final == '^') mod = 5;
+        if (final == '$') mod = 2;
+        if (n == 27 && p.size() >= 3) {
+            // xterm's modifyOtherKeys form: CSI 27;mod;code~
+            if (param(p, 2, -1) == 13 && param(p, 1, 1) == 5) key(10);
+            return;
+        }
+        int k = tilde_key(n);
+        if (k >= 100)
+            fn_key(k - 100, mod);
+        else if (k)
+            edit_key((uint8_t)k, mod);
+        return;
+    }
+    default:
+        return;  // not a key of this program
+    }
+}
+
+void KeyDecoder::finish_ss3() {
+    char final = seq_.back();
+    std::vector<int> p;
+    if (!parse_params(seq_.substr(2, seq_.size() - 3), &p)) return;
+    // Old xterms put the modifier straight after the O: ESC O 5 P.
+    int mod = p.empty() || p.back() < 0 ? 1 : p.back();
+    switch (final) {
+    case 'A': edit_key(SC_UP, mod); return;
+    case 'B': edit_key(SC_DOWN, mod); return;
+    case 'C': edit_key(SC_RIGHT, mod); return;
+    case 'D': edit_key(SC_LEFT, mod); return;
+    case 'H': edit_key(SC_HOME, mod); return;
+    case 'F': edit_key(SC_END, mod); return;
+    case 'P': case 'Q': case 'R': case 'S': fn_key(final - 'P', mod); return;
+    case 'M': key(13); return;  // keypad Enter
+    // rxvt's Ctrl-Left and Ctrl-Right
+    case 'c': ext(0x74); return;
+    case 'd': ext(0x73); return;
+    default: break;
+    }
+    // The keypad in application mode sends its characters this way.
+    static const char keypad[] = "*+,-./0123456789";
+    if (final >= 'j' && final <= 'y') key((uint8_t)keypad[final - 'j']);
+    else if (final == 'X') key('=');
+}

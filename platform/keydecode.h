@@ -1,0 +1,60 @@
+// Turns the bytes a terminal sends into the keys of a PC keyboard: one byte,
+// or 0 followed by a scan code. It knows the sequences of xterm, tmux and
+// screen, the Linux console and rxvt, and learns a terminal's own from its
+// terminfo entry. Time is the caller's business: when no byte has followed
+// a pending sequence for the escape delay, the caller says so (expire).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KeyDecoder {
+public:
+    // The byte the terminal's Backspace key sends (terminfo kbs): 127 or 8.
+    // It becomes 8; the other of the two becomes 127 (Ctrl-Backspace).
+    void set_backspace(uint8_t kbs);
+    // Off: bytes above 127 are dropped instead of read as UTF-8.
+    void set_utf8(bool on);
+    // A sequence of the terminal's own (from terminfo) for an extended key.
+    // Only ESC [ and ESC O sequences of 3 to 31 bytes are taken.
+    void add_key(const std::string& seq, uint8_t scan);
+
+    void feed(uint8_t byte);
+    void feed(const void* bytes, size_t n);
+    // True while a sequence is incomplete and more bytes may follow.
+    bool pending() const { return state_ != Ground; }
+    // The escape delay passed without a further byte.
+    void expire();
+
+    // Decoded key bytes, in order; take() hands them over and forgets them.
+    bool empty() const { return out_.empty(); }
+    std::string take();
+
+private:
+    enum State { Ground, Esc, Csi, CsiLinux, Ss3, Utf8 };
+
+    void ground(uint8_t b);
+    void reset();
+    void key(uint8_t b) { out_.push_back((char)b); }
+    void ext(uint8_t scan) {
+        out_.push_back(0);
+        out_.push_back((char)scan);
+    }
+    bool terminfo_match();
+    void finish_csi();
+    void finish_ss3();
+    void edit_key(uint8_t scan, int mod);
+    void fn_key(int index, int mod);
+
+    State state_ = Ground;
+    std::string seq_;     // the bytes of the pending sequence
+    bool overflow_ = false;  // it outgrew seq_'s bound: swallowed at its end
+    uint32_t cp_ = 0;     // UTF-8 character being assembled
+    int need_ = 0;        // continuation bytes still expected
+    uint8_t kbs_ = 127;
+    bool utf8_ = true;
+    std::vector<std::pair<std::string, uint8_t>> own_;
+    std::string out_;
+};
