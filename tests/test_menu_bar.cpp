@@ -277,7 +277,10 @@ TEST(MenuBar, BarBelowTheStatusLineStays) {
         EXPECT_EQ(o.result, k.result);
         EXPECT_EQ(lit(15, 2), k.lit);
         EXPECT_EQ(row_cells(1), status);
-        if (k.result == 0) EXPECT_EQ(vcon::row(2), std::string(80, ' '));
-        else EXPECT_EQ(vcon::text(2, 17, 6), "Growth");
+        if (k.result == 0) {
+            EXPECT_EQ(vcon::row(2), std::string(80, ' '));
+        } else {
+            EXPECT_EQ(vcon::text(2, 17, 6), "Growth");
+        }
     }
 }

@@ -214,7 +214,9 @@ TEST(PopupMenu, ParameterErrors) {
         EXPECT_EQ(o.result, k.result);
         bool shown = vcon::row(25).find(" Parameter error on menu #  335") != std::string::npos;
         EXPECT_EQ(shown, k.result == -2);
-        if (k.result == -2) EXPECT_EQ(vcon::state().now - t0, 36u);
+        if (k.result == -2) {
+            EXPECT_EQ(vcon::state().now - t0, 36u);
+        }
     }
 }
 
