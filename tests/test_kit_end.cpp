@@ -1,0 +1,135 @@
+// Termination, the exit check, Ctrl-Break and critical errors.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+void start() {
+    fresh();
+    CLR_TONE = 0;
+    clr_scrn("");
+    vcon::state().tones.clear();
+}
+
+std::string blanks(int n) { return std::string(n, ' '); }
+
+}  // namespace
+
+TEST(KitEnd, NormalEnd) {
+    fresh();
+    vcon::state().mode = 2;
+    vcon::state().brk = 1;
+    CLR_TONE = 0;
+    clr_scrn("");
+    EXPECT_EQ(vcon::state().mode, 3);
+    vcon::state().tones.clear();
+    uint32_t t0 = vcon::state().now;
+    testing::internal::CaptureStdout();
+    int code = vcon::run([] { goodbye(0); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(vcon::text(25, 1, 39), " Normal end to this program.           ");
+    EXPECT_EQ(vcon::attr(25, 1), 0x4A);
+    EXPECT_EQ(vcon::state().now, t0);
+    EXPECT_TRUE(vcon::state().tones.empty());
+    EXPECT_EQ(vcon::state().brk, 1);
+    EXPECT_EQ(vcon::state().mode, 2);
+    EXPECT_NE(xgoodbye, 0);
+    EXPECT_EQ(vcon::row(24), std::string(80, ' '));  // the exit check stayed quiet
+    int r, c;
+    vcon::cursor(&r, &c);
+    EXPECT_EQ(r, 24);
+    EXPECT_EQ(c, 40);
+}
+
+TEST(KitEnd, FatalEnd200) {
+    start();
+    uint32_t t0 = vcon::state().now;
+    testing::internal::CaptureStdout();
+    int code = vcon::run([] { goodbye(200); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(code, 200);
+    EXPECT_EQ(vcon::text(25, 1, 39), "FATAL ERROR - Record this code - #0200 ");
+    EXPECT_EQ(vcon::attr(25, 1), 0xCA);
+    EXPECT_STREQ(con_outcome_text(), "FATAL ERROR - Record this code - #0200 ");
+    auto& tones = vcon::state().tones;
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(tones[0].divisor, 4000);
+    EXPECT_EQ(tones[0].ticks, 40u);
+    EXPECT_EQ(tones[1].divisor, 2500);
+    EXPECT_EQ(tones[1].ticks, 40u);
+    EXPECT_EQ(vcon::state().now - t0, 80u);
+    EXPECT_EQ(CLR_CODE, 0x02);
+}
+
+TEST(KitEnd, StartUpFailureCodesPrintOnly) {
+    start();
+    const std::string screen = vcon::dump();
+    testing::internal::CaptureStdout();
+    int code = vcon::run([] { goodbye(204); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n** FATAL ERROR - Record this code **\n\n");
+    EXPECT_EQ(code, 204);
+    EXPECT_EQ(vcon::dump(), screen);
+    EXPECT_TRUE(vcon::state().tones.empty());
+}
+
+TEST(KitEnd, ExitCheckWarnsWhenGoodbyeWasBypassed) {
+    start();
+    // The input ends at a key read: the program ends without goodbye.
+    int code = vcon::run([] { grabchar(); });
+    EXPECT_EQ(code, CON_EXIT_EOF);
+    const char warning[] = "Program exit without using 'goodbye' function";
+    EXPECT_EQ(vcon::text(24, 20, 45), warning);
+    EXPECT_EQ(vcon::attr(24, 20), 0x9F);
+    EXPECT_STREQ(con_outcome_text(), warning);
+
+    start();
+    xgoodbye = 1;  // the application's own orderly end
+    EXPECT_EQ(vcon::run([] { con_exit(0); }), 0);
+    EXPECT_EQ(vcon::row(24), std::string(80, ' '));
+}
+
+TEST(KitBreak, InAWindowShowsTheMessage) {
+    start();
+    set_crsr(5, 9);
+    EXPECT_EQ(con_call_break_handler(), 1);  // installed by the start-up
+    EXPECT_EQ(vcon::text(25, 1, 39), blanks(6) + "break received and ignored #    9");
+    int r, c;
+    vcon::cursor(&r, &c);
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(c, 8);
+}
+
+TEST(KitBreak, OnTheBottomRowScrollsDown) {
+    start();
+    set_clr(1, low);
+    scrn_map("second", 2, 1);
+    scrn_map("last", 25, 70);
+    con_cursor(24, 3);
+    EXPECT_EQ(tkwbrk(), 1);
+    EXPECT_EQ(vcon::text(3, 1, 6), "second");
+    EXPECT_EQ(vcon::attr(3, 1), 0x17);
+    EXPECT_EQ(vcon::text(2, 1, 13), "Memory =100% ");  // old row 1
+    EXPECT_EQ(vcon::text(25, 70, 4), "    ");  // the old bottom row is gone
+    EXPECT_EQ(vcon::text(1, 1, 13), "Memory =100% ");  // row 1 redrawn
+    EXPECT_EQ(vcon::attr(1, 14), 0x00);
+}
+
+TEST(KitBreak, CriticalErrors) {
+    start();
+    errno = 0;
+    EXPECT_EQ(tkwerror(0x0102, 0x0000), 3);  // a disk: fail the call
+    EXPECT_EQ(errno, 2 + 19);
+    EXPECT_EQ(tkwerror(0x0C, 0x7FFF), 3);
+    EXPECT_EQ(errno, 12 + 19);
+    EXPECT_TRUE(vcon::state().tones.empty());
+
+    uint32_t t0 = vcon::state().now;
+    EXPECT_EQ(tkwerror(0x02, 0x8A01), 0);  // a device: ignored after a message
+    EXPECT_EQ(vcon::text(25, 41, 39), blanks(7) + "Ignored DOS error is 8A01 #  432");
+    EXPECT_EQ(vcon::state().now - t0, 2u + 36u);
+}
