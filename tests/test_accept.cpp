@@ -1,0 +1,540 @@
+// The field editor driven by key sequences: typing, editing keys, end keys,
+// help and undo, for text, number and date fields.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+// The field starts at window 0's row 3, column 5: screen row 4, column 5.
+constexpr int ROW = 4, COL = 5;
+constexpr uint8_t EDIT_ATTR = 0x20;  // code 0 reverse
+constexpr uint8_t DONE_ATTR = 0x0A;  // code 0 high, used as ACC_DISP here
+constexpr int KEYS_OUT = 1000 + CON_EXIT_EOF;
+
+using Keys = std::vector<int>;
+constexpr int X = 0x100;  // extended key: 0, then the scan code
+const int ENTER = 13, CENTER = 10, ESC = 27, BS = 8, TAB = 9, CBS = 20;
+const int LEFT = X | vcon::S_LEFT, RIGHT = X | vcon::S_RIGHT, DOWN = X | vcon::S_DOWN,
+          UP = X | vcon::S_UP, INS = X | vcon::S_INS, DEL = X | vcon::S_DEL,
+          STAB = X | vcon::S_SHIFT_TAB, F1 = X | vcon::S_F1, F2 = X | vcon::S_F2,
+          F3 = X | vcon::S_F3, F10 = X | vcon::S_F10, ALT_F1 = X | 0x68, ALT_A = X | 0x1E,
+          KEYPAD5 = X | 0x4C;
+
+Keys T(const char* s) {
+    Keys k;
+    for (; *s; ++s) k.push_back((unsigned char)*s);
+    return k;
+}
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void queue(const Keys& keys) {
+    for (int k : keys)
+        if (k & X)
+            vcon::ext((uint8_t)k);
+        else
+            vcon::key((uint8_t)k);
+}
+
+void start() {
+    fresh();
+    CLR_TONE = 0;
+    TOP_LINE = 1;
+    clr_scrn("");
+    ACC_DISP = high;
+    // The beep's pause would swallow the key queued after an error.
+    ERR_BEEP = 0;
+    set_crsr(3, 5);
+}
+
+// accept's result, or 1000 + the exit code when the run ended inside it
+// (KEYS_OUT: it was waiting for a key when the queue ran out).
+int edit(void* data, int just, int len, int dec, const Keys& keys) {
+    queue(keys);
+    int rc = 0;
+    int ex = vcon::run([&] { rc = accept(data, just, reverse, len, dec); });
+    return ex == -1 ? rc : 1000 + ex;
+}
+
+std::string field(int n) { return vcon::text(ROW, COL, n); }
+
+bool field_attr(int n, uint8_t attr) {
+    for (int c = COL; c < COL + n; ++c)
+        if (vcon::attr(ROW, c) != attr) return false;
+    return true;
+}
+
+// The hardware cursor as a field position on the field's first row.
+int cursor_col() {
+    int r, c;
+    vcon::cursor(&r, &c);
+    EXPECT_EQ(r, ROW - 1);
+    return c + 1 - COL;
+}
+
+::testing::AssertionResult shows_error(const std::string& text, int number) {
+    std::string area = vcon::text(25, 41, 39);
+    std::string num = std::to_string(number);
+    num = "#" + std::string(5 - num.size(), ' ') + num;
+    if (area.find(text) != std::string::npos && area.find(num) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "error area: [" << area << "]";
+}
+
+bool beeped(int number) {
+    for (const vcon::Tone& t : vcon::state().tones)
+        if (t.divisor == 1024 + 4 * (number % 256)) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Accept, ShowsTheValueAndStoresOnEnter) {
+    start();
+    char data[20] = "  abc";
+    EXPECT_EQ(edit(data, 0, 9, 2, {}), KEYS_OUT);
+    EXPECT_EQ(field(9), "abc      ");
+    EXPECT_TRUE(field_attr(9, EDIT_ATTR));
+    EXPECT_EQ(cursor_col(), 0);
+
+    start();
+    EXPECT_EQ(edit(data, 0, 9, 2, {ENTER}), 0);
+    EXPECT_STREQ(data, "abc      ");
+    EXPECT_EQ(INCHAR, 13);
+    EXPECT_TRUE(field_attr(9, DONE_ATTR));
+    EXPECT_EQ(vcon::attr(ROW, COL + 9), 0x02);  // nothing past the field
+}
+
+TEST(Accept, TextKeySequences) {
+    struct Case {
+        const char* name;
+        const char* data;
+        int just, len;
+        Keys keys;
+        int rc;
+        const char* stored;
+        int inchar;
+        bool fld_full = true;
+    } cases[] = {
+        {"first key replaces", "  abc", 0, 9, T("x") + Keys{ENTER}, 0, "x        ", 13},
+        {"end key first stores empty", "  abc", 0, 9, {DOWN}, 1, "         ", 24},
+        {"other end key", "abc", 0, 9, T("xy") + Keys{UP}, 1, "xy       ", 5},
+        {"F10 ends", "abc", 0, 5, T("q") + Keys{F10}, 1, "q    ", 177},
+        {"fills and ends", "", 0, 9, T("abcdefghi"), 0, "abcdefghi", 13},
+        {"full stays with FLD_FULL 0", "", 0, 9, T("abcdefghij") + Keys{ENTER}, 0, "abcdefghj", 13, false},
+        {"insert drops the last", "", 0, 9, T("abcdefghi") + Keys{LEFT, LEFT, LEFT, LEFT} + T("X") + Keys{ENTER},
+         0, "abcdXefgh", 13, false},
+        {"overwrite", "", 0, 6, Keys{INS} + T("abc") + Keys{LEFT, LEFT} + T("X") + Keys{ENTER}, 0, "aXc   ", 13},
+        {"backspace", "", 0, 6, T("abc") + Keys{BS} + T("Z") + Keys{ENTER}, 0, "abZ   ", 13},
+        {"backspace at 0", "", 0, 6, Keys{BS, BS} + T("Z") + Keys{ENTER}, 0, "Z     ", 13},
+        {"del", "", 0, 6, T("abcd") + Keys{LEFT, LEFT, LEFT, DEL} + T("Z") + Keys{ENTER}, 0, "aZcd  ", 13},
+        {"tab and shift-tab", "", 0, 12, T("abcdefg") + Keys{STAB} + T("X") + Keys{TAB, TAB, TAB} + T("Y") + Keys{ENTER},
+         0, "abcXdefg   Y", 13},
+        {"shift-tab near start", "", 0, 8, T("ab") + Keys{STAB} + T("X") + Keys{ENTER}, 0, "Xab     ", 13},
+        {"right stops at the end", "", 0, 3, T("a") + Keys{RIGHT, RIGHT, RIGHT, RIGHT} + T("b"), 0, "a b", 13},
+        {"ctrl-backspace clears", "", 0, 6, T("abc") + Keys{CBS} + T("Z") + Keys{ENTER}, 0, "Z     ", 13},
+        {"F2 restores the entry value", "  abc", 0, 6, T("xyz") + Keys{F2, ENTER}, 0, "abc   ", 13},
+        {"F2 then typing inserts", "abc", 2, 6, T("x") + Keys{F2} + T("Z") + Keys{ENTER}, 0, "Zabc  ", 13},
+        {"Esc stays in the field", "abc", 0, 6, Keys{ESC, ENTER}, 0, "abc   ", 13},
+        {"graphic character", "", 0, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", 13},
+        {"right-justified", "", 1, 6, T("ab") + Keys{ENTER}, 0, "    ab", 13},
+        {"centred", "", 3, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", 13},
+        {"as typed", "", 2, 6, T(" ab") + Keys{ENTER}, 0, " ab   ", 13},
+    };
+    for (const Case& c : cases) {
+        start();
+        FLD_FULL = c.fld_full;
+        char data[300];
+        std::strcpy(data, c.data);
+        EXPECT_EQ(edit(data, c.just, c.len, 0, c.keys), c.rc) << c.name;
+        EXPECT_STREQ(data, c.stored) << c.name;
+        EXPECT_EQ(INCHAR, c.inchar) << c.name;
+        EXPECT_EQ(field(c.len), c.stored) << c.name;
+        EXPECT_TRUE(field_attr(c.len, DONE_ATTR)) << c.name;
+    }
+}
+
+TEST(Accept, CtrlEnterLeavesTheValue) {
+    for (Keys keys : {Keys{CENTER}, T("xyz") + Keys{CENTER}, T("ab") + Keys{CBS, LEFT, CENTER}}) {
+        start();
+        char data[20] = "  abc";
+        EXPECT_EQ(edit(data, 0, 9, 0, keys), 1);
+        EXPECT_STREQ(data, "  abc");
+        EXPECT_EQ(field(9), "abc      ");
+        EXPECT_TRUE(field_attr(9, DONE_ATTR));
+    }
+}
+
+TEST(Accept, InsKeySwitchesModeAndIndicator) {
+    start();
+    EXPECT_EQ(vcon::text(1, 15, 9), " Ins:ON  ");
+    char data[10] = "";
+    EXPECT_EQ(edit(data, 0, 4, 0, {INS}), KEYS_OUT);
+    EXPECT_EQ(INS_FLAG, 0);
+    EXPECT_EQ(vcon::text(1, 15, 9), " Ins:OFF ");
+    // The mode stays for the next field: typing overwrites.
+    set_crsr(3, 5);
+    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT} + T("c") + Keys{ENTER}), 0);
+    EXPECT_STREQ(data, "ac  ");
+    EXPECT_EQ(edit(data, 0, 4, 0, {INS, INS, INS}), KEYS_OUT);
+    EXPECT_EQ(vcon::text(1, 15, 9), " Ins:ON  ");
+}
+
+TEST(Accept, EscRedrawsTheStatusLine) {
+    start();
+    con_screen[(0 * 80 + 29) * 2] = 'Q';
+    char data[10] = "abc";
+    EXPECT_EQ(edit(data, 0, 4, 0, {ESC}), KEYS_OUT);
+    EXPECT_EQ(vcon::ch(1, 30), ' ');
+    EXPECT_EQ(field(4), "abc ");  // not cleared
+}
+
+TEST(Accept, NotActiveFunctionKeys) {
+    const char* messages[7] = {
+        " Search facility not active", " Move facility not active", " Record insert not active",
+        " Record delete not active",   " Zoom facility not active", " Amend facility not active",
+        " Key Change not active",
+    };
+    for (int i = 0; i < 7; ++i) {
+        start();
+        char data[10] = "abc";
+        EXPECT_EQ(edit(data, 0, 4, 0, {F3 + i}), KEYS_OUT);
+        EXPECT_TRUE(shows_error(messages[i], 310 + i)) << i;
+        EXPECT_EQ(field(4), "abc ");
+        EXPECT_STREQ(data, "abc");
+    }
+    // Enabled as an end key, F3 ends the field.
+    start();
+    KEYMATCH[4] |= 1 << (170 % 16);
+    char data[10] = "abc";
+    EXPECT_EQ(edit(data, 0, 4, 0, T("z") + Keys{F3}), 1);
+    EXPECT_STREQ(data, "z   ");
+    EXPECT_EQ(INCHAR, 170);
+}
+
+TEST(Accept, KeyMatchDecidesTheEndKeys) {
+    struct Case {
+        Keys keys;
+        int rc;
+        const char* stored;
+    } cases[] = {
+        // Right as an end key moves while it can and ends at the last place.
+        {T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT, RIGHT}, 1, "ab  "},
+        // Down removed from the end keys is an invalid function key.
+        {T("ab") + Keys{DOWN, ENTER}, 0, "ab  "},
+    };
+    start();
+    KEYMATCH[0] |= 1 << 4;  // Right
+    char data[10] = "";
+    EXPECT_EQ(edit(data, 0, 4, 0, cases[0].keys), cases[0].rc);
+    EXPECT_STREQ(data, cases[0].stored);
+    EXPECT_EQ(INCHAR, 4);
+
+    start();
+    KEYMATCH[1] &= (uint16_t)~(1 << (24 % 16));
+    std::strcpy(data, "");
+    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{DOWN}), KEYS_OUT);
+    EXPECT_TRUE(shows_error("Invalid function key", 305));
+    EXPECT_EQ(edit(data, 0, 4, 0, {ENTER}), 0);
+}
+
+TEST(Accept, InvalidAndCodelessKeys) {
+    start();
+    char data[10] = "abc";
+    EXPECT_EQ(edit(data, 0, 4, 0, T("x") + Keys{ALT_A}), KEYS_OUT);
+    EXPECT_TRUE(shows_error("Invalid function key", 305));
+    EXPECT_EQ(field(4), "x   ");
+
+    // An extended key without a key code ends the call; nothing is stored.
+    start();
+    EXPECT_EQ(edit(data, 0, 4, 0, T("xy") + Keys{KEYPAD5}), -1);
+    EXPECT_STREQ(data, "abc");
+    EXPECT_EQ(field(4), "xy  ");
+}
+
+TEST(Accept, HelpWindow) {
+    start();
+    char data[10] = "abc";
+    EXPECT_EQ(edit(data, 0, 4, 0, {F1}), KEYS_OUT);
+    EXPECT_EQ(vcon::text(8, 36, 11), "HELP screen");
+    EXPECT_EQ(vcon::text(9, 17, 48), " Move the cursor with the left and right cursor,");
+    EXPECT_EQ(vcon::text(16, 26, 31), "<< Press ESC key to continue >>");
+    EXPECT_EQ(vcon::attr(14, 17), 0x71);  // level 1 reverse
+
+    start();
+    std::vector<uint8_t> before(con_screen, con_screen + sizeof con_screen);
+    EXPECT_EQ(edit(data, 0, 4, 0, Keys{F1} + T("xy") + Keys{ESC, ENTER}), 0);
+    EXPECT_STREQ(data, "abc ");
+    EXPECT_EQ(W_NUM, 0);
+    EXPECT_EQ(vcon::text(8, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(vcon::row(17), std::string(80, ' '));
+    EXPECT_EQ(field(4), "abc ");
+}
+
+TEST(Accept, HelpWindowThatCannotOpen) {
+    start();
+    for (int i = 1; i <= 9; ++i) ASSERT_EQ(mk_wndw(1 + i, 1 + i, 5 + i, 20 + i, ""), i);
+    set_crsr(1, 2);
+    ERR_BEEP = 2;
+    char data[10] = "abc";
+    // Each of the two beeps takes the key typed ahead, as every beep does.
+    EXPECT_EQ(edit(data, 0, 4, 0, {F1, 'x', 'y', ENTER}), 0);
+    EXPECT_TRUE(beeped(264));
+    EXPECT_TRUE(beeped(305));
+    EXPECT_STREQ(data, "abc ");
+}
+
+TEST(Accept, FieldLongerThanItsWindowRow) {
+    start();
+    set_crsr(3, 75);  // 6 cells left on the row
+    char data[20] = "";
+    EXPECT_EQ(edit(data, 0, 10, 0, T("abcdefg")), KEYS_OUT);
+    EXPECT_EQ(vcon::text(4, 75, 6), "abcdef");
+    EXPECT_EQ(vcon::text(5, 75, 4), "g   ");
+    EXPECT_EQ(vcon::attr(5, 79), 0x02);  // nothing past the field
+    int r, c;
+    vcon::cursor(&r, &c);
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(c, 75);
+
+    start();
+    set_crsr(3, 75);
+    EXPECT_EQ(edit(data, 0, 10, 0, T("abcdefghij")), 0);
+    EXPECT_STREQ(data, "abcdefghij");
+    EXPECT_EQ(vcon::text(5, 75, 4), "ghij");
+    EXPECT_EQ(vcon::attr(5, 78), DONE_ATTR);
+}
+
+TEST(Accept, TrackedCursor) {
+    start();
+    A_TRACK = 3;
+    char data[10] = "abcdef";
+    EXPECT_EQ(edit(data, 0, 6, 0, {}), KEYS_OUT);
+    EXPECT_EQ(cursor_col(), 3);
+    start();
+    A_TRACK = 3;
+    EXPECT_EQ(edit(data, 0, 6, 0, T("xyz") + Keys{LEFT, ENTER}), 0);
+    EXPECT_EQ(A_TRACK, 2);
+    start();
+    A_TRACK = 9;  // outside the field: the usual start
+    EXPECT_EQ(edit(data, 0, 6, 0, {}), KEYS_OUT);
+    EXPECT_EQ(cursor_col(), 0);
+}
+
+TEST(Accept, NumberEntryFromTheRight) {
+    start();
+    char data[20] = "";
+    EXPECT_EQ(edit(data, 6, 7, 2, {}), KEYS_OUT);
+    EXPECT_EQ(field(11), "       0.00");
+    EXPECT_EQ(cursor_col(), 10);
+    start();
+    EXPECT_EQ(edit(data, 6, 7, 2, T("12")), KEYS_OUT);
+    EXPECT_EQ(field(11), "         12");
+    EXPECT_EQ(cursor_col(), 10);
+    start();
+    EXPECT_EQ(edit(data, 6, 7, 2, T("1234.5")), KEYS_OUT);
+    EXPECT_EQ(field(11), "     1234.5");
+    start();
+    EXPECT_EQ(edit(data, 6, 7, 2, T("1234.5") + Keys{ENTER}), 0);
+    EXPECT_STREQ(data, "    1234.50");
+    EXPECT_EQ(field(11), "    1234.50");
+
+    // Code 5 shows separators and stores the code-6 form.
+    start();
+    char five[20] = "";
+    EXPECT_EQ(edit(five, 5, 7, 2, T("1234.5") + Keys{ENTER}), 0);
+    EXPECT_STREQ(five, "    1234.50");
+    EXPECT_EQ(field(13), "    1,234.50 ");
+    EXPECT_TRUE(field_attr(13, DONE_ATTR));
+    start();
+    EXPECT_EQ(edit(five, 5, 7, 2, {}), KEYS_OUT);
+    EXPECT_EQ(field(13), "    1,234.50 ");
+}
+
+TEST(Accept, NumberKeySequences) {
+    struct Case {
+        const char* name;
+        int just, len, dec;
+        Keys keys;
+        int rc;
+        const char* stored;
+    } cases[] = {
+        {"minus", 6, 7, 2, T("-12") + Keys{ENTER}, 0, "     -12.00"},
+        {"whole number fills", 4, 3, 0, T("123"), 0, "123"},
+        {"whole number", 4, 5, 0, T("42") + Keys{ENTER}, 0, "   42"},
+        {"overwrite goes left", 6, 7, 2, Keys{INS} + T("12") + Keys{ENTER}, 0, "      21.00"},
+        {"del shifts from the left", 4, 5, 0, T("123") + Keys{LEFT, DEL, ENTER}, 0, "   13"},
+        {"backspace", 4, 5, 0, T("123") + Keys{LEFT, BS, ENTER}, 0, "   23"},
+        {"F2 back to the entry value", 6, 3, 2, T("9") + Keys{F2, ENTER}, 0, "   1.50"},
+        {"separators typed", 5, 7, 0, T("1,234") + Keys{ENTER}, 0, "    1234"},
+        {"down first stores zero", 6, 3, 2, {DOWN}, 1, "   0.00"},
+    };
+    for (const Case& c : cases) {
+        start();
+        char data[40] = "1.5";
+        EXPECT_EQ(edit(data, c.just, c.len, c.dec, c.keys), c.rc) << c.name;
+        EXPECT_STREQ(data, c.stored) << c.name;
+    }
+}
+
+TEST(Accept, NumberRefusals) {
+    struct Case {
+        int just;
+        Keys keys;
+        const char* text;
+        int number;
+    } cases[] = {
+        {4, T("1a"), " Digits 0 through 9 only", 301},
+        {6, T("1x"), " Numeric characters only", 302},
+        {6, T("1") + Keys{ALT_F1}, "Graphic char entry not allowed", 307},
+    };
+    for (const Case& c : cases) {
+        start();
+        char data[20] = "";
+        EXPECT_EQ(edit(data, c.just, 5, 0, c.keys), KEYS_OUT) << c.number;
+        EXPECT_TRUE(shows_error(c.text, c.number));
+        int w = fld_len(c.just, 5, 0);
+        EXPECT_EQ(field(w), std::string(w - 1, ' ') + "1") << c.number;
+        EXPECT_STREQ(data, "");
+    }
+}
+
+TEST(Accept, NumberTooBigKeepsTheUserInTheField) {
+    start();
+    char data[20] = "7";
+    // Four digits fill the 4-wide field but are too many for 3.
+    EXPECT_EQ(edit(data, 6, 3, 0, T("1234")), KEYS_OUT);
+    EXPECT_TRUE(shows_error(" The number is too big", 341));
+    EXPECT_EQ(field(4), "1234");
+    start();
+    EXPECT_EQ(edit(data, 6, 3, 0, T("1234") + Keys{ENTER}), KEYS_OUT);
+    EXPECT_TRUE(shows_error(" The number is too big", 341));
+    start();
+    EXPECT_EQ(edit(data, 6, 3, 0, T("1234") + Keys{ENTER, CENTER}), 1);
+    EXPECT_STREQ(data, "7");
+    EXPECT_EQ(field(4), "   7");
+}
+
+TEST(Accept, DateEntry) {
+    start();
+    DateRec d{-80, 0, 0};
+    EXPECT_EQ(edit(&d, 7, 0, 0, T("1")), KEYS_OUT);
+    EXPECT_EQ(field(8), "10/00/00");
+    EXPECT_EQ(cursor_col(), 1);
+
+    start();
+    EXPECT_EQ(edit(&d, 7, 0, 0, T("123195")), 0);
+    EXPECT_EQ(field(8), "12/31/95");
+    EXPECT_EQ(INCHAR, 13);
+    EXPECT_EQ(d.year, 15);
+    EXPECT_EQ(d.month, 12);
+    EXPECT_EQ(d.day, 31);
+
+    start();
+    EXPECT_EQ(edit(&d, 7, 0, 0, {}), KEYS_OUT);
+    EXPECT_EQ(field(8), "12/31/95");
+    EXPECT_EQ(cursor_col(), 0);
+
+    // Cursor moves step over the separators.
+    start();
+    EXPECT_EQ(edit(&d, 7, 0, 0, T("01") + Keys{LEFT} + T("2") + Keys{DEL} + T("15") + Keys{BS} + T("596")), 0);
+    EXPECT_EQ(field(8), " 2/15/96");
+    EXPECT_EQ(d.year, 16);
+    EXPECT_EQ(d.month, 2);
+    EXPECT_EQ(d.day, 15);
+
+    start();
+    EXPECT_EQ(edit(&d, 7, 0, 0, T("1") + Keys{TAB} + T("9") + Keys{STAB} + T("1") + Keys{STAB} + T("1") + Keys{ENTER}), 0);
+    EXPECT_EQ(field(8), "10/10/90");
+    EXPECT_EQ(d.year, 10);
+    EXPECT_EQ(d.month, 10);
+    EXPECT_EQ(d.day, 10);
+}
+
+TEST(Accept, InvalidDate) {
+    start();
+    DateRec d{15, 12, 31};
+    EXPECT_EQ(edit(&d, 7, 0, 0, T("023095")), KEYS_OUT);
+    EXPECT_TRUE(shows_error(" Invalid date", 340));
+    EXPECT_EQ(cursor_col(), 7);
+    EXPECT_EQ(d.month, 12);
+    start();
+    EXPECT_EQ(edit(&d, 7, 0, 0, T("1x")), KEYS_OUT);
+    EXPECT_TRUE(shows_error(" Digits 0 thru 9 only", 303));
+    EXPECT_EQ(field(8), "10/00/00");
+    // The empty date is valid and stays empty.
+    start();
+    EXPECT_EQ(edit(&d, 7, 0, 0, Keys{CBS, ENTER}), 0);
+    EXPECT_EQ(d.month, 0);
+    EXPECT_EQ(field(8), " 0/00/00");
+}
+
+TEST(Accept, CodeEightRefusesTyping) {
+    start();
+    char data[20] = "12";
+    EXPECT_EQ(edit(data, 8, 4, 0, T("5")), KEYS_OUT);
+    EXPECT_TRUE(shows_error("Invalid Justify code", 304));
+    std::string msg = vcon::text(25, 1, 39);
+    EXPECT_NE(msg.find(" Value of Justify code is"), std::string::npos);
+    EXPECT_NE(msg.find("#    8"), std::string::npos);
+    start();
+    EXPECT_EQ(edit(data, 8, 4, 0, {ENTER}), 0);
+    EXPECT_STREQ(data, "  12");
+}
+
+TEST(Accept, ParameterErrors) {
+    struct Case {
+        bool null_data;
+        int just, len, dec;
+    } cases[] = {
+        {false, 0, 0, 0}, {false, 0, -1, 0}, {true, 0, 5, 0}, {false, 0, 0, 3},
+        {false, 6, 0, 0}, {false, 4, 0, 2},
+    };
+    for (const Case& c : cases) {
+        char data[20] = "abc";
+        auto call = [&] { return accept(c.null_data ? nullptr : data, c.just, reverse, c.len, c.dec); };
+        // It waits for a key with the error on the screen ...
+        start();
+        EXPECT_EQ(vcon::run([&] { call(); }), CON_EXIT_EOF);
+        EXPECT_TRUE(shows_error(" Parameter error on accept", 300)) << c.just << " " << c.len;
+        // ... takes one, and fails.
+        start();
+        queue(T("xy"));
+        int rc = 0;
+        EXPECT_EQ(vcon::run([&] { rc = call(); }), -1);
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(vcon::state().keys.size(), 1u);
+        EXPECT_STREQ(data, "abc");
+    }
+}
+
+TEST(Accept, UnsupportedJustifyEndsTheProgram) {
+    start();
+    char data[20] = "abc";
+    EXPECT_EQ(edit(data, 9, 5, 0, {ENTER}), 1200);
+    start();
+    EXPECT_EQ(edit(data, -3, 5, 0, {ENTER}), 1200);
+}
+
+TEST(Accept, WideFieldsStayInTheirBuffers) {
+    start();
+    char data[300];
+    std::memset(data, 'Z', sizeof data);
+    data[299] = 0;
+    EXPECT_EQ(edit(data, 0, 1000, 0, {ENTER}), 0);
+    EXPECT_EQ(std::strlen(data), 254u);
+    start();
+    char num[60] = "123";
+    std::memset(num + 4, 'Z', sizeof num - 5);
+    num[59] = 0;
+    EXPECT_EQ(edit(num, 6, 100, 30, {ENTER}), 0);
+    EXPECT_EQ(std::strlen(num), 34u);
+    EXPECT_EQ(num[35], 'Z');
+}
