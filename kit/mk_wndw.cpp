@@ -72,7 +72,7 @@ int mk_wndw(int top, int left, int bottom, int right, const char* title) {
     nw.H = (uint8_t)h;
     nw.W = (uint8_t)w;
     size_t n = title ? strnlen(title, w - 1) : 0;
-    std::memcpy(nw.FUNCTION, title, n);
+    if (n) std::memcpy(nw.FUNCTION, title, n);
     nw.FUNCTION[n] = 0;
     nw.FUNCTION[w - 1] = 0;
 

@@ -220,29 +220,25 @@ TEST(Accept, NotActiveFunctionKeys) {
 }
 
 TEST(Accept, KeyMatchDecidesTheEndKeys) {
-    struct Case {
-        Keys keys;
-        int rc;
-        const char* stored;
-    } cases[] = {
-        // Right as an end key moves while it can and ends at the last place.
-        {T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT, RIGHT}, 1, "ab  "},
-        // Down removed from the end keys is an invalid function key.
-        {T("ab") + Keys{DOWN, ENTER}, 0, "ab  "},
-    };
+    // Right as an end key moves while it can, and ends the field at the last place.
     start();
-    KEYMATCH[0] |= 1 << 4;  // Right
+    KEYMATCH[0] |= 1 << 4;
     char data[10] = "";
-    EXPECT_EQ(edit(data, 0, 4, 0, cases[0].keys), cases[0].rc);
-    EXPECT_STREQ(data, cases[0].stored);
+    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT}), KEYS_OUT);
+    EXPECT_EQ(cursor_col(), 3);
+    EXPECT_STREQ(data, "");
+    start();
+    KEYMATCH[0] |= 1 << 4;
+    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT, RIGHT}), 1);
+    EXPECT_STREQ(data, "ab  ");
     EXPECT_EQ(INCHAR, 4);
 
+    // Down taken out of the end keys is an invalid function key.
     start();
     KEYMATCH[1] &= (uint16_t)~(1 << (24 % 16));
-    std::strcpy(data, "");
-    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{DOWN}), KEYS_OUT);
+    EXPECT_EQ(edit(data, 0, 4, 0, T("xy") + Keys{DOWN}), KEYS_OUT);
     EXPECT_TRUE(shows_error("Invalid function key", 305));
-    EXPECT_EQ(edit(data, 0, 4, 0, {ENTER}), 0);
+    EXPECT_EQ(field(4), "xy  ");
 }
 
 TEST(Accept, InvalidAndCodelessKeys) {
