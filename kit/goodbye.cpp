@@ -42,7 +42,11 @@ void goodbye(int code) {
     // Streams are flushed, not closed: the console still needs standard
     // output to put itself back.
     std::fflush(nullptr);
-    if (code != 0) idleloop(40);
+    // A start-up failure may come before the kit can read keys: a plain pause.
+    if (start_up_failure)
+        con_sleep(40);
+    else if (code != 0)
+        idleloop(40);
     xgoodbye = 1;
     if (!start_up_failure) {
         set_clr(0, low);

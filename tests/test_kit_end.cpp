@@ -69,12 +69,25 @@ TEST(KitEnd, FatalEnd200) {
 TEST(KitEnd, StartUpFailureCodesPrintOnly) {
     start();
     const std::string screen = vcon::dump();
+    uint32_t t0 = vcon::state().now;
     testing::internal::CaptureStdout();
     int code = vcon::run([] { goodbye(204); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n** FATAL ERROR - Record this code **\n\n");
     EXPECT_EQ(code, 204);
     EXPECT_EQ(vcon::dump(), screen);
     EXPECT_TRUE(vcon::state().tones.empty());
+    EXPECT_EQ(vcon::state().now - t0, 40u);
+}
+
+TEST(KitEnd, StartUpFailureReadsNoKey) {
+    fresh();
+    vcon::state().memory = 100;
+    vcon::ext(vcon::S_ALT_X);  // typed before the kit could answer it
+    testing::internal::CaptureStdout();
+    int code = vcon::run([] { clr_scrn(""); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 203);
+    EXPECT_EQ(vcon::state().keys.size(), 2u);
 }
 
 TEST(KitEnd, ExitCheckWarnsWhenGoodbyeWasBypassed) {
