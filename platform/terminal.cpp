@@ -544,9 +544,12 @@ public:
 
 Terminal backend;
 
+// Nothing is drawn or buffered yet; _exit also spares us what a failed
+// newterm leaves allocated.
 [[noreturn]] void fail(const char* what, const char* detail) {
     std::fprintf(stderr, "korvanta: %s%s\n", what, detail);
-    std::exit(202);
+    std::fflush(stderr);
+    _exit(202);
 }
 
 void build_glyphs() {

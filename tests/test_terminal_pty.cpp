@@ -1,0 +1,503 @@
+// The terminal backend in a child process on a pseudo-terminal: the test
+// types into it, reads what it draws and what it reports, and checks how
+// it leaves the terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace {
+
+struct Options {
+    int rows = 25, cols = 80;
+    const char* term = "xterm-256color";
+    const char* lang = "C.UTF-8";
+    bool controlling = true;  // the terminal is the child's controlling terminal
+    std::vector<std::pair<const char*, const char*>> env;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int master = -1;
+    int slave = -1;  // kept open here, so the modes can be read after the child ends
+    int report = -1;
+    int err = -1;
+    std::string output;   // what the child sent to the terminal
+    std::string reports;  // what it wrote on its report pipe
+    struct termios before;
+};
+
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void tell(int fd, const void* p, size_t n) { (void)!write(fd, p, n); }
+void tell(int fd, char c) { tell(fd, &c, 1); }
+
+Child spawn(const std::function<void(int)>& body, const Options& o = {}) {
+    Child c;
+    struct winsize ws = {(unsigned short)o.rows, (unsigned short)o.cols, 0, 0};
+    EXPECT_EQ(openpty(&c.master, &c.slave, nullptr, nullptr, &ws), 0);
+    tcgetattr(c.slave, &c.before);
+    int rep[2], err[2];
+    EXPECT_EQ(pipe(rep), 0);
+    EXPECT_EQ(pipe(err), 0);
+    std::fflush(stdout);
+    c.pid = fork();
+    if (c.pid == 0) {
+        setsid();
+        if (o.controlling) ioctl(c.slave, TIOCSCTTY, 0);
+        dup2(c.slave, 0);
+        dup2(c.slave, 1);
+        dup2(err[1], 2);
+        close(c.master);
+        close(c.slave);
+        close(rep[0]);
+        close(err[0]);
+        close(err[1]);
+        setenv("TERM", o.term, 1);
+        setenv("LANG", o.lang, 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("NO_COLOR");
+        unsetenv("ESCDELAY");
+        for (auto [k, v] : o.env) setenv(k, v, 1);
+        body(rep[1]);
+        _exit(99);
+    }
+    close(rep[1]);
+    close(err[1]);
+    c.report = rep[0];
+    c.err = err[0];
+    return c;
+}
+
+// Reads output and reports for up to `ms`, or until `done` holds.
+void pump(Child& c, int ms, const std::function<bool()>& done = nullptr) {
+    int64_t end = now_ms() + ms;
+    for (;;) {
+        if (done && done()) return;
+        int64_t left = end - now_ms();
+        if (left <= 0) return;
+        struct pollfd fds[2] = {{c.master, POLLIN, 0}, {c.report, POLLIN, 0}};
+        if (poll(fds, 2, (int)std::min<int64_t>(left, 50)) <= 0) continue;
+        char buf[4096];
+        if (fds[0].revents & POLLIN) {
+            ssize_t n = read(c.master, buf, sizeof buf);
+            if (n > 0) c.output.append(buf, (size_t)n);
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            ssize_t n = read(c.report, buf, sizeof buf);
+            if (n > 0) c.reports.append(buf, (size_t)n);
+            else if (!(fds[0].revents & POLLIN)) poll(nullptr, 0, 10);
+        }
+    }
+}
+
+bool wait_reports(Child& c, size_t n, int ms = 5000) {
+    pump(c, ms, [&] { return c.reports.size() >= n; });
+    return c.reports.size() >= n;
+}
+
+bool wait_output(Child& c, const std::string& text, int ms = 5000) {
+    pump(c, ms, [&] { return c.output.find(text) != std::string::npos; });
+    return c.output.find(text) != std::string::npos;
+}
+
+// The child's wait status, or -1 when it did not end in time (then killed).
+int wait_end(Child& c, int ms = 5000) {
+    int status = 0;
+    int64_t end = now_ms() + ms;
+    for (;;) {
+        pid_t r = waitpid(c.pid, &status, WNOHANG);
+        if (r == c.pid) break;
+        if (now_ms() > end) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            return -1;
+        }
+        pump(c, 20);
+    }
+    pump(c, 50);
+    return status;
+}
+
+std::string read_all(int fd) {
+    std::string s;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, (size_t)n);
+    return s;
+}
+
+void close_child(Child& c) {
+    for (int* fd : {&c.master, &c.slave, &c.report, &c.err})
+        if (*fd >= 0) close(*fd), *fd = -1;
+}
+
+void expect_modes_restored(const Child& c) {
+    struct termios after;
+    ASSERT_EQ(tcgetattr(c.slave, &after), 0);
+    EXPECT_EQ(after.c_iflag, c.before.c_iflag);
+    EXPECT_EQ(after.c_oflag, c.before.c_oflag);
+    EXPECT_EQ(after.c_lflag, c.before.c_lflag);
+    EXPECT_EQ(after.c_cflag, c.before.c_cflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, c.before.c_cc, sizeof after.c_cc), 0);
+}
+
+// A child that starts the terminal, says 'R', then reports every key byte.
+void echo_keys(int rep) {
+    con_use_terminal();
+    con_wait_key(0);
+    tell(rep, 'R');
+    for (;;) tell(rep, (char)con_getch());
+}
+
+const char* LEAVE_ALT = "\x1b[?1049l";  // xterm's rmcup
+
+}  // namespace
+
+TEST(TerminalPty, RefusesWhenNotATerminal) {
+    // Standard input a pipe; then standard output a pipe.
+    for (int which = 0; which < 2; ++which) {
+        int err[2], out[2];
+        ASSERT_EQ(pipe(err), 0);
+        ASSERT_EQ(pipe(out), 0);
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        std::fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int none = open("/dev/null", O_RDONLY);
+            dup2(which == 0 ? none : slave, 0);
+            dup2(which == 0 ? slave : out[1], 1);
+            dup2(err[1], 2);
+            close(err[0]);
+            close(out[0]);
+            setenv("TERM", "xterm", 1);
+            con_use_terminal();
+            _exit(99);
+        }
+        close(err[1]);
+        close(out[1]);
+        int status;
+        waitpid(pid, &status, 0);
+        std::string e = read_all(err[0]), o = read_all(out[0]);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 202);
+        EXPECT_FALSE(e.empty());
+        EXPECT_EQ(e.find('\n'), e.size() - 1) << e;
+        EXPECT_EQ(o, "");
+        // nothing was drawn on the terminal
+        struct pollfd p = {master, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 50), 0);
+        close(err[0]), close(out[0]), close(master), close(slave);
+    }
+}
+
+TEST(TerminalPty, UnknownTerminalTypeIsReportedAndTheTerminalUntouched) {
+    Options o;
+    o.term = "no-such-terminal-kv";
+    Child c = spawn([](int) { con_use_terminal(); }, o);
+    int status = wait_end(c);
+    std::string e = read_all(c.err);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 202);
+    EXPECT_NE(e.find("no-such-terminal-kv"), std::string::npos) << e;
+    EXPECT_EQ(e.find('\n'), e.size() - 1) << e;
+    EXPECT_EQ(c.output.find('\x1b'), std::string::npos);
+    expect_modes_restored(c);
+    close_child(c);
+}
+
+TEST(TerminalPty, KeysArriveRawAndDecoded) {
+    Child c = spawn(echo_keys);
+    ASSERT_TRUE(wait_reports(c, 1));
+    ASSERT_EQ(c.reports, "R");
+    // Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-\, CR, LF: no signals, no flow
+    // control, no translation. Then Up, Alt-X, Backspace, F1 and a lone Esc.
+    const char typed[] = "\x03\x1a\x13\x11\x1c\r\n" "\x1b[A" "\x1bx" "\x7f" "\x1bOP" "\x1b";
+    tell(c.master, typed, sizeof typed - 1);
+    const std::string want = std::string("R\x03\x1a\x13\x11\x1c\r\n", 8) +
+                             std::string("\0\x48\0\x2d\x08\0\x3b\x1b", 8);
+    ASSERT_TRUE(wait_reports(c, want.size()));
+    EXPECT_EQ(c.reports, want);
+    kill(c.pid, SIGTERM);
+    int status = wait_end(c);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    expect_modes_restored(c);
+    EXPECT_NE(c.output.find(LEAVE_ALT), std::string::npos);
+    close_child(c);
+}
+
+namespace {
+int report_fd = -1;
+}
+
+TEST(TerminalPty, ExitCheckRunsFirstThenTheOutcomeFollowsTheRestoredScreen) {
+    Child c = spawn([](int rep) {
+        report_fd = rep;
+        con_use_terminal();
+        con_atexit([] {
+            // the terminal is still the program's when the check runs
+            struct termios t;
+            tcgetattr(0, &t);
+            tell(report_fd, (t.c_lflag & ICANON) ? 'c' : 'E');
+        });
+        std::printf("a line of the program\n");
+        con_outcome(" Normal end to this program.           ");
+        con_wait_key(0);
+        con_exit(0);
+    });
+    int status = wait_end(c);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    pump(c, 100);
+    EXPECT_EQ(c.reports, "E");
+    expect_modes_restored(c);
+    size_t leave = c.output.rfind(LEAVE_ALT);
+    size_t line = c.output.find("a line of the program\r\n");
+    size_t outcome = c.output.find(" Normal end to this program.\r\n");
+    ASSERT_NE(leave, std::string::npos);
+    ASSERT_NE(line, std::string::npos);
+    ASSERT_NE(outcome, std::string::npos);
+    EXPECT_LT(leave, line);
+    EXPECT_LT(line, outcome);
+    EXPECT_EQ(c.output.size(), outcome + std::strlen(" Normal end to this program.\r\n"));
+    close_child(c);
+}
+
+TEST(TerminalPty, EndingSignalsRestoreTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        Child c = spawn([](int rep) {
+            report_fd = rep;
+            con_use_terminal();
+            con_atexit([] { tell(report_fd, 'E'); });
+            con_wait_key(0);
+            tell(rep, 'R');
+            for (;;) con_getch();
+        });
+        ASSERT_TRUE(wait_reports(c, 1));
+        kill(c.pid, sig);
+        int status = wait_end(c);
+        EXPECT_TRUE(WIFEXITED(status)) << sig;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_EQ(c.reports, "RE") << sig;
+        expect_modes_restored(c);
+        close_child(c);
+    }
+}
+
+TEST(TerminalPty, EndOfInputEndsTheProgram) {
+    Options o;
+    o.controlling = false;  // a hang-up would come as SIGHUP instead
+    Child c = spawn(echo_keys, o);
+    ASSERT_TRUE(wait_reports(c, 1));
+    tell(c.master, "ab", 2);
+    ASSERT_TRUE(wait_reports(c, 3));
+    close(c.master);
+    close(c.slave);
+    c.master = c.slave = -1;
+    int status = 0;
+    int64_t end = now_ms() + 5000;
+    while (waitpid(c.pid, &status, WNOHANG) == 0 && now_ms() < end) poll(nullptr, 0, 20);
+    if (now_ms() >= end) kill(c.pid, SIGKILL), waitpid(c.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), CON_EXIT_EOF);
+    EXPECT_EQ(c.reports, "Rab");
+    close_child(c);
+}
+
+TEST(TerminalPty, SigintActsAsCtrlBreak) {
+    Child c = spawn([](int rep) {
+        report_fd = rep;
+        con_use_terminal();
+        con_on_break([] {
+            tell(report_fd, 'B');
+            return 1;
+        });
+        con_wait_key(0);
+        tell(rep, 'R');
+        for (;;) tell(rep, (char)con_getch());
+    });
+    ASSERT_TRUE(wait_reports(c, 1));
+    kill(c.pid, SIGINT);
+    ASSERT_TRUE(wait_reports(c, 4));
+    EXPECT_EQ(c.reports, std::string("RB\0\0", 4));
+    kill(c.pid, SIGTERM);
+    wait_end(c);
+    close_child(c);
+}
+
+TEST(TerminalPty, CrashRestoresTheTerminalAndDiesOfTheSignal) {
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        Child c = spawn([sig](int) {
+            con_use_terminal();
+            con_wait_key(0);
+            raise(sig);
+        });
+        int status = wait_end(c);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        expect_modes_restored(c);
+        EXPECT_NE(c.output.find(LEAVE_ALT), std::string::npos);
+        close_child(c);
+    }
+}
+
+TEST(TerminalPty, TooSmallShowsANoticeAndHoldsKeysUntilResized) {
+    Options o;
+    o.rows = 20;
+    o.cols = 60;
+    Child c = spawn(echo_keys, o);
+    ASSERT_TRUE(wait_reports(c, 1));
+    EXPECT_TRUE(wait_output(c, "80 x 25"));
+    tell(c.master, "k", 1);
+    pump(c, 300);
+    EXPECT_EQ(c.reports, "R");
+    c.output.clear();
+    struct winsize ws = {25, 80, 0, 0};
+    ioctl(c.master, TIOCSWINSZ, &ws);
+    ASSERT_TRUE(wait_reports(c, 2));
+    EXPECT_EQ(c.reports, "Rk");
+    kill(c.pid, SIGTERM);
+    wait_end(c);
+    close_child(c);
+}
+
+TEST(TerminalPty, WaitsSleepWithoutSpinningAndSleepKeepsKeys) {
+    Child c = spawn([](int rep) {
+        con_use_terminal();
+        con_wait_key(0);
+        tell(rep, 'R');
+        struct rusage r0, r1;
+        getrusage(RUSAGE_SELF, &r0);
+        int64_t t0 = now_ms();
+        con_sleep(9);  // about half a second; a key is typed meanwhile
+        int64_t slept = now_ms() - t0;
+        bool kept = con_kbhit();
+        uint8_t k = con_getch();
+        t0 = now_ms();
+        bool got = con_wait_key(9);
+        int64_t waited = now_ms() - t0;
+        getrusage(RUSAGE_SELF, &r1);
+        long cpu_ms = (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1000 +
+                      (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1000 +
+                      (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 +
+                      (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
+        char line[128];
+        int n = std::snprintf(line, sizeof line, "%lld %d %c %d %lld %ld\n", (long long)slept, kept, k, got,
+                              (long long)waited, cpu_ms);
+        tell(rep, line, (size_t)n);
+        con_exit(0);
+    });
+    ASSERT_TRUE(wait_reports(c, 1));
+    tell(c.master, "k", 1);
+    EXPECT_EQ(wait_end(c, 8000) >> 8, 0);
+    pump(c, 100);
+    long long slept = 0, waited = 0;
+    int kept = 0, got = 1;
+    char k = 0;
+    long cpu = -1;
+    ASSERT_EQ(std::sscanf(c.reports.c_str(), "R%lld %d %c %d %lld %ld", &slept, &kept, &k, &got, &waited, &cpu), 6)
+        << c.reports;
+    EXPECT_GE(slept, 480);
+    EXPECT_LT(slept, 2000);
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(k, 'k');
+    EXPECT_EQ(got, 0);
+    EXPECT_GE(waited, 480);
+    EXPECT_LT(cpu, 200);
+    close_child(c);
+}
+
+namespace {
+
+std::string u8(const char* s) { return s; }
+
+}  // namespace
+
+TEST(TerminalPty, ScreenDrawnWithGlyphsAndPcColours) {
+    struct Case {
+        const char* term;
+        const char* lang;
+        std::vector<std::string> want;
+    } const cases[] = {
+        // PC blue (1) is curses blue (4), PC red (4) curses red (1); bright
+        // foregrounds are colours 8 to 15 on a 256-colour terminal.
+        {"xterm-256color", "C.UTF-8",
+         {u8("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"), u8("╔═╗"), "\x1b[97m", "\x1b[44m", "\x1b[93m", "\x1b[41m"}},
+        // eight colours: bright is bold
+        {"xterm", "C.UTF-8", {u8("╔═╗"), "\x1b[44m", "\x1b[41m", "\x1b[33m", "\x1b[0;1m"}},
+        // no UTF-8: the line-drawing set
+        {"xterm", "C", {"\x1b(0", "lqk"}},
+    };
+    for (const Case& k : cases) {
+        Options o;
+        o.term = k.term;
+        o.lang = k.lang;
+        Child c = spawn([](int rep) {
+            con_use_terminal();
+            for (int i = 1; i < 32; ++i) {
+                con_screen[i * 2] = (uint8_t)i;
+                con_screen[i * 2 + 1] = 0x1F;
+            }
+            const uint8_t box[] = {201, 205, 187};
+            for (int i = 0; i < 3; ++i) {
+                con_screen[(CON_COLS + 10 + i) * 2] = box[i];
+                con_screen[(CON_COLS + 10 + i) * 2 + 1] = 0x4E;
+            }
+            con_wait_key(0);
+            tell(rep, 'D');
+            for (;;) con_getch();
+        }, o);
+        ASSERT_TRUE(wait_reports(c, 1)) << k.term;
+        pump(c, 200);
+        for (const std::string& w : k.want)
+            EXPECT_NE(c.output.find(w), std::string::npos) << k.term << " " << k.lang << ": no " << w.substr(1);
+        kill(c.pid, SIGTERM);
+        wait_end(c);
+        close_child(c);
+    }
+}
+
+TEST(TerminalPty, MonochromeWithoutColours) {
+    struct Case {
+        const char* term;
+        bool no_color;
+        int mode;
+    } const cases[] = {{"xterm-256color", false, 3}, {"xterm-256color", true, 7}, {"vt100", false, 7}};
+    for (const Case& k : cases) {
+        Options o;
+        o.term = k.term;
+        if (k.no_color) o.env.push_back({"NO_COLOR", "1"});
+        Child c = spawn([](int rep) {
+            con_use_terminal();
+            tell(rep, (char)con_video_mode());
+            con_exit(0);
+        }, o);
+        EXPECT_EQ(wait_end(c) >> 8, 0);
+        pump(c, 50);
+        EXPECT_EQ(c.reports, std::string(1, (char)k.mode)) << k.term << " " << k.no_color;
+        close_child(c);
+    }
+}
