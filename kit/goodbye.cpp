@@ -9,6 +9,11 @@ namespace {
 
 const char FATAL[] = "FATAL ERROR - Record this code";
 
+// The pauses of an ending read no key: a key typed ahead must not start the
+// terminate query (whose yes would turn a fatal end into exit code 0), and a
+// start-up failure may come before the kit can read keys at all.
+void end_pause() { con_sleep(40); }
+
 }  // namespace
 
 void goodbye(int code) {
@@ -27,7 +32,7 @@ void goodbye(int code) {
         if (code != 0) {
             warble(4000);
             set_clr(99, blink);
-            idleloop(40);
+            end_pause();
             warble(2500);
             std::snprintf(outcome, sizeof outcome, "%s - #%4.4d ", FATAL, code);
         } else {
@@ -42,11 +47,7 @@ void goodbye(int code) {
     // Streams are flushed, not closed: the console still needs standard
     // output to put itself back.
     std::fflush(nullptr);
-    // A start-up failure may come before the kit can read keys: a plain pause.
-    if (start_up_failure)
-        con_sleep(40);
-    else if (code != 0)
-        idleloop(40);
+    if (code != 0) end_pause();
     xgoodbye = 1;
     if (!start_up_failure) {
         set_clr(0, low);

@@ -66,6 +66,14 @@ TEST(KitEnd, FatalEnd200) {
     EXPECT_EQ(CLR_CODE, 0x02);
 }
 
+TEST(KitEnd, KeysTypedAheadCannotChangeAFatalEnd) {
+    start();
+    vcon::ext(vcon::S_ALT_X);
+    vcon::key('y');
+    EXPECT_EQ(vcon::run([] { goodbye(200); }), 200);
+    EXPECT_EQ(vcon::text(25, 1, 30), "FATAL ERROR - Record this code");
+}
+
 TEST(KitEnd, StartUpFailureCodesPrintOnly) {
     start();
     const std::string screen = vcon::dump();
