@@ -358,9 +358,11 @@ TEST(FinancialFile, FailedSavesWriteNothingAndKeepTheOldFile) {
     std::strcpy(re, "1");
     rep = 1;
 
-    // No name built yet in the run.
+    // No name built yet in the run: the error comes with its beep.
     withkit([] { finsav(); });
     EXPECT_TRUE(error_shown(350)) << vcon::row(25);
+    const auto& tones = vcon::state().tones;
+    EXPECT_TRUE(std::any_of(tones.begin(), tones.end(), [](const vcon::Tone& t) { return t.divisor == 1024 + 4 * (350 % 256); }));
 
     // An unusable name.
     std::strcpy(fnamee, "a/b");
