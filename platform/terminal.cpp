@@ -536,6 +536,8 @@ public:
 
     [[noreturn]] void finish(int code) override {
         prn_close();
+        // A terminal without an alternate screen keeps this last screen.
+        if (!sig_exit) present_screen();
         restore_terminal();
         write_outcome();
         std::exit(code);
@@ -589,7 +591,7 @@ void con_use_terminal() {
     if (!term || !*term) fail("the terminal type is not set (TERM)", "");
     // ncurses writes through a stream of its own; the program's own lines to
     // standard output wait in its buffer until the terminal is restored.
-    int fd = dup(OUT_FD);
+    int fd = fcntl(OUT_FD, F_DUPFD_CLOEXEC, 0);
     screen_out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!screen_out) fail("cannot open the terminal", "");
     scr = newterm(term, screen_out, stdin);

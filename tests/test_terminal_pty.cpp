@@ -12,7 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -498,6 +501,186 @@ TEST(TerminalPty, MonochromeWithoutColours) {
         EXPECT_EQ(wait_end(c) >> 8, 0);
         pump(c, 50);
         EXPECT_EQ(c.reports, std::string(1, (char)k.mode)) << k.term << " " << k.no_color;
+        close_child(c);
+    }
+}
+
+TEST(TerminalPty, BreakCheckingSwitchesTheSignalKeys) {
+    Child c = spawn([](int rep) {
+        report_fd = rep;
+        con_use_terminal();
+        con_on_break([] {
+            tell(report_fd, 'B');
+            return 1;
+        });
+        tell(rep, (char)('0' + con_get_break()));
+        con_wait_key(0);
+        tell(rep, 'R');
+        tell(rep, (char)con_getch());
+        con_set_break(1);
+        tell(rep, 'S');
+        for (;;) tell(rep, (char)con_getch());
+    });
+    // A new terminal generates signals: that is the state found at start-up.
+    ASSERT_TRUE(wait_reports(c, 2));
+    EXPECT_EQ(c.reports, "1R");
+    tell(c.master, '\x03');
+    ASSERT_TRUE(wait_reports(c, 4));
+    EXPECT_EQ(c.reports, "1R\x03S");
+    tell(c.master, '\x03');
+    ASSERT_TRUE(wait_reports(c, 7));
+    EXPECT_EQ(c.reports, std::string("1R\x03SB\0\0", 7));
+    kill(c.pid, SIGTERM);
+    wait_end(c);
+    expect_modes_restored(c);
+    close_child(c);
+}
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        int ch;
+        while ((ch = std::fgetc(f)) != EOF) s += (char)ch;
+        std::fclose(f);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
+    std::string dir = ::testing::TempDir() + "kvprnXXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string named = dir + "/named.prn";
+    {
+        FILE* f = std::fopen(named.c_str(), "w");
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* printer;  // nullptr: the default
+        std::string reported;
+    } const cases[] = {
+        {named.c_str(), "11" "11"},  // opened and written, twice
+        {nullptr, "11" "11"},
+        {"/dev/full", "10" "10"},    // a device that refuses the bytes
+        {"/nonexistent-kv/p.prn", "00" "00"},
+    };
+    for (const Case& k : cases) {
+        Options o;
+        o.env.push_back({"KV_TEST_DIR", dir.c_str()});
+        if (k.printer) o.env.push_back({"KORVANTA_PRINTER", k.printer});
+        else unsetenv("KORVANTA_PRINTER");
+        Child c = spawn([](int rep) {
+            if (chdir(std::getenv("KV_TEST_DIR")) != 0) _exit(98);
+            con_use_terminal();
+            for (const char* text : {"AB", "C\f"}) {
+                bool open = con_prn_open(), ok = true;
+                for (const char* p = text; *p; ++p) ok = con_prn_put((uint8_t)*p) && ok;
+                con_prn_close();
+                tell(rep, open ? '1' : '0');
+                tell(rep, ok ? '1' : '0');
+            }
+            con_exit(0);
+        }, o);
+        EXPECT_EQ(wait_end(c) >> 8, 0);
+        pump(c, 50);
+        EXPECT_EQ(c.reports, k.reported) << (k.printer ? k.printer : "default");
+        close_child(c);
+    }
+    EXPECT_EQ(file_text(named), "xABC\f");
+    EXPECT_EQ(file_text(dir + "/korvanta.prn"), "ABC\f");
+    std::remove(named.c_str());
+    std::remove((dir + "/korvanta.prn").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
+    Child c = spawn([](int rep) {
+        con_use_terminal();
+        int y, m, d;
+        con_date(&y, &m, &d);
+        uint64_t avail = 0, total = 0;
+        bool disk = con_disk_free(&avail, &total);
+        char line[200];
+        int n = std::snprintf(line, sizeof line, "%u %d %d %d %d %llu %llu %lld\n", con_ticks(), y, m, d, disk,
+                              (unsigned long long)avail, (unsigned long long)total,
+                              (long long)con_free_memory());
+        tell(rep, line, (size_t)n);
+        con_exit(0);
+    });
+    EXPECT_EQ(wait_end(c) >> 8, 0);
+    pump(c, 50);
+    unsigned ticks = 0;
+    int y = 0, m = 0, d = 0, disk = 0;
+    unsigned long long avail = 0, total = 0;
+    long long memory = 0;
+    ASSERT_EQ(std::sscanf(c.reports.c_str(), "%u %d %d %d %d %llu %llu %lld", &ticks, &y, &m, &d, &disk, &avail,
+                          &total, &memory), 8)
+        << c.reports;
+    time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    double tod = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    double diff = std::abs(ticks / (1193182.0 / 65536.0) - tod);
+    EXPECT_TRUE(diff < 3 || diff > 86400 - 3) << ticks << " ticks at " << tod << " s";
+    EXPECT_LT(ticks, 0x1800B0u);
+    EXPECT_EQ(y, tm.tm_year + 1900);
+    EXPECT_EQ(m, tm.tm_mon + 1);
+    EXPECT_EQ(d, tm.tm_mday);
+    EXPECT_EQ(disk, 1);
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(avail, total);
+    long long mem_total_kb = 0;
+    std::string info = file_text("/proc/meminfo");
+    ASSERT_EQ(std::sscanf(info.c_str(), "MemTotal: %lld kB", &mem_total_kb), 1);
+    EXPECT_GT(memory, 0);
+    EXPECT_LE(memory, mem_total_kb * 1024);
+    close_child(c);
+}
+
+TEST(TerminalPty, ToneRingsTheBellWhenItStarts) {
+    Child c = spawn([](int rep) {
+        con_use_terminal();
+        con_wait_key(0);
+        tell(rep, 'R');
+        // starts, changes pitch, stops, starts again: two bells; the
+        // start-up drew none
+        for (int divisor : {4000, 2500, 0, 0, 1000}) con_tone(divisor);
+        con_wait_key(0);
+        tell(rep, 'D');
+        for (;;) con_getch();
+    });
+    ASSERT_TRUE(wait_reports(c, 2));
+    pump(c, 100);
+    EXPECT_EQ(std::count(c.output.begin(), c.output.end(), '\a'), 2);
+    kill(c.pid, SIGTERM);
+    wait_end(c);
+    close_child(c);
+}
+
+TEST(TerminalPty, EscapeDelayDecidesBetweenEscAndAlt) {
+    struct Case {
+        const char* delay;  // ESCDELAY, nullptr: the default
+        std::string want;
+    } const cases[] = {
+        {nullptr, "\x1bx"},
+        {"1500", std::string("\0\x2d", 2)},
+    };
+    for (const Case& k : cases) {
+        Options o;
+        if (k.delay) o.env.push_back({"ESCDELAY", k.delay});
+        Child c = spawn(echo_keys, o);
+        ASSERT_TRUE(wait_reports(c, 1));
+        tell(c.master, '\x1b');
+        pump(c, 300);
+        tell(c.master, 'x');
+        ASSERT_TRUE(wait_reports(c, 3));
+        EXPECT_EQ(c.reports.substr(1), k.want) << (k.delay ? k.delay : "default");
+        kill(c.pid, SIGTERM);
+        wait_end(c);
         close_child(c);
     }
 }
