@@ -57,20 +57,38 @@ void fillfld(char* out, float v) {
     char b[64];
     char res[64];
     snprintf(b, sizeof b, "%8.0f", (double)v);
-    if (strlen(b) <= 8 && (!std::isfinite(v) || v == std::nearbyint(v))) {
+    if (std::isinf(v)) {
+        // Beyond the single-precision range, as the amount reads it back.
+        snprintf(res, sizeof res, "%8s", v > 0 ? "1e39" : "-1e39");
+    } else if (strlen(b) <= 8 && (std::isnan(v) || v == std::nearbyint(v))) {
         snprintf(res, sizeof res, "%s", b);
     } else {
-        // The shortest form that reads back as v; failing that, the most
-        // precise one that fits.
+        // The shortest form that reads back as v; failing that, the one
+        // that fits and comes nearest. A whole mantissa ("123457e3") holds
+        // a digit more than a decimal one ("1.2346e8").
         char best[64] = "";
-        for (int p = 1; p <= 9; p++) {
+        double err = INFINITY;
+        auto consider = [&](const char* t) {
+            size_t len = strlen(t);
+            if (len > 8) return;
+            double back = tofloat(amount(t));
+            double e = std::fabs(back - v);
+            if (e < err || (e == err && len < strlen(best))) {
+                err = e;
+                snprintf(best, sizeof best, "%s", t);
+            }
+        };
+        for (int p = 1; p <= 9 && err > 0; p++) {
             snprintf(b, sizeof b, "%.*g", p, (double)v);
             tightexp(b);
-            if (strlen(b) > 8) continue;
-            snprintf(best, sizeof best, "%s", b);
-            if (tofloat(amount(b)) == v) break;
+            consider(b);
         }
-        if (!best[0]) expfit(best, sizeof best, v, 8, "");
+        for (int k = -45; k <= 38 && err > 0; k++) {
+            double m = std::nearbyint(v / std::pow(10.0, k));
+            if (m == 0 || std::fabs(m) > 1e8) continue;
+            snprintf(b, sizeof b, "%.0fe%d", m, k);
+            consider(b);
+        }
         snprintf(res, sizeof res, "%8s", best);
     }
     size_t n = strlen(res);

@@ -190,8 +190,8 @@ TEST(GrowthText, FieldsFitEightCharactersAndReadBack) {
     } cases[] = {
         {5000, "    5000", 0},     {0, "       0", 0},     {-250, "    -250", 0},
         {8.5f, "     8.5", 0},     {0.25f, "    0.25", 0},  {12345678, "12345678", 0},
-        {1e9f, "     1e9", 0},     {-1e8f, "    -1e8", 0},  {123456792, nullptr, 1e-4},
-        {-12345678, nullptr, 1e-3}, {1234567.5f, nullptr, 1e-6},
+        {1e9f, "     1e9", 0},     {-1e8f, "    -1e8", 0},  {123456792, nullptr, 2e-6},
+        {-12345678, nullptr, 3e-5}, {1234567.5f, nullptr, 1e-6}, {-INFINITY, "   -1e39", 0},
     };
     for (auto& c : cases) {
         char b[9];
@@ -380,8 +380,8 @@ std::string line(const std::vector<int>& v) {
 }
 const std::string saved = "TEST FILE \r\n" +
                           line({999, 100, 200, 300, 400, 5000, 5000, 5000, 5000, 5000, 8, 8, 8,
-                                8, 8, 1000, 1000, 1000, 1000, 1000, 9, 9, 9, 9, 9, 2000, 500,
-                                600, 100, 50}) +
+                                8, 8, 1000, 1000, 1000, 1000, 1000, 9, 9, 9, 9, 9, 1000000000,
+                                500, 600, 100, 50}) +
                           "\r\n";
 const std::string all29 = std::string(29, '\r');
 }  // namespace
@@ -392,12 +392,13 @@ TEST(GrowthInputs, SavedFileFillsEveryField) {
     fresh();
     EXPECT_EQ(play(title + entry + "\rtest " + all29), CON_EXIT_EOF);  // S kept
     EXPECT_STREQ(gfile, "TEST62");
-    // The fields showed the file's figures, the rates in percent.
+    // The fields showed the file's figures, the rates in percent, and a
+    // figure too wide for its field in a form that reads back the same.
     struct Cell {
         int y, c;
         const char* text;
     } cells[] = {{3, 1, "100"}, {3, 4, "400"}, {4, 0, "5000"}, {5, 2, "8"},
-                 {7, 4, "9"},   {8, 0, "2000"}, {9, 0, "500"}, {13, 0, "50"}};
+                 {7, 4, "9"},   {8, 0, "1e9"}, {9, 0, "500"}, {13, 0, "50"}};
     for (auto& c : cells) EXPECT_EQ(trim(vcon::text(2 + c.y, 27 + 10 * c.c, 8)), c.text);
     // New Equity of Year1 from the file is ignored.
     EXPECT_FLOAT_EQ(grow[23][0], 0);
@@ -411,7 +412,7 @@ TEST(GrowthInputs, SavedFileFillsEveryField) {
         EXPECT_FLOAT_EQ(grow[5][c], 8);
         EXPECT_FLOAT_EQ(grow[7][c], 9);
     }
-    EXPECT_FLOAT_EQ(grow[1][0], 2000);
+    EXPECT_FLOAT_EQ(grow[1][0], 1e9);
     EXPECT_FLOAT_EQ(grow[19][0], 50);
     EXPECT_FLOAT_EQ(grow[23][0], 0);
 }
