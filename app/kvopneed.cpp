@@ -4,7 +4,8 @@
 // is read, so nothing hangs). The title line is skipped whole, whatever its
 // length; the data line is split as it is read, each field cut to its
 // destination, its line end (CR LF or LF) and any other control byte left
-// out. A file without a data line holds no data and changes nothing.
+// out. A file without a data line (or with an empty one) holds no data
+// and changes nothing.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
