@@ -1,0 +1,549 @@
+// kvbench: the program's speed figures, each beside its reference.
+//
+//   1. idle CPU at the menu bar and in a field (real binary, pty)
+//   2. start-up to the full title screen, beside a minimal ncurses program
+//   3. terminal output per keystroke, beside a full repaint and the cells
+//      that really changed (the latter on the virtual console)
+//   4. keys per second for a whole scripted session (virtual console)
+//   5. peak resident size of the real binary in that session (pty)
+//
+// Everything runs in a scratch directory that is removed at the end.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "script.h"
+#include "vrun.h"
+
+namespace {
+
+const char* const BINARY = KV_BINARY;
+const char* const FLOOR = KV_FLOOR;
+const char MARKER[] = "continue";  // last word of both title screens
+
+constexpr double IDLE_SECONDS = 10.0;
+constexpr int STARTUP_RUNS = 7;
+constexpr double THROUGHPUT_SECONDS = 2.0;
+constexpr double IDLE_GOAL_PCT = 0.1;
+constexpr double STARTUP_GOAL = 2.0;
+constexpr size_t FIELD_GOAL_BYTES = 60;  // "a few dozen": five at most
+constexpr double TYPIST_KEYS_PER_S = 10.0;
+constexpr unsigned WATCHDOG_SECONDS = 170;
+
+std::string scratch;
+bool any_failed = false;
+bool verbose = false;  // -v: the bytes behind the figures
+
+void on_alarm(int) {
+    children_kill_all();
+    const char msg[] = "\nkvbench: time limit reached; children killed\n";
+    ssize_t r = write(2, msg, sizeof msg - 1);
+    (void)r;
+    _exit(2);
+}
+
+void on_stop(int) {
+    children_kill_all();
+    _exit(130);
+}
+
+// Output bytes with control bytes made readable, for diagnostics.
+std::string visible(const std::string& s, size_t max) {
+    std::string t = s.size() > max ? s.substr(s.size() - max) : s;
+    std::string r;
+    for (unsigned char c : t) {
+        if (c == 27)
+            r += "\\e";
+        else if (c < 32 || c == 127) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            r += b;
+        } else
+            r += (char)c;
+    }
+    return r;
+}
+
+void fail(const char* what, const Child* c) {
+    any_failed = true;
+    std::printf("   FAILED: %s\n", what);
+    if (c && !c->out.empty())
+        std::printf("   last output: %s\n", visible(c->out, 240).c_str());
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+std::string slurp(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void remove_session_files() {
+    for (const char* f : SESSION_FILES) unlink(f);
+}
+
+std::string cpu_model() {
+    std::ifstream f("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("model name", 0) == 0) {
+            size_t p = line.find(':');
+            if (p != std::string::npos) return line.substr(p + 2);
+        }
+    return "unknown CPU";
+}
+
+// Runs `fn` in a child process and returns what it printed, so that a
+// program stuck on the virtual console costs `limit` seconds, not the run.
+bool in_fork(double limit, std::string (*fn)(), std::string* result) {
+    int p[2];
+    if (pipe(p) != 0) return false;
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(p[0]);
+        alarm(0);
+        std::string r = fn();
+        size_t off = 0;
+        while (off < r.size()) {
+            ssize_t n = write(p[1], r.data() + off, r.size() - off);
+            if (n <= 0) break;
+            off += (size_t)n;
+        }
+        _exit(0);
+    }
+    close(p[1]);
+    Child c;  // only for its pid bookkeeping and reading
+    c.pid = pid;
+    c.fd = p[0];
+    fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+    child_register(pid);
+    double t0 = now();
+    while (!c.hup && now() - t0 < limit) child_pump(c, 50);
+    bool done = c.hup && child_wait_exit(c, 1.0) && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
+    child_end(c);
+    *result = c.out;
+    return done;
+}
+
+// ------------------------------------------------------------ idle
+
+struct Idle {
+    bool ok = false;
+    double wall = 0, cpu_stat = 0, cpu_sched = -1;
+    size_t bytes = 0;
+    size_t before = 0;
+    std::string out;
+    double pct() const { return (cpu_sched >= 0 ? cpu_sched : cpu_stat) / wall * 100.0; }
+};
+
+Idle measure_idle(Child& c) {
+    Idle r;
+    double s0, n0, s1, n1;
+    size_t before = c.out.size();
+    r.before = before;
+    if (!proc_cpu(c.pid, &s0, &n0)) return r;
+    double t0 = now();
+    child_idle(c, IDLE_SECONDS);
+    double t1 = now();
+    if (c.hup || !proc_cpu(c.pid, &s1, &n1)) return r;
+    r.ok = true;
+    r.wall = t1 - t0;
+    r.cpu_stat = s1 - s0;
+    if (n0 >= 0 && n1 >= 0) r.cpu_sched = n1 - n0;
+    r.bytes = c.out.size() - before;
+    r.out = c.out.substr(before);
+    return r;
+}
+
+// ------------------------------------------------------------ the walk
+
+struct Walk {
+    bool ok = false;
+    size_t title_bytes = 0;
+    std::vector<size_t> bytes;  // per step
+    std::vector<std::string> sent;  // the output of each step
+    size_t repaint_bytes = 0;
+    Idle menu, field;
+    int exit_code = -1;
+};
+
+// Sends one key and reads the answer until the output has been quiet.
+// A bell starts one of the kit's short pauses, and the kit drops a key
+// typed during a pause that is followed by another; so after a bell the
+// quiet time is longer than any such pause, as a user would wait for it.
+size_t press(Child& c, const Key& k, double quiet) {
+    size_t from = c.out.size();
+    if (!child_send(c, k.tty)) return 0;
+    // A lone Esc is told from a sequence by the pause after it; the quiet
+    // time below is longer than any terminal's Esc delay.
+    child_settle(c, 1.0, k.lone ? std::max(quiet, 0.1) : quiet, 3.0);
+    if (c.out.find('\a', from) != std::string::npos) child_settle(c, 0, 0.25, 3.0);
+    return c.out.size() - from;
+}
+
+Walk run_walk(const std::vector<Step>& steps) {
+    Walk w;
+    Child c;
+    if (!child_start(c, BINARY)) {
+        fail("cannot start the program", nullptr);
+        return w;
+    }
+    if (child_wait_for(c, MARKER, 0, 5.0) < 0) {
+        fail("no title screen within 5 s", &c);
+        child_end(c);
+        return w;
+    }
+    child_settle(c, 0, 0.2, 2.0);
+    w.title_bytes = c.out.size();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        bool last = i + 1 == steps.size();
+        size_t from = c.out.size();
+        w.bytes.push_back(press(c, s.key, 0.1));
+        w.sent.push_back(c.out.substr(from));
+        if (c.hup && !last) {
+            fail("the program ended in the middle of the walk", &c);
+            child_end(c);
+            return w;
+        }
+        if (s.then == THEN_IDLE_MENU) w.menu = measure_idle(c);
+        if (s.then == THEN_IDLE_FIELD) w.field = measure_idle(c);
+        if (s.then == THEN_REPAINT) {
+            // Smaller than 80 x 25, then back: the way back repaints it all.
+            child_resize(c, 24, 80);
+            child_settle(c, 1.0, 0.1, 3.0);
+            child_resize(c, 25, 80);
+            w.repaint_bytes = child_settle(c, 1.0, 0.1, 3.0);
+        }
+    }
+    if (child_wait_exit(c, 3.0) && WIFEXITED(c.status)) w.exit_code = WEXITSTATUS(c.status);
+    child_end(c);
+    w.ok = true;
+    return w;
+}
+
+// ------------------------------------------------------------ start-up
+
+struct Startup {
+    double ms = -1;        // fork to the marker
+    double first_ms = -1;  // fork to the end of the first burst of output
+    double pause_ms = 0;   // the longest silence before the marker
+    long rss_kb = 0;
+};
+
+// Times one start to the marker; the child is then ended with its own keys.
+Startup startup_once(const char* path, bool program) {
+    Startup r;
+    Child c;
+    if (!child_start(c, path)) return r;
+    double t = child_wait_for(c, MARKER, 0, 5.0);
+    if (t >= 0) {
+        r.ms = (t - c.started) * 1000.0;
+        // The screen can come in bursts with a wait between them; the
+        // first burst is the first screen the user sees.
+        double prev = c.started;
+        for (auto& [end, when] : c.reads) {
+            if (when > t) break;
+            double gap = (when - prev) * 1000.0;
+            if (prev != c.started && gap > r.pause_ms) {
+                r.pause_ms = gap;
+                if (r.first_ms < 0) r.first_ms = (prev - c.started) * 1000.0;
+            }
+            prev = when;
+        }
+        if (r.first_ms < 0 || r.pause_ms < 20) {
+            r.first_ms = r.ms;
+            r.pause_ms = 0;
+        }
+        child_settle(c, 0, 0.05, 1.0);
+        child_send(c, " ");
+        if (program) {
+            child_settle(c, 1.0, 0.05, 2.0);
+            child_send(c, keys::f10.tty);
+        }
+        child_wait_exit(c, 3.0);
+    }
+    child_end(c);
+    r.rss_kb = c.ru.ru_maxrss;
+    return r;
+}
+
+// ------------------------------------------------------------ session on the pty
+
+struct PtySession {
+    bool ok = false;
+    long hwm_kb = -1, maxrss_kb = -1;
+    int exit_code = -1;
+    double seconds = 0;
+    std::string files[2];
+};
+
+PtySession run_pty_session(const Script& s) {
+    PtySession r;
+    remove_session_files();
+    Child c;
+    if (!child_start(c, BINARY)) {
+        fail("cannot start the program", nullptr);
+        return r;
+    }
+    if (child_wait_for(c, MARKER, 0, 5.0) < 0) {
+        fail("no title screen within 5 s", &c);
+        child_end(c);
+        return r;
+    }
+    child_settle(c, 0, 0.1, 2.0);
+    double t0 = now();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i + 1 == s.size()) r.hwm_kb = proc_vmhwm_kb(c.pid);
+        press(c, s[i], 0.015);
+        if (c.hup && i + 1 < s.size()) {
+            fail("the program ended in the middle of the session", &c);
+            child_end(c);
+            return r;
+        }
+    }
+    if (child_wait_exit(c, 3.0) && WIFEXITED(c.status)) r.exit_code = WEXITSTATUS(c.status);
+    r.seconds = now() - t0;
+    child_end(c);
+    r.maxrss_kb = c.ru.ru_maxrss;
+    for (int i = 0; i < 2; ++i) r.files[i] = slurp(SESSION_FILES[i]);
+    r.ok = true;
+    return r;
+}
+
+// ------------------------------------------------------------ report
+
+void report_idle(const char* where, const Idle& i) {
+    if (!i.ok) {
+        std::printf("   %-30s not measured\n", where);
+        any_failed = true;
+        return;
+    }
+    std::printf("   %-30s %7.3f %%  (%.1f ms CPU in %.1f s; stat %.0f ms)   < %.1f %%   %s\n", where,
+                i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall,
+                i.cpu_stat * 1000.0, IDLE_GOAL_PCT, verdict(i.pct() < IDLE_GOAL_PCT));
+    if (i.bytes) std::printf("   %-30s (%zu bytes of output while idle)\n", "", i.bytes);
+    if (verbose && i.bytes) std::printf("      %s\n", visible(i.out, 2000).c_str());
+}
+
+// In the child: the walk on the virtual console; the cells each step changed.
+std::string virtual_walk() {
+    Script keys;
+    for (const Step& st : output_walk()) keys.push_back(st.key);
+    std::vector<Screen> waits;
+    vrun(keys, &waits);
+    std::string r;
+    for (size_t i = 0; i + 1 < waits.size(); ++i) r += std::to_string(cells_changed(waits[i], waits[i + 1])) + " ";
+    return r;
+}
+
+// In the child: one checked session, then timed sessions. The files of the
+// last session stay for the parent to compare.
+std::string virtual_throughput() {
+    Script s = session();
+    remove_session_files();
+    int code = vrun(s, nullptr);
+    std::vector<double> times;
+    if (code == 0) {
+        double t_all = now();
+        while ((now() - t_all < THROUGHPUT_SECONDS || times.size() < 5) && times.size() < 100000) {
+            remove_session_files();
+            double t0 = now();
+            vrun(s, nullptr);
+            times.push_back(now() - t0);
+        }
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d %zu %.9f", code, times.size(), median(times));
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-v") == 0) {
+            verbose = true;
+        } else {
+            std::fprintf(stderr, "usage: kvbench [-v]\n  -v  also show the terminal output behind the figures\n");
+            return 2;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGALRM, on_alarm);
+    signal(SIGINT, on_stop);
+    signal(SIGTERM, on_stop);
+    alarm(WATCHDOG_SECONDS);
+
+    if (access(BINARY, X_OK) != 0 || access(FLOOR, X_OK) != 0) {
+        std::fprintf(stderr, "kvbench: %s or %s is missing; build first\n", BINARY, FLOOR);
+        return 1;
+    }
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvbench.XXXXXX";
+    std::vector<char> dir(tmpl.begin(), tmpl.end());
+    dir.push_back(0);
+    if (!mkdtemp(dir.data()) || chdir(dir.data()) != 0) {
+        std::perror("kvbench: scratch directory");
+        return 1;
+    }
+    scratch = dir.data();
+
+    utsname u{};
+    uname(&u);
+    std::printf("KORVANTA 2.0 speed figures\n");
+    std::printf("machine: %s, %ld cores online, Linux %s; terminal: pty 80 x 25, TERM=xterm-256color\n\n",
+                cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN), u.release);
+
+    // The walk on the pty gives figures 1 and 3; on the virtual console, 3's cells.
+    std::vector<Step> steps = output_walk();
+    std::printf("1. Idle: CPU time against wall time, %.0f s each         goal\n", IDLE_SECONDS);
+    Walk w = run_walk(steps);
+    report_idle("at the menu bar", w.menu);
+    report_idle("in an amount field", w.field);
+
+    std::printf("\n2. Start-up: fork to the full title screen on the pty, median of %d\n", STARTUP_RUNS);
+    std::vector<double> t_prog, t_first, t_pause, t_floor, rss_floor;
+    for (int i = 0; i < STARTUP_RUNS; ++i) {
+        Startup f = startup_once(FLOOR, false);
+        if (f.ms >= 0) {
+            t_floor.push_back(f.ms);
+            rss_floor.push_back((double)f.rss_kb);
+        }
+        Startup p = startup_once(BINARY, true);
+        if (p.ms >= 0) {
+            t_prog.push_back(p.ms);
+            t_first.push_back(p.first_ms);
+            t_pause.push_back(p.pause_ms);
+        }
+    }
+    if (t_prog.empty() || t_floor.empty()) {
+        fail("start-up not measured (no title screen within 5 s)", nullptr);
+    } else {
+        double mp = median(t_prog), mf = median(t_floor), pause = median(t_pause);
+        std::printf("   %-44s %8.1f ms\n", "floor: minimal ncurses, one full screen", mf);
+        std::printf("   %-44s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen", mp, mp / mf,
+                    STARTUP_GOAL, verdict(mp / mf <= STARTUP_GOAL));
+        if (pause > 0) {
+            std::printf("   %-44s %8.1f ms   %5.2fx\n", "korvanta: first screen (start-up line)",
+                        median(t_first), median(t_first) / mf);
+            std::printf("   %-44s %8.1f ms\n", "  then a wait with no output of", pause);
+            std::printf("   %-44s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen less that wait",
+                        mp - pause, (mp - pause) / mf, STARTUP_GOAL, verdict((mp - pause) / mf <= STARTUP_GOAL));
+        }
+        std::printf("   runs: korvanta %zu/%d (%.1f-%.1f ms), floor %zu/%d (%.1f-%.1f ms)\n", t_prog.size(),
+                    STARTUP_RUNS, *std::min_element(t_prog.begin(), t_prog.end()),
+                    *std::max_element(t_prog.begin(), t_prog.end()), t_floor.size(), STARTUP_RUNS,
+                    *std::min_element(t_floor.begin(), t_floor.end()),
+                    *std::max_element(t_floor.begin(), t_floor.end()));
+    }
+
+    std::printf("\n3. Output per keystroke: bytes sent to the pty, beside the cells that changed\n");
+    std::string cells_text;
+    bool cells_ok = in_fork(20.0, virtual_walk, &cells_text);
+    std::vector<int> cells;
+    {
+        std::istringstream in(cells_text);
+        for (int n; in >> n;) cells.push_back(n);
+    }
+    if (!cells_ok || cells.size() != steps.size()) {
+        std::printf("   (changed cells not counted: the virtual run %s)\n",
+                    cells_ok ? "read fewer keys than the walk has" : "did not end within 20 s");
+        cells.assign(steps.size(), -1);
+    }
+    if (w.ok && w.bytes.size() == steps.size()) {
+        std::printf("   %-42s %8s %8s\n", "keystroke", "bytes", "cells");
+        size_t field_max = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (!steps[i].what) continue;
+            std::printf("   %-42s %8zu %8d\n", steps[i].what, w.bytes[i], cells[i]);
+            if (verbose) std::printf("      %s\n", visible(w.sent[i], 4000).c_str());
+            if (steps[i].in_field) field_max = std::max(field_max, w.bytes[i]);
+        }
+        std::printf("   %-42s %8zu %8d\n", "full repaint (resize back to 80 x 25)", w.repaint_bytes,
+                    CON_ROWS * CON_COLS);
+        std::printf("   %-42s %8zu %8s\n", "first full screen (title, with set-up)", w.title_bytes, "");
+        std::printf("   keystroke in an amount field: at most %zu bytes   goal <= %zu   %s\n", field_max,
+                    FIELD_GOAL_BYTES, verdict(field_max <= FIELD_GOAL_BYTES));
+        if (w.exit_code != 0) std::printf("   (the walk ended with exit code %d, expected 0)\n", w.exit_code);
+    } else {
+        fail("output per keystroke not measured", nullptr);
+    }
+
+    std::printf("\n4. Throughput: a whole scripted session on the virtual console\n");
+    Script s = session();
+    size_t bytes = 0;
+    for (const Key& k : s) bytes += k.pc.size();
+    std::string tp_text;
+    bool tp_ok = in_fork(30.0, virtual_throughput, &tp_text);
+    int code = -1;
+    size_t runs = 0;
+    double m = -1;
+    std::istringstream(tp_text) >> code >> runs >> m;
+    std::string vfiles[2] = {slurp(SESSION_FILES[0]), slurp(SESSION_FILES[1])};
+    if (!tp_ok || code != 0 || runs == 0 || vfiles[0].empty() || vfiles[1].empty()) {
+        if (!tp_ok)
+            std::printf("   the session did not end within 30 s\n");
+        else
+            std::printf("   the session did not run through: exit code %d, %s, %s\n", code,
+                        vfiles[0].empty() ? "BNCH61 missing" : "BNCH61 written",
+                        vfiles[1].empty() ? "BNCH62 missing" : "BNCH62 written");
+        fail("throughput not measured", nullptr);
+    } else {
+        std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n",
+                    s.size(), bytes, runs, m * 1000.0);
+        std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", s.size() / m,
+                    TYPIST_KEYS_PER_S, s.size() / m / TYPIST_KEYS_PER_S);
+    }
+
+    std::printf("\n5. Memory: peak resident size of the real binary in that session (pty)\n");
+    PtySession ps = run_pty_session(s);
+    if (ps.ok) {
+        double floor_kb = median(rss_floor);
+        std::printf("   korvanta VmHWM %ld KiB before F10, maxrss %ld KiB   floor (minimal ncurses) %.0f KiB\n",
+                    ps.hwm_kb, ps.maxrss_kb, floor_kb);
+        bool same = ps.files[0] == vfiles[0] && ps.files[1] == vfiles[1] && !vfiles[0].empty();
+        std::printf("   session: %zu keystrokes in %.1f s (paced), exit code %d, data files %s\n", s.size(),
+                    ps.seconds, ps.exit_code,
+                    same ? "identical to the virtual run's" : "DIFFER from the virtual run's");
+        if (!same && verbose)
+            for (int i = 0; i < 2; ++i)
+                if (ps.files[i] != vfiles[i])
+                    std::printf("      %s\n      pty:     %s\n      virtual: %s\n", SESSION_FILES[i],
+                                visible(ps.files[i], 2000).c_str(), visible(vfiles[i], 2000).c_str());
+        if (!same || ps.exit_code != 0) fail("the session on the pty did not go as on the virtual console", nullptr);
+    }
+
+    remove_session_files();
+    children_kill_all();
+    std::error_code ec;
+    if (chdir("/") == 0) std::filesystem::remove_all(scratch, ec);
+    std::printf("\n%s\n", any_failed ? "kvbench: some figures could not be measured" : "kvbench: done");
+    return any_failed ? 1 : 0;
+}
