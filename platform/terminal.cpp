@@ -278,6 +278,7 @@ void present_screen() {
         clearok(curscr, TRUE);
         too_small = false;
         redraw_all = true;
+        shown_visible = -1;
     }
     bool changed = redraw_all;
     for (int r = 0; r < CON_ROWS; ++r) {
@@ -332,7 +333,7 @@ bool service() {
     }
     if (sig_cont) {
         sig_cont = 0;
-        reset_prog_mode();
+        if (term_active) reset_prog_mode();
         redraw_all = again = true;
     }
     if (sig_winch) {
@@ -619,15 +620,16 @@ void con_use_terminal() {
     const char* kbs = tigetstr("kbs");
     if (kbs && kbs != (char*)-1 && kbs[0] == 8 && kbs[1] == 0) decoder.set_backspace(8);
     decoder.set_utf8(utf8);
-    // Shifted, Ctrl and Alt function keys as the terminal's entry names them.
-    for (int i = 0; i < 10; ++i) {
-        struct {
-            int base;
-            uint8_t scan;
-        } const groups[] = {{13, 0x54}, {25, 0x5E}, {49, 0x68}};
-        for (auto g : groups) {
+    // Shifted, Ctrl and Alt function keys as the terminal's entry names them:
+    // kf13 on are Shift-F1 to F10, kf25 on Ctrl-, kf49 on Alt-.
+    const struct {
+        int first;
+        uint8_t scan;
+    } groups[] = {{13, 0x54}, {25, 0x5E}, {49, 0x68}};
+    for (auto g : groups) {
+        for (int i = 0; i < 10; ++i) {
             char cap[8];
-            std::snprintf(cap, sizeof cap, "kf%d", g.base + i);
+            std::snprintf(cap, sizeof cap, "kf%d", g.first + i);
             const char* s = tigetstr(cap);
             if (s && s != (char*)-1) decoder.add_key(s, (uint8_t)(g.scan + i));
         }
