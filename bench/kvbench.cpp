@@ -41,6 +41,7 @@ constexpr double IDLE_GOAL_PCT = 0.1;
 constexpr double STARTUP_GOAL = 2.0;
 constexpr size_t FIELD_GOAL_BYTES = 60;  // "a few dozen": five at most
 constexpr double TYPIST_KEYS_PER_S = 10.0;
+constexpr double SESSION_LIMIT = 45.0;
 constexpr unsigned WATCHDOG_SECONDS = 170;
 
 std::string scratch;
@@ -300,6 +301,7 @@ struct PtySession {
     long hwm_kb = -1, maxrss_kb = -1;
     int exit_code = -1;
     double seconds = 0;
+    double cpu = 0;  // user and system time of the whole run
     std::string files[2];
 };
 
@@ -318,11 +320,16 @@ PtySession run_pty_session(const Script& s) {
     }
     child_settle(c, 0, 0.1, 2.0);
     double t0 = now();
+    int silent = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if (i + 1 == s.size()) r.hwm_kb = proc_vmhwm_kb(c.pid);
-        press(c, s[i], 0.015);
-        if (c.hup && i + 1 < s.size()) {
-            fail("the program ended in the middle of the session", &c);
+        silent = press(c, s[i], 0.015) ? 0 : silent + 1;
+        const char* wrong = nullptr;
+        if (c.hup && i + 1 < s.size()) wrong = "the program ended in the middle of the session";
+        if (silent >= 3) wrong = "the program stopped answering keys";
+        if (now() - t0 > SESSION_LIMIT) wrong = "the session took too long";
+        if (wrong) {
+            fail(wrong, &c);
             child_end(c);
             return r;
         }
@@ -331,6 +338,8 @@ PtySession run_pty_session(const Script& s) {
     r.seconds = now() - t0;
     child_end(c);
     r.maxrss_kb = c.ru.ru_maxrss;
+    r.cpu = (double)(c.ru.ru_utime.tv_sec + c.ru.ru_stime.tv_sec) +
+            (double)(c.ru.ru_utime.tv_usec + c.ru.ru_stime.tv_usec) * 1e-6;
     for (int i = 0; i < 2; ++i) r.files[i] = slurp(SESSION_FILES[i]);
     r.ok = true;
     return r;
@@ -344,8 +353,8 @@ void report_idle(const char* where, const Idle& i) {
         any_failed = true;
         return;
     }
-    std::printf("   %-30s %7.3f %%  (%.1f ms CPU in %.1f s; stat %.0f ms)   < %.1f %%   %s\n", where,
-                i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall,
+    std::printf("   %-22s %7.4f %%   (%.3f ms CPU in %.1f s; utime+stime %.0f ms)   < %.1f %%   %s\n",
+                where, i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall,
                 i.cpu_stat * 1000.0, IDLE_GOAL_PCT, verdict(i.pct() < IDLE_GOAL_PCT));
     if (i.bytes) std::printf("   %-30s (%zu bytes of output while idle)\n", "", i.bytes);
     if (verbose && i.bytes) std::printf("      %s\n", visible(i.out, 2000).c_str());
@@ -430,7 +439,7 @@ int main(int argc, char** argv) {
 
     std::printf("\n2. Start-up: fork to the full title screen on the pty, median of %d\n", STARTUP_RUNS);
     std::vector<double> t_prog, t_first, t_pause, t_floor, rss_floor;
-    for (int i = 0; i < STARTUP_RUNS; ++i) {
+    for (int i = 0, misses = 0; i < STARTUP_RUNS && misses < 2; ++i) {
         Startup f = startup_once(FLOOR, false);
         if (f.ms >= 0) {
             t_floor.push_back(f.ms);
@@ -442,19 +451,20 @@ int main(int argc, char** argv) {
             t_first.push_back(p.first_ms);
             t_pause.push_back(p.pause_ms);
         }
+        if (f.ms < 0 || p.ms < 0) ++misses;  // each miss costs its time limit
     }
     if (t_prog.empty() || t_floor.empty()) {
         fail("start-up not measured (no title screen within 5 s)", nullptr);
     } else {
         double mp = median(t_prog), mf = median(t_floor), pause = median(t_pause);
-        std::printf("   %-44s %8.1f ms\n", "floor: minimal ncurses, one full screen", mf);
-        std::printf("   %-44s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen", mp, mp / mf,
+        std::printf("   %-50s %8.1f ms\n", "floor: minimal ncurses, one full screen", mf);
+        std::printf("   %-50s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen", mp, mp / mf,
                     STARTUP_GOAL, verdict(mp / mf <= STARTUP_GOAL));
         if (pause > 0) {
-            std::printf("   %-44s %8.1f ms   %5.2fx\n", "korvanta: first screen (start-up line)",
+            std::printf("   %-50s %8.1f ms   %5.2fx\n", "korvanta: first screen (the kit's start-up line)",
                         median(t_first), median(t_first) / mf);
-            std::printf("   %-44s %8.1f ms\n", "  then a wait with no output of", pause);
-            std::printf("   %-44s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen less that wait",
+            std::printf("   %-50s %8.1f ms\n", "  then its beep and pause, no output for", pause);
+            std::printf("   %-50s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen less that wait",
                         mp - pause, (mp - pause) / mf, STARTUP_GOAL, verdict((mp - pause) / mf <= STARTUP_GOAL));
         }
         std::printf("   runs: korvanta %zu/%d (%.1f-%.1f ms), floor %zu/%d (%.1f-%.1f ms)\n", t_prog.size(),
@@ -478,17 +488,17 @@ int main(int argc, char** argv) {
         cells.assign(steps.size(), -1);
     }
     if (w.ok && w.bytes.size() == steps.size()) {
-        std::printf("   %-42s %8s %8s\n", "keystroke", "bytes", "cells");
+        std::printf("   %-46s %8s %8s\n", "keystroke", "bytes", "cells");
         size_t field_max = 0;
         for (size_t i = 0; i < steps.size(); ++i) {
             if (!steps[i].what) continue;
-            std::printf("   %-42s %8zu %8d\n", steps[i].what, w.bytes[i], cells[i]);
+            std::printf("   %-46s %8zu %8d\n", steps[i].what, w.bytes[i], cells[i]);
             if (verbose) std::printf("      %s\n", visible(w.sent[i], 4000).c_str());
             if (steps[i].in_field) field_max = std::max(field_max, w.bytes[i]);
         }
-        std::printf("   %-42s %8zu %8d\n", "full repaint (resize back to 80 x 25)", w.repaint_bytes,
+        std::printf("   %-46s %8zu %8d\n", "full repaint (resize back to 80 x 25)", w.repaint_bytes,
                     CON_ROWS * CON_COLS);
-        std::printf("   %-42s %8zu %8s\n", "first full screen (title, with set-up)", w.title_bytes, "");
+        std::printf("   %-46s %8zu %8s\n", "first screens to the title, terminal set-up in", w.title_bytes, "");
         std::printf("   keystroke in an amount field: at most %zu bytes   goal <= %zu   %s\n", field_max,
                     FIELD_GOAL_BYTES, verdict(field_max <= FIELD_GOAL_BYTES));
         if (w.exit_code != 0) std::printf("   (the walk ended with exit code %d, expected 0)\n", w.exit_code);
@@ -526,11 +536,14 @@ int main(int argc, char** argv) {
     PtySession ps = run_pty_session(s);
     if (ps.ok) {
         double floor_kb = median(rss_floor);
-        std::printf("   korvanta VmHWM %ld KiB before F10, maxrss %ld KiB   floor (minimal ncurses) %.0f KiB\n",
-                    ps.hwm_kb, ps.maxrss_kb, floor_kb);
+        std::printf("   %-50s %8ld KiB\n", "korvanta: VmHWM just before the closing F10", ps.hwm_kb);
+        std::printf("   %-50s %8ld KiB   %5.2fx the floor\n", "korvanta: maxrss of the whole run", ps.maxrss_kb,
+                    ps.maxrss_kb / floor_kb);
+        std::printf("   %-50s %8.0f KiB\n", "floor: maxrss (minimal ncurses)", floor_kb);
         bool same = ps.files[0] == vfiles[0] && ps.files[1] == vfiles[1] && !vfiles[0].empty();
-        std::printf("   session: %zu keystrokes in %.1f s (paced), exit code %d, data files %s\n", s.size(),
-                    ps.seconds, ps.exit_code,
+        std::printf("   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
+                    "   data files %s\n",
+                    s.size(), ps.seconds, ps.cpu * 1000.0, ps.cpu * 1e6 / (double)s.size(), ps.exit_code,
                     same ? "identical to the virtual run's" : "DIFFER from the virtual run's");
         if (!same && verbose)
             for (int i = 0; i < 2; ++i)
