@@ -1,0 +1,177 @@
+// File names typed into the four-character name fields that try to leave
+// the current directory must never create, read or change a file outside
+// it: the financial recall and save, the growth source and the growth save.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ALTX("\0\x2d", 2);
+const std::string F10("\0\x44", 2);
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f << bytes;
+}
+
+// A financial file whose present-year cash is 777, and a growth file whose
+// first short-term debt is 777: what a read of the wrong file would bring.
+std::string finfile() {
+    std::string s = "X FILE \r\n1|A|777|";
+    for (int i = 0; i < 28; ++i) s += "0|";
+    return s + "\r\n";
+}
+
+std::string growfile() {
+    std::string s = "X FILE \r\n";
+    for (int i = 0; i < 30; ++i) s += i == 5 ? "     777|" : "       0|";
+    return s + "\r\n";
+}
+
+// Every path under root with its contents ("<dir>" for a directory).
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> m;
+    for (auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).string();
+        m[rel] = e.is_directory() ? "<dir>" : slurp(e.path());
+    }
+    return m;
+}
+
+// outer/ holds the files a name might reach: X61 and X62 beside the working
+// directory, and a directory A with "B 61" and "B 62" in the working
+// directory (what "a\b" names where a backslash separates directories).
+struct Dirs {
+    fs::path old = fs::current_path();
+    fs::path outer, work;
+    Dirs() {
+        std::string t = (fs::temp_directory_path() / "kvnamesXXXXXX").string();
+        if (!mkdtemp(t.data())) ADD_FAILURE() << "no scratch directory";
+        outer = t;
+        work = outer / "work";
+        fs::create_directories(work / "A");
+        spit(outer / "X61", finfile());
+        spit(outer / "X62", growfile());
+        spit(work / "A" / "B 61", finfile());
+        spit(work / "A" / "B 62", growfile());
+        fs::current_path(work);
+    }
+    ~Dirs() {
+        fs::current_path(old);
+        std::error_code ec;
+        fs::remove_all(outer, ec);
+    }
+};
+
+// A fresh program whose error messages come without the beep, whose pause
+// would take the next key typed ahead.
+void start() {
+    fresh();
+    ERR_BEEP = 0;
+}
+
+// A name as typed into its field: four characters end the field by
+// themselves, a shorter name needs Enter.
+std::string typed(const std::string& name) { return name.size() < 4 ? name + "\r" : name; }
+
+// Key scripts, from the start to the end of the program: the start-up pause
+// takes a key typed ahead, the title screen the next. On the
+// statement screens one period is chosen and every field is left with
+// Enter: ten asset lines, nine liability lines, eight income lines and the
+// two rates, each screen closed by Enter at "Any changes (Y/N)?".
+std::string fin_recall(const std::string& name) {
+    return "  f\r\r" + typed(name) + "i\r\r" + ALTX + "y";
+}
+
+std::string fin_save(const std::string& name) {
+    return "  f\ri1\r" + std::string(11, '\r') + std::string(10, '\r') + std::string(11, '\r') +
+           "n" + typed(name) + " " + F10;
+}
+
+std::string grow_recall(const std::string& name) {
+    return "  g\r\r\r" + typed(name) + " " + ALTX + "y";
+}
+
+std::string grow_save(const std::string& name) {
+    return "  g\rd\r  \rn" + typed(name) + " " + F10 + F10;
+}
+
+struct Field {
+    const char* what;
+    std::string (*keys)(const std::string&);
+    const char* suffix;
+};
+
+const Field FIELDS[] = {
+    {"financial recall", fin_recall, "61"},
+    {"financial save", fin_save, "61"},
+    {"growth source", grow_recall, "62"},
+    {"growth save", grow_save, "62"},
+};
+
+}  // namespace
+
+TEST(Names, NoFileOutsideTheCurrentDirectory) {
+    for (const Field& f : FIELDS) {
+        for (const char* name : {"../x", "/tmp", "a\\b"}) {
+            SCOPED_TRACE(std::string(f.what) + " with " + name);
+            Dirs d;
+            std::string root = std::string("/TMP") + f.suffix;
+            bool root_there = fs::exists(root);
+            auto before = tree(d.outer);
+
+            start();
+            vcon::type(f.keys(name));
+            EXPECT_EQ(vcon::run([] { app_main(); }), 0) << vcon::dump();
+
+            EXPECT_EQ(tree(d.outer), before);
+            EXPECT_EQ(fs::exists(root), root_there);
+            // Nothing was read: neither 777 nor a "holds data" answer.
+            EXPECT_NE(nodat[0], 'Y');
+            EXPECT_EQ(amount(cash.t[0]), 0);
+            EXPECT_EQ(grow[4][0], 0.0f);
+        }
+    }
+}
+
+// The same scripts with ordinary names reach the file: the cases above do
+// try to read and to save.
+TEST(Names, OrdinaryNamesReachTheirFiles) {
+    Dirs d;
+    spit("SAME61", finfile());
+    spit("SAME62", growfile());
+
+    start();
+    vcon::type(fin_recall("same"));
+    EXPECT_EQ(vcon::run([] { app_main(); }), 0);
+    EXPECT_EQ(amount(cash.t[0]), 777);
+
+    start();
+    vcon::type(grow_recall("same"));
+    EXPECT_EQ(vcon::run([] { app_main(); }), 0);
+    EXPECT_STREQ(nodat, "Y");
+    EXPECT_EQ(grow[4][0], 777.0f);
+
+    for (const char* suffix : {"61", "62"}) {
+        start();
+        vcon::type(suffix[1] == '1' ? fin_save("new") : grow_save("new"));
+        EXPECT_EQ(vcon::run([] { app_main(); }), 0) << vcon::dump();
+        EXPECT_TRUE(fs::exists(std::string("NEW ") + suffix)) << suffix;
+    }
+}
