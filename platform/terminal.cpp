@@ -587,6 +587,8 @@ void con_use_terminal() {
     // Installed before newterm, so that ncurses leaves these signals to us.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT})
         catch_signal(sig, on_signal, SA_RESTART);
+    // A write past a file-size limit then fails with an error the save reports.
+    signal(SIGXFSZ, SIG_IGN);
 
     const char* term = std::getenv("TERM");
     if (!term || !*term) fail("the terminal type is not set (TERM)", "");

@@ -1,0 +1,199 @@
+// The real program in a terminal under signals and faults: SIGTERM and
+// SIGHUP in a field and around a save, a save that hits a file-size limit,
+// and data files that cannot be read as such. Whatever happens, the
+// terminal's modes are as they were and a data file is whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <set>
+
+#include "test_reliability_tmux.h"
+
+using tmuxpane::Pane;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A one-year financial file whose texts are all "0", cash "5".
+std::string oldfile() {
+    std::string s = "SAVE FILE \r\n1|A|5|";
+    for (int i = 0; i < 28; ++i) s += "0|";
+    return s + "\r\n";
+}
+
+// From the menu bar to the recall of a four-character name.
+bool recall(const Pane& p, const std::string& name) {
+    if (!tmuxpane::to_menu(p)) return false;
+    p.type("f");
+    p.keys({"Enter"});
+    if (!p.shows("Recall Data from a (F)ile")) return false;
+    p.keys({"Enter"});
+    if (!p.shows("Enter File Name")) return false;
+    p.type(name);
+    return true;
+}
+
+// Recalls SAVE61 and takes the three statement screens to the save
+// question, cash changed to 999.
+bool to_save_question(const Pane& p) {
+    if (!recall(p, "save") || !p.shows("Enter the number of years")) return false;
+    p.keys({"Enter", "Enter"});
+    if (!p.shows("ASSETS")) return false;
+    p.type("999");
+    p.keys(std::vector<std::string>(11, "Enter"));
+    if (!p.shows("LIABILITIES")) return false;
+    p.keys(std::vector<std::string>(10, "Enter"));
+    if (!p.shows("Interest Expense")) return false;
+    p.keys(std::vector<std::string>(11, "Enter"));
+    return p.shows("Save to (C)urrent or (N)ew File or (D)isregard");
+}
+
+// The files in the pane's directory besides the script's own.
+std::set<std::string> datafiles(const Pane& p) {
+    std::set<std::string> v;
+    for (auto& e : fs::directory_iterator(p.dir)) {
+        std::string n = e.path().filename().string();
+        if (n != "run.sh" && n.rfind("prog.", 0) != 0 && n.rfind("modes.", 0) != 0) v.insert(n);
+    }
+    return v;
+}
+
+const int SIGNALS[] = {SIGTERM, SIGHUP};
+
+}  // namespace
+
+TEST(Signals, InAFieldTheTerminalIsPutBack) {
+    SKIP_WITHOUT_TMUX();
+    for (int sig : SIGNALS) {
+        SCOPED_TRACE(strsignal(sig));
+        Pane p;
+        tmuxpane::spit(p.dir / "SAVE61", oldfile());
+        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(recall(p, "save") && p.shows("Enter the number of years"));
+        p.keys({"Enter", "Enter"});
+        ASSERT_TRUE(p.shows("ASSETS"));
+        p.type("12");
+        ASSERT_TRUE(p.shows("12      "));
+        kill(p.pid, sig);
+        EXPECT_EQ(p.status(), 128 + sig);
+        EXPECT_TRUE(p.modes_kept());
+        EXPECT_EQ(p.screen().find("ASSETS"), std::string::npos) << p.screen();
+        EXPECT_EQ(p.err(), "");
+        EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+        EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+    }
+}
+
+// The signal lands before, during or after the save, as the delays fall: the
+// file is then the old one or the one a save without a signal writes.
+TEST(Signals, AroundASaveTheFileIsOldOrNew) {
+    SKIP_WITHOUT_TMUX();
+    std::string saved;
+    {
+        Pane p;
+        tmuxpane::spit(p.dir / "SAVE61", oldfile());
+        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(to_save_question(p));
+        p.type("c");
+        ASSERT_TRUE(p.shows("Press any key to continue"));
+        p.type(" ");
+        ASSERT_TRUE(p.shows("Financials"));
+        p.keys({"F10"});
+        ASSERT_EQ(p.status(), 0);
+        saved = tmuxpane::slurp(p.dir / "SAVE61");
+        ASSERT_NE(saved, oldfile());
+        ASSERT_NE(saved.find("|999     |"), std::string::npos) << saved;
+    }
+    for (int sig : SIGNALS) {
+        for (int delay_us : {0, 1000, 4000, 20000}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + " " + std::to_string(delay_us) + " us after c");
+            Pane p;
+            tmuxpane::spit(p.dir / "SAVE61", oldfile());
+            ASSERT_TRUE(p.start("xterm-256color"));
+            ASSERT_TRUE(to_save_question(p));
+            p.type("c");
+            usleep(delay_us);
+            kill(p.pid, sig);
+            EXPECT_EQ(p.status(), 128 + sig);
+            EXPECT_TRUE(p.modes_kept());
+            std::string now = tmuxpane::slurp(p.dir / "SAVE61");
+            EXPECT_TRUE(now == oldfile() || now == saved) << now;
+            EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+            EXPECT_EQ(p.err(), "");
+        }
+    }
+}
+
+// A file-size limit of 0 blocks: every write to a file fails, as on a full
+// disc. The program reports it and keeps the old file.
+TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
+    SKIP_WITHOUT_TMUX();
+    Pane p;
+    tmuxpane::spit(p.dir / "SAVE61", oldfile());
+    ASSERT_TRUE(p.start("xterm-256color", {"KV_LIMIT=0"}));
+    ASSERT_TRUE(to_save_question(p));
+    p.type("c");
+    EXPECT_TRUE(p.shows("Error writing the file")) << p.screen();
+    p.type(" ");
+    EXPECT_TRUE(p.shows("Financials"));
+    p.keys({"F10"});
+    EXPECT_EQ(p.status(), 0);
+    EXPECT_TRUE(p.modes_kept());
+    EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+    EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+    EXPECT_EQ(p.err(), "");
+}
+
+// Names that are not ordinary data files are recalled without a crash or a
+// hang: the program answers within its deadline and ends in order.
+TEST(Faults, OddDataFilesAreRecalledSafely) {
+    SKIP_WITHOUT_TMUX();
+    struct Odd {
+        const char* name;
+        void (*make)(const fs::path& file);
+    };
+    const Odd odds[] = {
+        {"dirs", [](const fs::path& f) { fs::create_directory(f); }},
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+        {"long", [](const fs::path& f) {
+             // A title line of 8 MB, then a data line of 8 MB.
+             std::string s(8 << 20, 'T');
+             s += "\r\n";
+             for (int i = 0; i < (4 << 20); ++i) s += "7|";
+             tmuxpane::spit(f, s);
+         }},
+        {"biny", [](const fs::path& f) {
+             std::mt19937 rng(7);
+             std::string s(256 << 10, '\0');
+             for (char& c : s) c = (char)rng();
+             tmuxpane::spit(f, s);
+         }},
+        {"lock", [](const fs::path& f) {
+             tmuxpane::spit(f, oldfile());
+             fs::permissions(f, fs::perms::none);
+         }},
+    };
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.name);
+        // Permissions do not stop root from reading.
+        if (std::string(odd.name) == "lock" && geteuid() == 0) continue;
+        Pane p;
+        std::string upper = odd.name;
+        for (char& c : upper) c = (char)std::toupper((unsigned char)c);
+        odd.make(p.dir / (upper + "61"));
+        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(recall(p, odd.name));
+        EXPECT_TRUE(Pane::wait([&] {
+            std::string s = p.screen();
+            return s.find("No data in file") != std::string::npos ||
+                   s.find("Enter the number of years") != std::string::npos;
+        })) << p.screen();
+        p.keys({"M-x"});
+        EXPECT_TRUE(p.shows("Do you want to terminate"));
+        p.type("y");
+        EXPECT_EQ(p.status(), 0);
+        EXPECT_TRUE(p.modes_kept());
+        EXPECT_EQ(p.err(), "");
+    }
+}

@@ -1,0 +1,186 @@
+// The real program in a terminal: a tmux pane on a private server, one
+// program run per pane, in a scratch directory of its own. The pane's
+// script notes the terminal's modes before and after the run, the program's
+// process id, its exit status and its standard error, so that a test can
+// signal it and compare what it left behind. Every wait has a deadline and
+// polls the pane.
+#pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tmuxpane {
+
+namespace fs = std::filesystem;
+
+// Runs a command (no shell) and returns its standard output; *rc gets its
+// exit status, or -1 when it could not be run.
+inline std::string run(const std::vector<std::string>& argv, int* rc = nullptr) {
+    int out[2];
+    if (pipe(out) != 0) {
+        if (rc) *rc = -1;
+        return "";
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        unsetenv("TMUX");
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) s.append(buf, (size_t)n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return s;
+}
+
+inline bool have_tmux() {
+    int rc;
+    run({"tmux", "-V"}, &rc);
+    return rc == 0;
+}
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+inline void spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f << bytes;
+}
+
+// The pane's script: modes before, the program (its process id noted, then
+// the optional file size limit and standard input set), its status, modes
+// after.
+const char RUN_SH[] =
+    "stty -g > modes.before\n"
+    "sh -c 'echo $$ > prog.pid\n"
+    "  [ -z \"$KV_LIMIT\" ] || ulimit -f \"$KV_LIMIT\"\n"
+    "  [ -z \"$KV_STDIN\" ] || exec < \"$KV_STDIN\"\n"
+    "  exec \"$@\" 2> prog.err' sh \"$@\"\n"
+    "echo $? > rc.part; stty -g > modes.after; mv rc.part prog.rc\n";
+
+struct Pane {
+    std::string sock;
+    fs::path dir;
+    pid_t pid = -1;
+
+    explicit Pane(const char* tag = "kvpane") {
+        static int count = 0;
+        sock = std::string("kvrely-") + std::to_string(getpid()) + "-" + std::to_string(++count);
+        std::string t = (fs::temp_directory_path() / (std::string(tag) + "XXXXXX")).string();
+        if (!mkdtemp(t.data())) ADD_FAILURE() << "no scratch directory";
+        dir = t;
+        spit(dir / "run.sh", RUN_SH);
+    }
+    ~Pane() {
+        if (pid > 0 && !fs::exists(dir / "prog.rc")) kill(pid, SIGKILL);
+        tmux({"kill-server"});
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    std::string tmux(std::vector<std::string> args, int* rc = nullptr) const {
+        args.insert(args.begin(), {"tmux", "-L", sock, "-f", "/dev/null"});
+        return run(args, rc);
+    }
+
+    // Starts the program with this TERM in an 80 x 25 pane; env holds more
+    // NAME=value settings for the script (KV_LIMIT, KV_STDIN).
+    bool start(const std::string& term, const std::vector<std::string>& env = {},
+               const std::string& binary = KV_BINARY) {
+        std::string cmd = "env LC_ALL=C.UTF-8";
+        for (auto& e : env) cmd += " " + e;
+        cmd += " sh run.sh env TERM=" + term + " '" + binary + "'";
+        int rc;
+        tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "new-session",
+              "-d", "-s", "m", "-x", "80", "-y", "25", "-c", dir.string(), cmd},
+             &rc);
+        if (rc != 0) return false;
+        if (!wait([&] { return fs::exists(dir / "prog.pid"); })) return false;
+        wait([&] { return !slurp(dir / "prog.pid").empty(); });
+        pid = std::atoi(slurp(dir / "prog.pid").c_str());
+        return pid > 0;
+    }
+
+    // tmux key names (Enter, Escape, F10, M-x, ...).
+    void keys(const std::vector<std::string>& names) const {
+        std::vector<std::string> a = {"send-keys", "-t", "m"};
+        a.insert(a.end(), names.begin(), names.end());
+        tmux(a);
+    }
+    // Literal text.
+    void type(const std::string& text) const { tmux({"send-keys", "-t", "m", "-l", text}); }
+
+    std::string screen(bool escapes = false) const {
+        return escapes ? tmux({"capture-pane", "-p", "-e", "-t", "m"})
+                       : tmux({"capture-pane", "-p", "-t", "m"});
+    }
+
+    void resize(int cols, int rows) const {
+        tmux({"resize-window", "-t", "m", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    }
+
+    static bool wait(const std::function<bool()>& done, double secs = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    bool shows(const std::string& text, double secs = 10) const {
+        return wait([&] { return screen().find(text) != std::string::npos; }, secs);
+    }
+
+    // The program's exit status once it has ended, or -1 when it has not
+    // within secs.
+    int status(double secs = 15) const {
+        if (!wait([&] { return fs::exists(dir / "prog.rc"); }, secs)) return -1;
+        return std::atoi(slurp(dir / "prog.rc").c_str());
+    }
+    bool modes_kept() const {
+        std::string a = slurp(dir / "modes.before"), b = slurp(dir / "modes.after");
+        return !a.empty() && a == b;
+    }
+    std::string err() const { return slurp(dir / "prog.err"); }
+};
+
+// Title screen, then the menu bar: true when both came up.
+inline bool to_menu(const Pane& p) {
+    if (!p.shows("Press any key to continue")) return false;
+    p.type(" ");
+    return p.shows("Financials");
+}
+
+}  // namespace tmuxpane
+
+#define SKIP_WITHOUT_TMUX()                                        \
+    do {                                                           \
+        if (!tmuxpane::have_tmux()) GTEST_SKIP() << "no tmux here"; \
+    } while (0)
