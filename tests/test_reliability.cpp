@@ -85,8 +85,22 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
     }
 }
 
-// The signal lands before, during or after the save, as the delays fall: the
-// file is then the old one or the one a save without a signal writes.
+// strace can slow a system call down, so that a signal can be sent while
+// the program is inside it.
+bool have_strace() {
+    int rc;
+    tmuxpane::run({"strace", "-qq", "-o", "/dev/null", "true"}, &rc);
+    return rc == 0;
+}
+
+bool temporary_file(const Pane& p) {
+    for (auto& e : fs::directory_iterator(p.dir))
+        if (e.path().extension() == ".tmp") return true;
+    return false;
+}
+
+// The signal comes before the save starts, in its middle and after it; the
+// file is then the old one, or the one a save without a signal writes.
 TEST(Signals, AroundASaveTheFileIsOldOrNew) {
     SKIP_WITHOUT_TMUX();
     std::string saved;
@@ -102,19 +116,38 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
         p.keys({"F10"});
         ASSERT_EQ(p.status(), 0);
         saved = tmuxpane::slurp(p.dir / "SAVE61");
-        ASSERT_NE(saved, oldfile());
         ASSERT_NE(saved.find("|999     |"), std::string::npos) << saved;
     }
+    const std::vector<std::string> slow_fsync = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                                 "inject=fsync:delay_enter=500000"};
+    enum When { Before, During, After };
     for (int sig : SIGNALS) {
-        for (int delay_us : {0, 1000, 4000, 20000}) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + " " + std::to_string(delay_us) + " us after c");
+        for (When when : {Before, During, After}) {
+            const char* name[] = {"before", "during", "after"};
+            SCOPED_TRACE(std::string(strsignal(sig)) + ", " + name[when] + " the save");
+            if (when == During && !have_strace()) {
+                std::printf("no strace: the signal during a save is not tried\n");
+                continue;
+            }
             Pane p;
             tmuxpane::spit(p.dir / "SAVE61", oldfile());
-            ASSERT_TRUE(p.start("xterm-256color"));
+            ASSERT_TRUE(p.start("xterm-256color", {}, when == During ? slow_fsync : std::vector<std::string>{}));
             ASSERT_TRUE(to_save_question(p));
-            p.type("c");
-            usleep(delay_us);
-            kill(p.pid, sig);
+            if (when == Before) {
+                // Stopped, the answer typed, signalled, continued: the signal
+                // is there before the answer can be read.
+                kill(p.pid, SIGSTOP);
+                p.type("c");
+                kill(p.pid, sig);
+                kill(p.pid, SIGCONT);
+            } else {
+                p.type("c");
+                if (when == During)
+                    EXPECT_TRUE(Pane::wait([&] { return temporary_file(p); }, 5));
+                else
+                    EXPECT_TRUE(p.shows("Press any key to continue"));
+                kill(p.pid, sig);
+            }
             EXPECT_EQ(p.status(), 128 + sig);
             EXPECT_TRUE(p.modes_kept());
             std::string now = tmuxpane::slurp(p.dir / "SAVE61");

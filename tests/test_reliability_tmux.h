@@ -111,12 +111,15 @@ struct Pane {
     }
 
     // Starts the program with this TERM in an 80 x 25 pane; env holds more
-    // NAME=value settings for the script (KV_LIMIT, KV_STDIN).
+    // NAME=value settings for the script (KV_LIMIT, KV_STDIN), wrapper a
+    // command that runs the program as its child.
     bool start(const std::string& term, const std::vector<std::string>& env = {},
-               const std::string& binary = KV_BINARY) {
+               const std::vector<std::string>& wrapper = {}) {
         std::string cmd = "env LC_ALL=C.UTF-8";
         for (auto& e : env) cmd += " " + e;
-        cmd += " sh run.sh env TERM=" + term + " '" + binary + "'";
+        cmd += " sh run.sh env TERM=" + term;
+        for (auto& w : wrapper) cmd += " '" + w + "'";
+        cmd += " '" KV_BINARY "'";
         int rc;
         tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "new-session",
               "-d", "-s", "m", "-x", "80", "-y", "25", "-c", dir.string(), cmd},
@@ -125,7 +128,18 @@ struct Pane {
         if (!wait([&] { return fs::exists(dir / "prog.pid"); })) return false;
         wait([&] { return !slurp(dir / "prog.pid").empty(); });
         pid = std::atoi(slurp(dir / "prog.pid").c_str());
+        if (pid > 0 && !wrapper.empty()) {
+            pid_t parent = pid;
+            wait([&] { return (pid = child(parent)) > 0; });
+        }
         return pid > 0;
+    }
+
+    // The first child of a process, or -1.
+    static pid_t child(pid_t parent) {
+        std::string p = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent);
+        int c = std::atoi(slurp(p + "/children").c_str());
+        return c > 0 ? c : -1;
     }
 
     // tmux key names (Enter, Escape, F10, M-x, ...).
