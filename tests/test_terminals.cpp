@@ -1,0 +1,146 @@
+// The real program on the terminals it may meet: the common terminal types,
+// one without colour, one it does not know, a terminal resized below 80 x 25
+// in the middle of a field, and standard input that is not a terminal.
+#include "test_reliability_tmux.h"
+
+using tmuxpane::Pane;
+
+namespace {
+
+// Whether a captured screen (with its escape sequences) sets a colour: an
+// SGR parameter 30-38, 40-48, 90-97 or 100-107.
+bool coloured(const std::string& s) {
+    for (size_t i = s.find("\x1b["); i != std::string::npos; i = s.find("\x1b[", i + 1)) {
+        size_t end = s.find_first_not_of("0123456789;", i + 2);
+        if (end == std::string::npos || s[end] != 'm') continue;
+        std::string params = s.substr(i + 2, end - i - 2);
+        size_t pos = 0;
+        while (pos <= params.size()) {
+            size_t semi = params.find(';', pos);
+            if (semi == std::string::npos) semi = params.size();
+            int v = std::atoi(params.substr(pos, semi - pos).c_str());
+            if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) ||
+                (v >= 100 && v <= 107))
+                return true;
+            // 38;5;n and 38;2;r;g;b carry their own numbers
+            pos = semi + 1;
+        }
+    }
+    return false;
+}
+
+// The pane's text without tmux's own note on a dead pane.
+std::string left_on_screen(const Pane& p) {
+    std::string s = p.screen(), out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t nl = s.find('\n', pos);
+        if (nl == std::string::npos) nl = s.size();
+        std::string line = s.substr(pos, nl - pos);
+        if (line.rfind("Pane is dead", 0) != 0) out += line + "\n";
+        pos = nl + 1;
+    }
+    return out;
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }
+
+int lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+TEST(Terminals, CommonTypesStartShowTheMenuAndEnd) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        const char* term;
+        bool colour;
+    } terms[] = {
+        {"xterm-256color", true}, {"screen-256color", true}, {"tmux-256color", true},
+        {"linux", true},          {"vt100", false},
+    };
+    for (auto& t : terms) {
+        SCOPED_TRACE(t.term);
+        Pane p;
+        ASSERT_TRUE(p.start(t.term));
+        ASSERT_TRUE(tmuxpane::to_menu(p)) << p.screen();
+        std::string menu = p.screen(true);
+        EXPECT_EQ(coloured(menu), t.colour);
+        if (!t.colour) {
+            // The monochrome look: the highlighted item in reverse video.
+            EXPECT_NE(menu.find("\x1b[7mRatios"), std::string::npos) << menu;
+        }
+        p.keys({"F10"});
+        EXPECT_EQ(p.status(), 0);
+        EXPECT_TRUE(p.modes_kept());
+        EXPECT_TRUE(blank(left_on_screen(p))) << p.screen();
+        EXPECT_EQ(p.err(), "");
+    }
+}
+
+// A terminal the program cannot drive, and input that is not a terminal:
+// one line on standard error, exit 202, and the terminal as it was.
+TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        const char* what;
+        const char* term;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"unknown terminal type", "kv-no-such-terminal", {}},
+        {"input not a terminal", "xterm-256color", {"KV_STDIN=/dev/null"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane p;
+        ASSERT_TRUE(p.start(c.term, c.env));
+        EXPECT_EQ(p.status(), 202);
+        std::string err = p.err();
+        EXPECT_EQ(lines(err), 1) << err;
+        EXPECT_EQ(err.back(), '\n');
+        if (std::string(c.term) != "xterm-256color")
+            EXPECT_NE(err.find(c.term), std::string::npos) << err;
+        EXPECT_TRUE(p.modes_kept());
+        EXPECT_TRUE(blank(left_on_screen(p))) << p.screen();
+    }
+}
+
+TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
+    SKIP_WITHOUT_TMUX();
+    Pane p;
+    ASSERT_TRUE(p.start("xterm-256color"));
+    ASSERT_TRUE(tmuxpane::to_menu(p));
+    p.type("f");
+    p.keys({"Enter"});
+    ASSERT_TRUE(p.shows("Recall Data from a (F)ile"));
+    p.type("i");
+    ASSERT_TRUE(p.shows("Enter the number of years"));
+    p.keys({"Enter", "Enter"});
+    ASSERT_TRUE(p.shows("ASSETS"));
+    p.type("12");
+    ASSERT_TRUE(p.shows("12      "));
+    std::string before = p.screen();
+
+    p.resize(60, 20);
+    EXPECT_TRUE(p.shows("at least 80 x 25")) << p.screen();
+    p.resize(80, 25);
+    EXPECT_TRUE(Pane::wait([&] { return p.screen() == before; })) << p.screen();
+
+    // The field goes on where it was: 3 more, then Enter stores 123.
+    p.type("3");
+    p.keys({"Enter"});
+    EXPECT_TRUE(Pane::wait([&] {
+        std::string s = p.screen();
+        size_t cash = s.find("Cash");
+        return cash != std::string::npos && s.compare(cash + 44, 8, "123     ") == 0;
+    })) << p.screen();
+    p.keys({"M-x"});
+    EXPECT_TRUE(p.shows("Do you want to terminate"));
+    p.type("y");
+    EXPECT_EQ(p.status(), 0);
+    EXPECT_TRUE(p.modes_kept());
+    EXPECT_EQ(p.err(), "");
+}
