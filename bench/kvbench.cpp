@@ -227,6 +227,12 @@ Walk run_walk(const std::vector<Step>& steps) {
         size_t from = c.out.size();
         w.bytes.push_back(press(c, s.key, 0.1));
         w.sent.push_back(c.out.substr(from));
+        if (s.expect && w.sent.back().find(s.expect) == std::string::npos) {
+            std::string what = "step " + std::to_string(i + 1) + " of the walk: no \"" + s.expect + "\" in the answer";
+            fail(what.c_str(), &c);
+            child_end(c);
+            return w;
+        }
         if (c.hup && !last) {
             fail("the program ended in the middle of the walk", &c);
             child_end(c);
@@ -244,7 +250,8 @@ Walk run_walk(const std::vector<Step>& steps) {
     }
     if (child_wait_exit(c, 3.0) && WIFEXITED(c.status)) w.exit_code = WEXITSTATUS(c.status);
     child_end(c);
-    w.ok = true;
+    w.ok = w.exit_code == 0;
+    if (!w.ok) fail("the walk did not end with Alt-X and exit code 0", &c);
     return w;
 }
 
@@ -349,7 +356,7 @@ PtySession run_pty_session(const Script& s) {
 
 void report_idle(const char* where, const Idle& i) {
     if (!i.ok) {
-        std::printf("   %-30s not measured\n", where);
+        std::printf("   %-22s not measured\n", where);
         any_failed = true;
         return;
     }
@@ -501,9 +508,8 @@ int main(int argc, char** argv) {
         std::printf("   %-46s %8zu %8s\n", "first screens to the title, terminal set-up in", w.title_bytes, "");
         std::printf("   keystroke in an amount field: at most %zu bytes   goal <= %zu   %s\n", field_max,
                     FIELD_GOAL_BYTES, verdict(field_max <= FIELD_GOAL_BYTES));
-        if (w.exit_code != 0) std::printf("   (the walk ended with exit code %d, expected 0)\n", w.exit_code);
     } else {
-        fail("output per keystroke not measured", nullptr);
+        std::printf("   not measured\n");
     }
 
     std::printf("\n4. Throughput: a whole scripted session on the virtual console\n");

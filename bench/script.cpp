@@ -63,22 +63,22 @@ const char* const SESSION_FILES[2] = {"BNCH61", "BNCH62"};
 std::vector<Step> output_walk() {
     using namespace keys;
     return {
-        {ch(' '), nullptr, false, THEN_IDLE_MENU},
-        {left, "menu bar: Left (Ratios to Growth)", false, THEN_NOTHING},
-        {right, "menu bar: Right (Growth to Ratios)", false, THEN_NOTHING},
-        {f1, "menu bar: F1 opens the help window", false, THEN_NOTHING},
-        {esc, "help window: Esc closes it", false, THEN_NOTHING},
-        {ch('f'), "menu bar: f selects Financials", false, THEN_NOTHING},
-        {enter, "menu bar: Enter opens the set-up window", false, THEN_NOTHING},
-        {ch('I'), "one-letter field: I (ends the field)", false, THEN_NOTHING},
-        {enter, nullptr, false, THEN_NOTHING},
-        {enter, "field: Enter opens the assets screen", false, THEN_IDLE_FIELD},
-        {ch('1'), "amount field: first digit (clears it)", true, THEN_NOTHING},
-        {ch('2'), "amount field: next digit", true, THEN_NOTHING},
-        {ch('3'), "amount field: next digit", true, THEN_NOTHING},
-        {enter, "amount field: Enter, on to the next", true, THEN_REPAINT},
-        {alt_x, nullptr, false, THEN_NOTHING},
-        {ch('y'), nullptr, false, THEN_NOTHING},
+        {ch(' '), nullptr, false, THEN_IDLE_MENU, "Financials"},
+        {left, "menu bar: Left (Ratios to Growth)", false, THEN_NOTHING, "Growth"},
+        {right, "menu bar: Right (Growth to Ratios)", false, THEN_NOTHING, "Ratios"},
+        {f1, "menu bar: F1 opens the help window", false, THEN_NOTHING, "Menu help window"},
+        {esc, "help window: Esc closes it", false, THEN_NOTHING, "Financials"},
+        {ch('f'), "menu bar: f selects Financials", false, THEN_NOTHING, "Financials"},
+        {enter, "menu bar: Enter opens the set-up window", false, THEN_NOTHING, "Recall Data"},
+        {ch('I'), "one-letter field: I (ends the field)", false, THEN_NOTHING, "number of years"},
+        {enter, nullptr, false, THEN_NOTHING, nullptr},
+        {enter, "field: Enter opens the assets screen", false, THEN_IDLE_FIELD, "ASSETS"},
+        {ch('1'), "amount field: first digit (clears it)", true, THEN_NOTHING, "1"},
+        {ch('2'), "amount field: next digit", true, THEN_NOTHING, "2"},
+        {ch('3'), "amount field: next digit", true, THEN_NOTHING, "3"},
+        {enter, "amount field: Enter, on to the next", true, THEN_REPAINT, "0"},
+        {alt_x, nullptr, false, THEN_NOTHING, "terminate"},
+        {ch('y'), nullptr, false, THEN_NOTHING, nullptr},
     };
 }
 

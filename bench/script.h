@@ -27,6 +27,7 @@ struct Step {
     const char* what;  // its line in the table; nullptr: not reported
     bool in_field;     // a keystroke inside an entry field
     Then then;
+    const char* expect;  // text the answer must hold; nullptr: none
 };
 
 // From the title screen to the menu bar and its help window, then into the
