@@ -131,7 +131,11 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
             }
             Pane p;
             tmuxpane::spit(p.dir / "SAVE61", oldfile());
-            ASSERT_TRUE(p.start("xterm-256color", {}, when == During ? slow_fsync : std::vector<std::string>{}));
+            // The leak checker of a sanitized build cannot work under strace.
+            if (when == During)
+                ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"}, slow_fsync));
+            else
+                ASSERT_TRUE(p.start("xterm-256color"));
             ASSERT_TRUE(to_save_question(p));
             if (when == Before) {
                 // Stopped, the answer typed, signalled, continued: the signal
