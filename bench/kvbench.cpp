@@ -272,15 +272,15 @@ Startup startup_once(const char* path, bool program) {
     double t = child_wait_for(c, MARKER, 0, 5.0);
     if (t >= 0) {
         r.ms = (t - c.started) * 1000.0;
-        // The screen can come in bursts with a wait between them; the
-        // first burst is the first screen the user sees.
+        // The screen can come in bursts with a wait between them; what
+        // came before the longest wait is the first screen the user sees.
         double prev = c.started;
         for (auto& [end, when] : c.reads) {
             if (when > t) break;
             double gap = (when - prev) * 1000.0;
             if (prev != c.started && gap > r.pause_ms) {
                 r.pause_ms = gap;
-                if (r.first_ms < 0) r.first_ms = (prev - c.started) * 1000.0;
+                r.first_ms = (prev - c.started) * 1000.0;
             }
             prev = when;
         }
@@ -439,7 +439,7 @@ int main(int argc, char** argv) {
 
     // The walk on the pty gives figures 1 and 3; on the virtual console, 3's cells.
     std::vector<Step> steps = output_walk();
-    std::printf("1. Idle: CPU time against wall time, %.0f s each         goal\n", IDLE_SECONDS);
+    std::printf("1. Idle: CPU time against wall time, %.0f s each\n", IDLE_SECONDS);
     Walk w = run_walk(steps);
     report_idle("at the menu bar", w.menu);
     report_idle("in an amount field", w.field);
