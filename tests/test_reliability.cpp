@@ -234,3 +234,39 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
         EXPECT_EQ(p.err(), "");
     }
 }
+
+// Random bytes from the terminal, escape sequences and UTF-8 among them, as
+// fast as tmux sends them. Left out: y and Y, which could answer the
+// terminate query, and the terminal's suspend and quit characters. The
+// program takes them all and still ends in order.
+TEST(Faults, RandomBytesFromTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    Pane p;
+    ASSERT_TRUE(p.start("xterm-256color"));
+    ASSERT_TRUE(tmuxpane::to_menu(p));
+    std::mt19937 rng(0x4B56);
+    const int chunks = 64, size = 64;
+    std::printf("random terminal bytes: %d, seed %#x\n", chunks * size, 0x4B56);
+    for (int c = 0; c < chunks; ++c) {
+        std::vector<std::string> args = {"send-keys", "-t", "m", "-H"};
+        for (int i = 0; i < size; ++i) {
+            int b;
+            do b = (int)(rng() & 0xFF);
+            while (b == 'y' || b == 'Y' || b == 0x1A || b == 0x1C);
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            args.push_back(hex);
+        }
+        p.tmux(args);
+        ASSERT_FALSE(fs::exists(p.dir / "prog.rc")) << "ended after chunk " << c << "\n" << p.screen();
+    }
+    // A lone Esc ends any sequence still open; then Alt-X and yes.
+    p.keys({"Escape"});
+    usleep(200000);
+    p.keys({"M-x"});
+    EXPECT_TRUE(p.shows("Do you want to terminate", 120)) << p.screen();
+    p.type("y");
+    EXPECT_EQ(p.status(), 0);
+    EXPECT_TRUE(p.modes_kept());
+    EXPECT_EQ(p.err(), "");
+}
