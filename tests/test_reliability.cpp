@@ -1,8 +1,8 @@
 // The real program in a terminal under signals and faults: SIGTERM and
 // SIGHUP in a field and around a save, a save that hits a file-size limit,
-// and data files that cannot be read as such. Whatever happens, the
-// terminal's modes are as they were and a data file is whole.
-#include <fcntl.h>
+// data files that cannot be read as such, and random bytes for keys.
+// Whatever happens, the terminal's modes are as they were and a data file
+// is whole.
 #include <sys/stat.h>
 
 #include <random>
