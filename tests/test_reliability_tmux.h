@@ -101,7 +101,6 @@ struct Pane {
         if (pid > 0 && !fs::exists(dir / "prog.rc")) kill(pid, SIGKILL);
         tmux({"kill-server"});
         std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
     }
 
