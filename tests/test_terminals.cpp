@@ -101,8 +101,9 @@ TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
         std::string err = p.err();
         EXPECT_EQ(lines(err), 1) << err;
         EXPECT_EQ(err.back(), '\n');
-        if (std::string(c.term) != "xterm-256color")
+        if (std::string(c.term) != "xterm-256color") {
             EXPECT_NE(err.find(c.term), std::string::npos) << err;
+        }
         EXPECT_TRUE(p.modes_kept());
         EXPECT_TRUE(blank(left_on_screen(p))) << p.screen();
     }
