@@ -85,7 +85,7 @@ const char RUN_SH[] =
     "echo $? > rc.part; stty -g > modes.after; mv rc.part prog.rc\n";
 
 struct Pane {
-    std::string sock;
+    std::string sock, socket;
     fs::path dir;
     pid_t pid = -1;
 
@@ -100,6 +100,8 @@ struct Pane {
     ~Pane() {
         if (pid > 0 && !fs::exists(dir / "prog.rc")) kill(pid, SIGKILL);
         tmux({"kill-server"});
+        // The server leaves its socket behind.
+        if (!socket.empty()) unlink(socket.c_str());
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -124,6 +126,8 @@ struct Pane {
               "-d", "-s", "m", "-x", "80", "-y", "25", "-c", dir.string(), cmd},
              &rc);
         if (rc != 0) return false;
+        socket = tmux({"display-message", "-p", "#{socket_path}"});
+        while (!socket.empty() && socket.back() == '\n') socket.pop_back();
         if (!wait([&] { return fs::exists(dir / "prog.pid"); })) return false;
         wait([&] { return !slurp(dir / "prog.pid").empty(); });
         pid = std::atoi(slurp(dir / "prog.pid").c_str());
