@@ -5,19 +5,7 @@
 #include <string>
 
 #include "support.h"
-
-namespace {
-
-void start() {
-    fresh();
-    CLR_TONE = 0;
-    clr_scrn("");
-    vcon::state().tones.clear();
-}
-
-std::string blanks(int n) { return std::string(n, ' '); }
-
-}  // namespace
+#include "test_kit_feed.h"
 
 TEST(KitEnd, NormalEnd) {
     fresh();

@@ -8,19 +8,6 @@
 #include "test_kit_feed.h"
 #include "support.h"
 
-namespace {
-
-void start() {
-    fresh();
-    CLR_TONE = 0;
-    clr_scrn("");
-    vcon::state().tones.clear();
-}
-
-std::string blanks(int n) { return std::string(n, ' '); }
-
-}  // namespace
-
 TEST(KitKeys, ExtendedKeysTranslate) {
     start();
     struct Case {

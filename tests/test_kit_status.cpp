@@ -9,15 +9,6 @@
 
 namespace {
 
-void start() {
-    fresh();
-    CLR_TONE = 0;
-    clr_scrn("");
-    vcon::state().tones.clear();
-}
-
-std::string blanks(int n) { return std::string(n, ' '); }
-
 std::string out(const DateRec& d) {
     char text[9];
     std::memset(text, '!', sizeof text);
