@@ -5,12 +5,7 @@
 
 #include "kit/kit.h"
 
-namespace {
-
-// msg right-aligned so that the whole text fills `room` cells; a number is
-// added as " #" and "%5ld", and one wider than five digits takes its cells
-// from the text, so it is always shown whole.
-void message_text(char* out, size_t size, const char* msg, long number, int room) {
+void msg_text(char* out, size_t size, const char* msg, long number, int room) {
     if (number == 1) {
         std::snprintf(out, size, "%*.*s", room, room, msg);
         return;
@@ -20,6 +15,8 @@ void message_text(char* out, size_t size, const char* msg, long number, int room
     std::snprintf(out, size, "%*.*s #%5ld", width, width, msg, number);
     if (std::strlen(out) > (size_t)room) out[room] = 0;
 }
+
+namespace {
 
 const char LEGEND[] = "Alt+X    F10                F1    2    ";
 
@@ -34,7 +31,7 @@ void disp_msg(const char* msg, long number) {
     char text[300];
     if (number != 0) {
         set_clr(99, low);
-        message_text(text, sizeof text, msg, number, std::max(0, half - 1));
+        msg_text(text, sizeof text, msg, number, std::max(0, half - 1));
         scrn_map(text, SCRN_LEN, 1);
         _D_MSG = 1;
         set_clr(98, low);

@@ -2,6 +2,7 @@
 // operations. The kit knows nothing of finance; it reaches the host only
 // through platform/console.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -124,6 +125,10 @@ uint8_t* scrn_mem();
 // The cell at screen row `row`, column `col` (from 1, SCRN_WID to a row), or
 // nullptr where that lies outside the console's memory.
 uint8_t* scrn_cell(int row, int col);
+// The text of a message-line area: msg right-aligned in `room` cells; a
+// number other than 1 is added as " #" and "%5ld", taking cells from the
+// text when it is wider, so it is always shown whole.
+void msg_text(char* out, size_t size, const char* msg, long number, int room);
 
 // ------------------------------------------------------------ operations
 
