@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,16 +134,21 @@ struct Pane {
         pid = std::atoi(slurp(dir / "prog.pid").c_str());
         if (pid > 0 && !wrapper.empty()) {
             pid_t parent = pid;
-            wait([&] { return (pid = child(parent)) > 0; });
+            wait([&] { return (pid = program_child(parent)) > 0; });
         }
         return pid > 0;
     }
 
-    // The first child of a process, or -1.
-    static pid_t child(pid_t parent) {
+    // The child of a process that runs the program, or -1 (a wrapper may
+    // have other children for a moment).
+    static pid_t program_child(pid_t parent) {
         std::string p = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent);
-        int c = std::atoi(slurp(p + "/children").c_str());
-        return c > 0 ? c : -1;
+        std::istringstream kids(slurp(p + "/children"));
+        std::error_code ec;
+        for (pid_t c; kids >> c;)
+            if (fs::equivalent(fs::read_symlink("/proc/" + std::to_string(c) + "/exe", ec), KV_BINARY, ec))
+                return c;
+        return -1;
     }
 
     // tmux key names (Enter, Escape, F10, M-x, ...).
