@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -96,6 +97,10 @@ int finsav() {
     return save(vfile, sfile, header, fnamee, line, 350) ? 0 : -1;
 }
 
+// An infinity is written as a whole number beyond the float range, so that
+// it reads back as the same infinity ("inf" would read as 0).
+static double filed(float v) { return std::isinf(v) ? std::copysign(1e39, v) : (double)v; }
+
 int growsav() {
     static const int rows[] = {23, 4, 5, 6, 7};
     // 30 numbers; "%8.0f" of a float takes at most 48 characters.
@@ -103,9 +108,9 @@ int growsav() {
     size_t n = 0;
     for (int r : rows)
         for (int c = 0; c < 5; ++c)
-            n += std::snprintf(line + n, sizeof line - n, "%8.0f|", (double)grow[r][c]);
+            n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][c]));
     static const int first[] = {1, 3, 11, 16, 19};
-    for (int r : first) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", (double)grow[r][0]);
+    for (int r : first) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][0]));
     std::snprintf(line + n, sizeof line - n, "\r\n");
     return save(gfile, lfile, gheader, gnamee, line, 360) ? 0 : -1;
 }

@@ -455,6 +455,24 @@ TEST(GrowthFile, WrittenAndReadBack) {
     EXPECT_EQ(grow[1][1], 0);
 }
 
+TEST(GrowthFile, InfinitiesReadBackAsInfinities) {
+    Scratch sc;
+    app_reset();
+    grow[4][0] = INFINITY;
+    grow[6][4] = -INFINITY;
+    grow[1][0] = 12345;
+    std::strcpy(gnamee, "INF ");
+    cfilenam();
+    growsav();
+    std::string data = slurp("INF 62");
+    EXPECT_EQ(data.find("inf"), std::string::npos) << data;
+    std::memset(grow, 0, sizeof grow);
+    gopneeds();
+    EXPECT_EQ(grow[4][0], INFINITY);
+    EXPECT_EQ(grow[6][4], -INFINITY);
+    EXPECT_EQ(grow[1][0], 12345);
+}
+
 // A growth data line with the given fields, the rest empty.
 static std::string gline(std::initializer_list<std::pair<int, const char*>> set) {
     std::string f[30];
