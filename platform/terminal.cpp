@@ -602,6 +602,13 @@ void con_use_terminal() {
         std::fclose(screen_out);
         fail("unknown terminal type: ", term);
     }
+    // A terminal that cannot place the cursor (such as "dumb") would show
+    // only a jumble: refuse it before anything is drawn.
+    const char* cup = tigetstr("cup");
+    if (!cup || cup == (char*)-1) {
+        tcsetattr(IN_FD, TCSANOW, &shell_modes);
+        fail("this terminal type cannot place the cursor: ", term);
+    }
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 
     raw();

@@ -91,6 +91,7 @@ TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
         std::vector<std::string> env;
     } cases[] = {
         {"unknown terminal type", "kv-no-such-terminal", {}},
+        {"terminal that cannot place the cursor", "dumb", {}},
         {"input not a terminal", "xterm-256color", {"KV_STDIN=/dev/null"}},
     };
     for (auto& c : cases) {
