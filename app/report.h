@@ -1,0 +1,49 @@
+// The analysis of one financial data file as a plain value: every figure the
+// statement, ratio and growth screens show, unformatted. Built by the same
+// computations the screens call; the text, CSV, JSON, HTML and workbook
+// writers each render it.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One row of a statement screen: a typed line or a computed total.
+struct RepLine {
+    const char* label;    // as the screen writes it
+    int screen;           // 0 assets, 1 liabilities and equity, 2 income statement
+    int row;              // row inside the screen's window
+    int item;             // typed line: index in the data file's order (0..26); total: -1
+    int total;            // total: index in the table of totals (0..12); typed line: -1
+    std::string text[3];  // typed text per period (typed lines only)
+    float value[3];       // value per period; periods beyond `periods` are 0
+};
+
+struct RepRatio {
+    const char* label;  // as the ratio screen writes it
+    const char* group;  // the heading it stands under
+    bool whole;         // shown as a whole number (else two decimals)
+    float value[3];     // per period, annualised by `mult`
+};
+
+// One line of the two growth report screens.
+struct RepGrowLine {
+    const char* label;  // as the screen writes it ("" for a blank line)
+    int screen;         // 0 capitalization, 1 profitability
+    int row;            // the growth table's row shown, -1 for none
+    int form;           // 0 whole, 2 two decimals, '%' percent
+};
+
+struct Report {
+    std::string name;     // the name as given on the command line
+    std::string path;     // the data file read
+    int periods = 1;      // 1..3
+    char kind = 'A';      // 'A' annual, 'M' monthly, 'Q' quarterly (as typed, upper case)
+    int mult = 1;         // annualising factor: 1, 12 or 4
+    std::vector<RepLine> lines;  // the three screens in order, rows in screen order
+    std::string sint, lint;      // interest rate texts as typed (percent)
+    float sintv = 0, lintv = 0;  // their values
+    RepRatio ratios[17];
+    std::string growsrc;         // the growth file read, or "statements"
+    float grow[26][5] = {};      // the growth table after the projection
+    std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
+};
