@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 #include "platform/console.h"
 
 namespace {
@@ -75,7 +75,8 @@ void start_up() {
     w0.H = (uint8_t)(SCRN_LEN - TOP_LINE);
     w0.W = (uint8_t)(SCRN_WID + 1);
     w0.P = 3;
-    w0.CODE = 0;
+    w0.CODE = SCREEN_CODE;
+    _WPOOL = MAX_WIND;
     w0.SCREEN = (uint8_t*)std::malloc(MAX_WIND > 0 ? MAX_WIND : 1);
     w0.FUNCTION = (char*)std::calloc(35, 1);
     if (!w0.SCREEN || !w0.FUNCTION) no_heap_on_screen();
@@ -107,7 +108,7 @@ void clr_scrn(const char* title) {
 
     if (!CLR_INIT) start_up();
 
-    set_clr(0, low);
+    set_clr(SCREEN_CODE, low);
     for (int r = 1; r <= SCRN_LEN; ++r)
         for (int c = 1; c <= SCRN_WID; ++c)
             if (uint8_t* p = scrn_cell(r, c)) {
@@ -125,7 +126,7 @@ void clr_scrn(const char* title) {
 
     for (int n = W_NUM < _WINDW ? W_NUM : _WINDW - 1; n >= 1; --n) {
         WINDW& w = WINDOW[n];
-        MAX_WIND += (2 * w.H + 3) * (w.W + 1) + 1;
+        MAX_WIND += wndw_slot(w.H, w.W);
         w.X = w.Y = w.H = w.W = 0;
         w.P = 3;
     }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 
 void disp_err(const char* msg, long number) {
     int half = SCRN_WID / 2;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 
 void msg_text(char* out, size_t size, const char* msg, long number, int room) {
     if (number == 1) {

@@ -1,7 +1,7 @@
 // The kit's settings and screen state with their initial values.
 #include <cstdlib>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 #include "platform/console.h"
 
 int16_t SAVEWAIT;
@@ -61,6 +61,7 @@ int _RFILES_N;
 
 // Set once the first clr_scrn has recorded the video mode (goodbye needs it).
 bool _MODE_SAVED;
+int32_t _WPOOL;
 
 uint8_t* scrn_mem() { return con_screen + CLR_PTR; }
 
@@ -120,8 +121,8 @@ void kit_reset() {
     BOOL_YES = 'Y';
     BOOL_NO = 'N';
     for (auto& k : KEYMATCH) k = 0;
-    KEYMATCH[0] = 0x0428;
-    KEYMATCH[1] = 0x0584;
+    KEYMATCH[0] = 1 << K_PGDN | 1 << K_UP | 1 << K_CENTER;                           // 0x0428
+    KEYMATCH[1] = 1 << (K_PGUP - 16) | 1 << (K_HOME - 16) | 1 << (K_DOWN - 16) | 1 << (K_END - 16);  // 0x0584
     DISCBLCK = 512;
     MEM_WARN = 4096;
     MAX_WIND = 15000;
@@ -146,6 +147,7 @@ void kit_reset() {
     _RFILES = nullptr;
     _RFILES_N = 0;
     _MODE_SAVED = false;
+    _WPOOL = 0;
 }
 
 namespace {

@@ -3,8 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "kit/kit.h"
-#include "kit/menu_sel.h"
+#include "kit/internal.h"
 #include "platform/console.h"
 
 constexpr int MAX_ITEMS = 254;

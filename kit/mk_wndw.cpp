@@ -2,7 +2,7 @@
 // it covers in the next slot of the window save pool.
 #include <cstring>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 
 // The part of a window's cells that is saved and restored: borders on the
 // status line, column 0, the message line and column SCRN_WID + 1 are
@@ -33,7 +33,7 @@ void wndw_copy(const WINDW& w, uint8_t* save, bool to_screen) {
 
 int mk_wndw(int top, int left, int bottom, int right, const char* title) {
     int h = bottom - top, w = right - left;
-    long size = 2L * (h + 1) * (w + 1);
+    long size = wndw_cells(h, w);
 
     if (W_NUM == _WINDW - 1) return -1;
     // A level number at or past the end of the table has no record to use.
@@ -48,14 +48,14 @@ int mk_wndw(int top, int left, int bottom, int right, const char* title) {
         idleloop(36);
         return -4;
     }
-    if (size + w + 2 > MAX_WIND) {
+    if (wndw_slot(h, w) > MAX_WIND) {
         disp_err("Insufficient Heap for window", 322);
         idleloop(36);
         return -2;
     }
 
     const WINDW& cur = WINDOW[W_NUM];
-    long offset = W_NUM == 0 ? 0 : (2L * cur.H + 3) * (cur.W + 1) + 1;
+    long offset = W_NUM == 0 ? 0 : wndw_slot(cur.H, cur.W);
     uint8_t* base = cur.SCREEN;
     W_NUM += 1;
     WINDW& nw = WINDOW[W_NUM];
@@ -64,7 +64,7 @@ int mk_wndw(int top, int left, int bottom, int right, const char* title) {
     nw.SCREEN[size] = 0;
 
     top_spot(1);
-    MAX_WIND -= size + w + 2;
+    MAX_WIND -= wndw_slot(h, w);
     set_clr(nw.CODE, low);
 
     nw.X = (uint8_t)top;

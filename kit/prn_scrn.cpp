@@ -2,7 +2,7 @@
 // window, every row with CR LF, a form feed.
 #include <cstdio>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 #include "platform/console.h"
 
 namespace {

@@ -1,14 +1,13 @@
 // Closes the current window, restoring the screen cells under it and
 // giving its slot back to the save pool.
-#include "kit/kit.h"
+#include "kit/internal.h"
 
-void wndw_copy(const WINDW& w, uint8_t* save, bool to_screen);
 
 int rm_wndw() {
     if (W_NUM == 0) return -1;
     WINDW& w = WINDOW[W_NUM];
     wndw_copy(w, w.SCREEN, true);
-    MAX_WIND += (2 * w.H + 3) * (w.W + 1) + 1;
+    MAX_WIND += wndw_slot(w.H, w.W);
     w.X = w.Y = w.H = w.W = 0;
     int closed = W_NUM;
     W_NUM -= 1;

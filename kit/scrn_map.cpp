@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "kit/internal.h"
 #include "platform/console.h"
 
 int tkwbrk() {

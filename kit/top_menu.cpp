@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/kit.h"
-#include "kit/menu_sel.h"
+#include "kit/internal.h"
 #include "platform/console.h"
 
 static const char HINT_KEYS[] = " Press F1 for HELP,  F10 to EXIT menu  ";

@@ -6,15 +6,6 @@ namespace {
 
 constexpr size_t MAX_SEQ = 32;
 
-enum : uint8_t {
-    SC_SHIFT_TAB = 0x0F, SC_CTRL_SPACE = 0x03,
-    SC_F1 = 0x3B, SC_SHIFT_F1 = 0x54, SC_CTRL_F1 = 0x5E, SC_ALT_F1 = 0x68,
-    SC_F11 = 0x85, SC_F12 = 0x86,
-    SC_HOME = 0x47, SC_UP = 0x48, SC_PGUP = 0x49, SC_LEFT = 0x4B, SC_RIGHT = 0x4D,
-    SC_END = 0x4F, SC_DOWN = 0x50, SC_PGDN = 0x51, SC_INS = 0x52, SC_DEL = 0x53,
-    SC_ALT_1 = 0x78, SC_ALT_0 = 0x81, SC_ALT_MINUS = 0x82, SC_ALT_EQUALS = 0x83,
-};
-
 // PC scan codes of the letter keys, a to z.
 const uint8_t letter_scan[26] = {
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
@@ -81,7 +72,7 @@ int tilde_key(int n) {
 
 }  // namespace
 
-void KeyDecoder::set_backspace(uint8_t kbs) { kbs_ = kbs == 8 ? 8 : 127; }
+void KeyDecoder::set_backspace(uint8_t kbs) { kbs_ = kbs == K_BS ? K_BS : K_RUBOUT; }
 void KeyDecoder::set_utf8(bool on) { utf8_ = on; }
 
 void KeyDecoder::add_key(const std::string& seq, uint8_t scan) {
@@ -114,8 +105,8 @@ void KeyDecoder::ground(uint8_t b) {
         seq_.assign(1, '\x1b');
     } else if (b == 0) {
         ext(SC_CTRL_SPACE);
-    } else if (b == 8 || b == 127) {
-        key(b == kbs_ ? 8 : 127);
+    } else if (b == K_BS || b == K_RUBOUT) {
+        key(b == kbs_ ? K_BS : K_RUBOUT);
     } else if (b < 0x80) {
         key(b);
     } else if (!utf8_) {
@@ -146,7 +137,7 @@ void KeyDecoder::feed(uint8_t b) {
         } else {
             // A lone Esc, then the byte as a key of its own.
             reset();
-            key(27);
+            key(K_ESC);
             ground(b);
         }
         return;
@@ -205,7 +196,7 @@ void KeyDecoder::feed(uint8_t b) {
 void KeyDecoder::expire() {
     switch (state_) {
     case Esc:
-        key(27);
+        key(K_ESC);
         break;
     case Ss3:
         // ESC O alone is Alt-O
@@ -214,7 +205,7 @@ void KeyDecoder::expire() {
     case Csi:
         // ESC [ alone: Esc, then '[' (Alt-[ has no PC key)
         if (seq_.size() == 2) {
-            key(27);
+            key(K_ESC);
             key('[');
         }
         break;
@@ -242,12 +233,12 @@ void KeyDecoder::edit_key(uint8_t scan, int mod) {
     }
     if (mod != 5) return;
     switch (scan) {
-    case SC_LEFT: ext(0x73); break;
-    case SC_RIGHT: ext(0x74); break;
-    case SC_END: ext(0x75); break;
-    case SC_PGDN: ext(0x76); break;
-    case SC_HOME: ext(0x77); break;
-    case SC_PGUP: ext(0x84); break;
+    case SC_LEFT: ext(SC_CTRL_LEFT); break;
+    case SC_RIGHT: ext(SC_CTRL_RIGHT); break;
+    case SC_END: ext(SC_CTRL_END); break;
+    case SC_PGDN: ext(SC_CTRL_PGDN); break;
+    case SC_HOME: ext(SC_CTRL_HOME); break;
+    case SC_PGUP: ext(SC_CTRL_PGUP); break;
     default: break;  // no PC key code
     }
 }
@@ -289,7 +280,7 @@ void KeyDecoder::finish_csi() {
         return;
     case 'u':
         // CSI 13;5u: Ctrl-Enter where the terminal reports it distinctly
-        if (param(p, 0, -1) == 13 && mod == 5) key(10);
+        if (param(p, 0, -1) == K_ENTER && mod == 5) key(K_CENTER);
         return;
     case '~': case '^': case '$': {
         int n = param(p, 0, -1);
@@ -297,7 +288,7 @@ void KeyDecoder::finish_csi() {
         if (final == '$') mod = 2;
         if (n == 27 && p.size() >= 3) {
             // xterm's modifyOtherKeys form: CSI 27;mod;code~
-            if (param(p, 2, -1) == 13 && param(p, 1, 1) == 5) key(10);
+            if (param(p, 2, -1) == K_ENTER && param(p, 1, 1) == 5) key(K_CENTER);
             return;
         }
         int k = tilde_key(n);
@@ -326,10 +317,10 @@ void KeyDecoder::finish_ss3() {
     case 'H': edit_key(SC_HOME, mod); return;
     case 'F': edit_key(SC_END, mod); return;
     case 'P': case 'Q': case 'R': case 'S': fn_key(final - 'P', mod); return;
-    case 'M': key(13); return;  // keypad Enter
+    case 'M': key(K_ENTER); return;  // keypad Enter
     // rxvt's Ctrl-Left and Ctrl-Right
-    case 'c': ext(0x74); return;
-    case 'd': ext(0x73); return;
+    case 'c': ext(SC_CTRL_RIGHT); return;
+    case 'd': ext(SC_CTRL_LEFT); return;
     default: break;
     }
     // The keypad in application mode sends its characters this way.

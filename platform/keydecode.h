@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/keys.h"
+
 class KeyDecoder {
 public:
     // The byte the terminal's Backspace key sends (terminfo kbs): 127 or 8.
@@ -53,7 +55,7 @@ private:
     bool overflow_ = false;  // it outgrew seq_'s bound: swallowed at its end
     uint32_t cp_ = 0;     // UTF-8 character being assembled
     int need_ = 0;        // continuation bytes still expected
-    uint8_t kbs_ = 127;
+    uint8_t kbs_ = K_RUBOUT;
     bool utf8_ = true;
     std::vector<std::pair<std::string, uint8_t>> own_;
     std::string out_;

@@ -627,14 +627,14 @@ void con_use_terminal() {
     mode = mono ? 7 : 3;
 
     const char* kbs = tigetstr("kbs");
-    if (kbs && kbs != (char*)-1 && kbs[0] == 8 && kbs[1] == 0) decoder.set_backspace(8);
+    if (kbs && kbs != (char*)-1 && kbs[0] == K_BS && kbs[1] == 0) decoder.set_backspace(8);
     decoder.set_utf8(utf8);
     // Shifted, Ctrl and Alt function keys as the terminal's entry names them:
     // kf13 on are Shift-F1 to F10, kf25 on Ctrl-, kf49 on Alt-.
     const struct {
         int first;
         uint8_t scan;
-    } groups[] = {{13, 0x54}, {25, 0x5E}, {49, 0x68}};
+    } groups[] = {{13, SC_SHIFT_F1}, {25, SC_CTRL_F1}, {49, SC_ALT_F1}};
     for (auto g : groups) {
         for (int i = 0; i < 10; ++i) {
             char cap[8];

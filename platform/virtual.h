@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace vcon {
 
@@ -54,14 +55,6 @@ State& state();
 void key(uint8_t ch);
 void ext(uint8_t scan);
 void type(const std::string& text);
-
-// Scan codes of the keys tests use most.
-enum Scan : uint8_t {
-    S_F1 = 0x3B, S_F2, S_F3, S_F4, S_F5, S_F6, S_F7, S_F8, S_F9, S_F10,
-    S_HOME = 0x47, S_UP = 0x48, S_PGUP = 0x49, S_LEFT = 0x4B, S_RIGHT = 0x4D,
-    S_END = 0x4F, S_DOWN = 0x50, S_PGDN = 0x51, S_INS = 0x52, S_DEL = 0x53,
-    S_SHIFT_TAB = 0x0F, S_ALT_X = 0x2D, S_ALT_P = 0x19,
-};
 
 // Screen read-back; rows and columns count from 1.
 std::string row(int r);                 // the 80 characters of row r

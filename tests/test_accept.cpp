@@ -19,10 +19,10 @@ constexpr int KEYS_OUT = 1000 + CON_EXIT_EOF;
 using Keys = std::vector<int>;
 constexpr int X = 0x100;  // extended key: 0, then the scan code
 const int ENTER = 13, CENTER = 10, ESC = 27, BS = 8, TAB = 9, CBS = 20;
-const int LEFT = X | vcon::S_LEFT, RIGHT = X | vcon::S_RIGHT, DOWN = X | vcon::S_DOWN,
-          UP = X | vcon::S_UP, INS = X | vcon::S_INS, DEL = X | vcon::S_DEL,
-          STAB = X | vcon::S_SHIFT_TAB, F1 = X | vcon::S_F1, F2 = X | vcon::S_F2,
-          F3 = X | vcon::S_F3, F10 = X | vcon::S_F10, ALT_F1 = X | 0x68, ALT_A = X | 0x1E,
+const int LEFT = X | SC_LEFT, RIGHT = X | SC_RIGHT, DOWN = X | SC_DOWN,
+          UP = X | SC_UP, INS = X | SC_INS, DEL = X | SC_DEL,
+          STAB = X | SC_SHIFT_TAB, F1 = X | SC_F1, F2 = X | SC_F2,
+          F3 = X | SC_F3, F10 = X | SC_F10, ALT_F1 = X | 0x68, ALT_A = X | 0x1E,
           KEYPAD5 = X | 0x4C;
 
 Keys T(const char* s) {

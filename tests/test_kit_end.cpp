@@ -56,7 +56,7 @@ TEST(KitEnd, FatalEnd200) {
 
 TEST(KitEnd, KeysTypedAheadCannotChangeAFatalEnd) {
     start();
-    vcon::ext(vcon::S_ALT_X);
+    vcon::ext(SC_ALT_X);
     vcon::key('y');
     EXPECT_EQ(vcon::run([] { goodbye(200); }), 200);
     EXPECT_EQ(vcon::text(25, 1, 30), "FATAL ERROR - Record this code");
@@ -78,7 +78,7 @@ TEST(KitEnd, StartUpFailureCodesPrintOnly) {
 TEST(KitEnd, StartUpFailureReadsNoKey) {
     fresh();
     vcon::state().memory = 100;
-    vcon::ext(vcon::S_ALT_X);  // typed before the kit could answer it
+    vcon::ext(SC_ALT_X);  // typed before the kit could answer it
     testing::internal::CaptureStdout();
     int code = vcon::run([] { clr_scrn(""); });
     testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_kit_feed.h"
+#include "kit/internal.h"
 #include "support.h"
 
 TEST(KitKeys, ExtendedKeysTranslate) {
@@ -66,12 +67,12 @@ TEST(KitKeys, AKeyClearsAnError) {
 
 TEST(KitKeys, AltXOrBreakAnsweredNoGivesTheNextKey) {
     start();
-    vcon::ext(vcon::S_ALT_X);
+    vcon::ext(SC_ALT_X);
     vcon::key('n');
     vcon::key(0);  // Ctrl-Break
     vcon::key(0);
     vcon::key('N');
-    vcon::ext(vcon::S_UP);
+    vcon::ext(SC_UP);
     std::vector<std::string> asked;
     vcon::state().on_key = [&] {
         std::string line = vcon::text(25, 1, 39);
@@ -85,7 +86,7 @@ TEST(KitKeys, AltXOrBreakAnsweredNoGivesTheNextKey) {
 
 TEST(KitKeys, AltXAnsweredYesEndsTheProgram) {
     start();
-    vcon::ext(vcon::S_ALT_X);
+    vcon::ext(SC_ALT_X);
     vcon::key('y');
     int code = vcon::run([] { grabchar(); });
     EXPECT_EQ(code, 0);
@@ -102,7 +103,7 @@ TEST(KitKeys, AltXAnsweredYesEndsTheProgram) {
 TEST(KitKeys, AltPPrintsTheScreen) {
     start();
     scrn_map("a\xDB\xC9\xBB\x07\xAE", 5, 1);
-    feed_when_quiet({{0, vcon::S_ALT_P}, {'k'}});
+    feed_when_quiet({{0, SC_ALT_P}, {'k'}});
     EXPECT_EQ(grabchar(), 'k');
 
     std::string want = "\r\n\r\n The current window is 0\r\n\r\n";
@@ -153,7 +154,7 @@ TEST(KitKeys, PrinterFailureIsShownUntilTheNextKey) {
             vcon::state().printer_ok = false;
         else
             vcon::state().printer_fail_after = after;
-        feed_when_quiet({{0, vcon::S_ALT_P}, {'k'}});
+        feed_when_quiet({{0, SC_ALT_P}, {'k'}});
         std::string at_next_key;
         vcon::state().on_key = [&] { at_next_key = vcon::text(25, 41, 39); };
         EXPECT_EQ(grabchar(), 'k');
@@ -182,7 +183,7 @@ TEST(KitKeys, ReadKbKeepsInchar) {
     EXPECT_EQ(INCHAR, 65);
     EXPECT_TRUE(vcon::state().keys.empty());
     EXPECT_EQ(vcon::state().now, t0);  // a key was waiting: no idle time
-    vcon::ext(vcon::S_F3);
+    vcon::ext(SC_F3);
     read_kb();
     EXPECT_EQ(INCHAR, 65);
     EXPECT_EQ(INCHAR_F, 0);

@@ -14,9 +14,9 @@ inline void queue(const std::string& keys) {
         int byte;
     };
     static const Named names[] = {
-        {"U", vcon::S_UP, 0},     {"D", vcon::S_DOWN, 0},    {"L", vcon::S_LEFT, 0},
-        {"R", vcon::S_RIGHT, 0},  {"ST", vcon::S_SHIFT_TAB, 0}, {"F1", vcon::S_F1, 0},
-        {"F2", vcon::S_F2, 0},    {"F10", vcon::S_F10, 0},   {"AX", vcon::S_ALT_X, 0},
+        {"U", SC_UP, 0},     {"D", SC_DOWN, 0},    {"L", SC_LEFT, 0},
+        {"R", SC_RIGHT, 0},  {"ST", SC_SHIFT_TAB, 0}, {"F1", SC_F1, 0},
+        {"F2", SC_F2, 0},    {"F10", SC_F10, 0},   {"AX", SC_ALT_X, 0},
         {"BS", -1, 8},            {"CBS", -1, 127},          {"TAB", -1, 9},
         {"ESC", -1, 27},
     };

@@ -32,7 +32,7 @@ TEST(PopupMenuMemory, RefusedHeapBlockOnlyMattersWhenNeeded) {
         clr_scrn("");
         ERR_BEEP = 0;
         ASSERT_EQ(mk_wndw(2, 2, 24, 79, "T"), 1);
-        if (k.result == 0) vcon::ext(vcon::S_F10);
+        if (k.result == 0) vcon::ext(SC_F10);
         uint32_t t0 = vcon::state().now;
         int result = -99;
         refuse = true;

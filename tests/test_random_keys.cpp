@@ -29,8 +29,6 @@ namespace {
 
 constexpr uint64_t DEFAULT_SEED = 0x4B56524B31ull;
 constexpr long DEFAULT_KEYS = 1000000;
-// The save pool as the start-up leaves it with the configured values.
-constexpr int32_t POOL = 14650;
 // The exit code with which a broken state stops the run.
 constexpr int BROKEN = -1000;
 
@@ -38,34 +36,6 @@ std::set<std::string> listing(const fs::path& dir) {
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
-}
-
-int32_t slot(const WINDW& w) { return (2 * w.H + 3) * (w.W + 1) + 1; }
-
-// What is wrong with the window stack and the pool, or "".
-std::string unsound() {
-    if (!CLR_INIT) return "";
-    if (W_NUM >= _WINDW) return "W_NUM " + std::to_string(W_NUM) + " beyond the table";
-    if (!WINDOW || !WINDOW[0].SCREEN) return "no window table or pool";
-    int32_t used = 0;
-    uint8_t* next = WINDOW[0].SCREEN;
-    for (int n = 1; n <= W_NUM; ++n) {
-        const WINDW& w = WINDOW[n];
-        std::string lvl = "level " + std::to_string(n) + ": ";
-        if (w.H < 2 || w.W < 2) return lvl + "open but smaller than its frame";
-        if (w.SCREEN != next) return lvl + "save area not right after the one below";
-        if (w.FUNCTION != (char*)w.SCREEN + 2 * (w.H + 1) * (w.W + 1) + 1)
-            return lvl + "title not after its save area";
-        used += slot(w);
-        next += slot(w);
-    }
-    for (int n = W_NUM + 1; n < _WINDW; ++n)
-        if (WINDOW[n].H != 0) return "level " + std::to_string(n) + " above W_NUM not free";
-    if (used + MAX_WIND != POOL)
-        return "pool: " + std::to_string(used) + " in use + MAX_WIND " + std::to_string(MAX_WIND) +
-               " != " + std::to_string(POOL);
-    if (next > WINDOW[0].SCREEN + POOL) return "slots run past the pool";
-    return "";
 }
 
 struct KeyRun {
@@ -107,7 +77,8 @@ struct KeyRun {
             return true;
         };
         st.on_key = [this] {
-            std::string why = unsound();
+            const char* bad = kit_check();
+            std::string why = bad ? bad : "";
             if (why.empty()) return;
             broken = why;
             throw vcon::Exit{BROKEN};
