@@ -21,8 +21,11 @@ struct Edit {
     bool first;
 };
 
-bool text_code(int just) { return just >= 0 && just <= 3; }
-bool right_code(int just) { return just == 4 || just == 5 || just == 6 || just == 8; }
+bool text_code(int just) { return just_text(just); }
+// Codes whose text fills from the right.
+bool right_code(int just) {
+    return just == J_WHOLE || just == J_COMMAS || just == J_SIGNED || just == J_DIGITS;
+}
 bool is_digit(int key) { return key >= '0' && key <= '9'; }
 
 void place_cursor(const Edit& e) {
@@ -49,7 +52,7 @@ void load(Edit& e) {
 }
 
 void clear(Edit& e) {
-    if (e.just == 7) {
+    if (e.just == J_DATE) {
         DateRec empty{-80, 0, 0};
         char date[9];
         date_out(date, &empty);
@@ -75,9 +78,10 @@ void undo(Edit& e) {
 }
 
 void store(Edit& e) {
-    if (e.just == 5)
-        justify(6, (char*)e.data, e.text, e.len, e.dec);
-    else if (e.just == 7)
+    // A J_COMMAS field is stored in the J_SIGNED form.
+    if (e.just == J_COMMAS)
+        justify(J_SIGNED, (char*)e.data, e.text, e.len, e.dec);
+    else if (e.just == J_DATE)
         date_in((DateRec*)e.data, e.text);
     else
         justify(e.just, (char*)e.data, e.text, e.len, e.dec);
@@ -90,7 +94,7 @@ void store(Edit& e) {
 // Date cursor movements step over the separators at 2 and 5.
 void step(Edit& e, int by) {
     e.pos += by;
-    if (e.just == 7 && (e.pos == 2 || e.pos == 5)) e.pos += by > 0 ? 1 : -1;
+    if (e.just == J_DATE && (e.pos == 2 || e.pos == 5)) e.pos += by > 0 ? 1 : -1;
 }
 
 // A typed character; true when the field filled, ended and was stored.
@@ -106,8 +110,8 @@ bool type_char(Edit& e, int key) {
             redraw_char(e, e.pos++);
         }
         full = e.pos >= e.width;
-    } else if (e.just >= 4 && e.just <= 6) {
-        if (e.just == 4 && !is_digit(key)) {
+    } else if (e.just >= J_WHOLE && e.just <= J_SIGNED) {
+        if (e.just == J_WHOLE && !is_digit(key)) {
             disp_err(" Digits 0 through 9 only", 301);
             return false;
         }
@@ -128,7 +132,7 @@ bool type_char(Edit& e, int key) {
         e.edited = true;
         display(e.text, e.srow, e.scol, e.attr);
         full = INS_FLAG ? e.typed >= e.width : e.pos < 0;
-    } else if (e.just == 7) {
+    } else if (e.just == J_DATE) {
         if (!is_digit(key)) {
             disp_err(" Digits 0 thru 9 only", 303);
             return false;
@@ -160,26 +164,23 @@ bool type_char(Edit& e, int key) {
     return false;
 }
 
-}  // namespace
-
-int accept(void* data, int just, int attr, int len, int dec) {
-    if (just == 7) len = 8, dec = 0;
-    if (dec < 0) dec = 0;
-    if (dec > 8) dec = 8;
-    if (just <= 3) {
-        dec = 0;
-        if (len > 254) len = 254;
-    } else if (len > 24) {
-        len = 24;
+// The caller's limits on len and dec; false when the field cannot be
+// edited (a whole number of no digits has no cell either).
+bool fit_args(const void* data, int just, int* len, int* dec) {
+    if (just == J_DATE) *len = 8, *dec = 0;
+    if (*dec < 0) *dec = 0;
+    if (*dec > 8) *dec = 8;
+    if (just <= J_CENTRE) {
+        *dec = 0;
+        if (*len > 254) *len = 254;
+    } else if (*len > 24) {
+        *len = 24;
     }
-    // A field without a cell (a whole number of no digits) cannot be edited either.
-    if (len < 0 || (len == 0 && dec == 0) || !data || fld_len(just, len, dec) < 1) {
-        disp_err(" Parameter error on accept", 300);
-        read_kb();
-        return -1;
-    }
+    return *len >= 0 && !(*len == 0 && *dec == 0) && data && fld_len(just, *len, *dec) >= 1;
+}
 
-    Edit e{};
+// The field at the window cursor, shown with the caller's value.
+void open_field(Edit& e, void* data, int just, int attr, int len, int dec) {
     e.data = data;
     e.just = just, e.attr = attr, e.len = len, e.dec = dec;
     e.width = fld_len(just, len, dec);
@@ -194,14 +195,105 @@ int accept(void* data, int just, int attr, int len, int dec) {
     e.pos = e.home;
     if (A_TRACK >= 0 && A_TRACK <= e.width - 1) e.pos = A_TRACK;
     place_cursor(e);
+}
+
+void rub_left(Edit& e) {
+    if (e.just == J_DATE) {
+        step(e, -1);
+        return;
+    }
+    e.pos -= 1;
+    e.typed -= 1;
+    std::memmove(e.text + e.pos, e.text + e.pos + 1, e.width - e.pos - 1);
+    e.text[e.width - 1] = ' ';
+    redraw(e, e.attr);
+}
+
+void delete_here(Edit& e) {
+    if (right_code(e.just)) {
+        char gone = e.text[e.pos];
+        std::memmove(e.text + 1, e.text, e.pos);
+        e.text[0] = ' ';
+        if (gone != ' ') e.typed += 1;
+    } else {
+        std::memmove(e.text + e.pos, e.text + e.pos + 1, e.width - e.pos - 1);
+        e.text[e.width - 1] = ' ';
+    }
+    redraw(e, e.attr);
+}
+
+// A key that is not typed text; `end` is isendch's verdict, returned as 0
+// where the key moved inside the field instead of leaving it.
+int edit_key(Edit& e, int key, int end) {
+    switch (key) {
+    case K_LEFT:
+        if (e.pos > 0) step(e, -1), end = 0;
+        break;
+    case K_RIGHT:
+        if (e.pos < e.width - 1) step(e, 1), end = 0;
+        break;
+    case K_BS:
+        if (e.pos > 0) rub_left(e), end = 0;
+        break;
+    case K_TAB:
+        if (e.pos != e.width - 1) {
+            end = 0;
+            if (e.pos + 4 >= e.width - 1)
+                e.pos = e.width - 1;
+            else
+                step(e, 4);
+        }
+        break;
+    case K_STAB:
+        if (e.pos != 0) {
+            end = 0;
+            if (e.pos < 4)
+                e.pos = 0;
+            else
+                step(e, -4);
+        }
+        break;
+    case K_DEL:
+        if (e.just != J_DATE) delete_here(e);
+        break;
+    case K_CBS:
+        clear(e);
+        break;
+    case K_INS:
+        INS_FLAG = !INS_FLAG;
+        top_spot(2);
+        break;
+    case K_F2:
+        undo(e);
+        break;
+    case K_ESC: case K_ENTER: case K_F10:
+    case K_F3: case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9:
+        break;
+    default:  // F1 after a failed help window comes here too
+        if (end == 0) disp_err("Invalid function key", 305);
+        break;
+    }
+    return end;
+}
+
+}  // namespace
+
+int accept(void* data, int just, int attr, int len, int dec) {
+    if (!fit_args(data, just, &len, &dec)) {
+        disp_err(" Parameter error on accept", 300);
+        read_kb();
+        return -1;
+    }
+    Edit e{};
+    open_field(e, data, just, attr, len, dec);
 
     for (;;) {
         scrnsave(0);
         int key = grabchar();
-        if (!e.first && key < 127 && key != K_ENTER && key != K_ESC && key != K_INS) clear(e);
+        if (!e.first && key < K_RUBOUT && key != K_ENTER && key != K_ESC && key != K_INS) clear(e);
 
-        bool graphic = key >= 178 && key <= 218;
-        if ((key >= 32 && key <= 126) || (graphic && text_code(just))) {
+        bool graphic = key_graphic(key);
+        if (key_printable(key) || (graphic && text_code(just))) {
             if (type_char(e, key)) return 0;
             continue;
         }
@@ -212,82 +304,18 @@ int accept(void* data, int just, int attr, int len, int dec) {
 
         int end = isendch(e.text, key, attr);
         e.edited = true;
-        switch (key) {
-        case 0:
-            return -1;
-        case K_LEFT:
-            if (e.pos > 0) step(e, -1), end = 0;
-            break;
-        case K_RIGHT:
-            if (e.pos < e.width - 1) step(e, 1), end = 0;
-            break;
-        case K_BS:
-            if (just == 7) {
-                if (e.pos > 0) step(e, -1), end = 0;
-            } else if (e.pos > 0) {
-                end = 0;
-                e.pos -= 1;
-                e.typed -= 1;
-                std::memmove(e.text + e.pos, e.text + e.pos + 1, e.width - e.pos - 1);
-                e.text[e.width - 1] = ' ';
-                redraw(e, attr);
-            }
-            break;
-        case K_TAB:
-            if (e.pos != e.width - 1) {
-                end = 0;
-                if (e.pos + 4 >= e.width - 1)
-                    e.pos = e.width - 1;
-                else
-                    step(e, 4);
-            }
-            break;
-        case K_STAB:
-            if (e.pos != 0) {
-                end = 0;
-                if (e.pos < 4)
-                    e.pos = 0;
-                else
-                    step(e, -4);
-            }
-            break;
-        case K_DEL:
-            if (just == 7) break;
-            if (right_code(just)) {
-                char gone = e.text[e.pos];
-                std::memmove(e.text + 1, e.text, e.pos);
-                e.text[0] = ' ';
-                if (gone != ' ') e.typed += 1;
-            } else {
-                std::memmove(e.text + e.pos, e.text + e.pos + 1, e.width - e.pos - 1);
-                e.text[e.width - 1] = ' ';
-            }
-            redraw(e, attr);
-            break;
-        case K_CBS:
-            clear(e);
-            break;
-        case K_INS:
-            INS_FLAG = !INS_FLAG;
-            top_spot(2);
-            break;
-        case K_F2:
-            undo(e);
-            break;
-        case K_CENTER:
+        if (key == K_NONE) return -1;
+        if (key == K_CENTER) {
+            // Ctrl-Enter leaves the caller's value as it was.
             undo(e);
             if (end == 1) {
                 display(e.text, e.srow, e.scol, ACC_DISP);
                 return 1;
             }
-            break;
-        case K_ESC: case K_ENTER: case K_F10:
-        case K_F3: case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9:
-            break;
-        default:  // F1 after a failed help window comes here too
-            if (end == 0) disp_err("Invalid function key", 305);
-            break;
+            place_cursor(e);
+            continue;
         }
+        end = edit_key(e, key, end);
         place_cursor(e);
 
         if (end == 1 && validate(e.text, just, len, dec)) {

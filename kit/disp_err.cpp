@@ -14,7 +14,7 @@ void disp_err(const char* msg, long number) {
     }
     char text[300];
     if (number != 0) {
-        set_clr(99, high);
+        set_clr(ER_CODE, high);
         msg_text(text, sizeof text, msg, number, std::max(0, half - 1));
         scrn_map(text, SCRN_LEN, half + 1);
         if (ERR_BEEP != 0) {
@@ -23,13 +23,13 @@ void disp_err(const char* msg, long number) {
             warble(0);
         }
         _D_ERROR = 1;
-        set_clr(98, low);
+        set_clr(PREV_CODE, low);
         return;
     }
     if (!_D_ERROR) return;
-    set_clr(99, low);
+    set_clr(ER_CODE, low);
     std::snprintf(text, sizeof text, "%*s", std::max(0, half - 1), "");
     scrn_map(text, SCRN_LEN, half + 1);
     _D_ERROR = 0;
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
 }

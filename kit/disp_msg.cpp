@@ -30,22 +30,22 @@ void disp_msg(const char* msg, long number) {
     }
     char text[300];
     if (number != 0) {
-        set_clr(99, low);
+        set_clr(ER_CODE, low);
         msg_text(text, sizeof text, msg, number, std::max(0, half - 1));
         scrn_map(text, SCRN_LEN, 1);
         _D_MSG = 1;
-        set_clr(98, low);
+        set_clr(PREV_CODE, low);
         return;
     }
     if (!_D_MSG) return;
-    set_clr(99, low);
+    set_clr(ER_CODE, low);
     std::snprintf(text, sizeof text, "%-*.*s", std::max(0, half - 1), std::max(0, half - 1), LEGEND);
     scrn_map(text, SCRN_LEN, 1);
-    set_clr(99, alt_high);
+    set_clr(ER_CODE, alt_high);
     scrn_map("Quit", SCRN_LEN, 6);
     scrn_map("Exit", SCRN_LEN, 13);
     scrn_map("Help", SCRN_LEN, 31);
     scrn_map("Undo", SCRN_LEN, 36);
     _D_MSG = 0;
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
 }

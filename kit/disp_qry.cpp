@@ -18,7 +18,7 @@ uint8_t disp_qry(const char* question) {
         std::memcpy(line + 2 * cells, p, 2);
     }
 
-    set_clr(99, high);
+    set_clr(ER_CODE, high);
     char text[300];
     int width = std::max(0, half - 6);
     std::snprintf(text, sizeof text, "%*.*s? %c,%c", width, width, question, BOOL_YES, BOOL_NO);
@@ -30,13 +30,13 @@ uint8_t disp_qry(const char* question) {
     for (;;) {
         scrnsave((uint16_t)((arow << 8) | (acol & 0xFF)));
         int k = grabchar();
-        if (k >= 0x20 && k <= 0x7F && (answer = v_bool(k)) != 0) break;
-        set_clr(98, low);
+        if (k >= K_PRINT_FIRST && k <= K_RUBOUT && (answer = v_bool(k)) != 0) break;
+        set_clr(PREV_CODE, low);
         con_cursor(arow, acol);
         disp_err(" Invalid entry", 260);
     }
 
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
     set_crsr(kept_cursor.X, kept_cursor.Y);
     for (int c = 0; c < cells; ++c) std::memcpy(scrn_cell(SCRN_LEN, c + 1), line + 2 * c, 2);
     INCHAR = kept_key;

@@ -31,12 +31,12 @@ void goodbye(int code) {
         char outcome[64];
         if (code != 0) {
             warble(4000);
-            set_clr(99, blink);
+            set_clr(ER_CODE, blink);
             end_pause();
             warble(2500);
             std::snprintf(outcome, sizeof outcome, "%s - #%4.4d ", FATAL, code);
         } else {
-            set_clr(99, high);
+            set_clr(ER_CODE, high);
             std::snprintf(outcome, sizeof outcome, "%s", " Normal end to this program.           ");
         }
         scrn_map(outcome, SCRN_LEN, 1);
@@ -50,7 +50,7 @@ void goodbye(int code) {
     if (code != 0) end_pause();
     xgoodbye = 1;
     if (!start_up_failure) {
-        set_clr(0, low);
+        set_clr(SCREEN_CODE, low);
         warble(0);
     }
     if (_MODE_SAVED && con_video_mode() != EGA_SCRN) con_set_video_mode(EGA_SCRN);

@@ -9,11 +9,11 @@ int grabchar() {
     for (;;) {
         INCHAR = con_getch();
         INCHAR_F = INCHAR != 0 ? 0 : con_getch();
-        if (INCHAR == 0 && INCHAR_F == 0) INCHAR_F = 0x2D;
+        if (INCHAR == 0 && INCHAR_F == 0) INCHAR_F = SC_ALT_X;  // Ctrl-Break
         if (_D_ERROR) disp_err("", 0);
-        if (INCHAR < 32 || INCHAR > 126) {
+        if (!key_printable(INCHAR)) {
             check_f();
-            if (INCHAR == 0 && INCHAR_F == 0x2D) continue;
+            if (INCHAR == K_NONE && INCHAR_F == SC_ALT_X) continue;
         }
         if (INCHAR == K_ALTP) {
             disp_err("Printing the screen", 1);

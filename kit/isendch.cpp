@@ -5,9 +5,9 @@ namespace {
 
 // The key's word in KEYMATCH, or -1 for keys that are never looked up.
 int keymatch_word(int key) {
-    if (key >= 0 && key < 32) return key / 16;
-    if (key >= 128 && key <= 176) return (key - 96) / 16;
-    if (key >= 177 && key <= 255) return (key - 128) / 16;
+    if (key >= 0 && key < K_PRINT_FIRST) return key / 16;
+    if (key >= 128 && key < K_F10) return (key - 96) / 16;
+    if (key >= K_F10 && key <= 255) return (key - 128) / 16;
     return -1;
 }
 
@@ -21,7 +21,7 @@ const char* const NOT_ACTIVE[7] = {
 
 int isendch(char* text, int key, int attr) {
     if (key == K_ENTER) return 1;
-    if (key >= 178 && key <= 218) return 0;
+    if (key_graphic(key)) return 0;
     int word = keymatch_word(key);
     if (word >= 0 && (KEYMATCH[word] >> (key % 16) & 1)) return 1;
     if (key == K_ESC) {

@@ -6,21 +6,21 @@
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Text codes 0 to 3.
+// The text codes.
 static void lay_text(int just, char* out, const char* in, int b) {
     std::memset(out, ' ', b);
-    if (just == 1) {
+    if (just == J_RIGHT) {
         int n = (int)std::strlen(in);
         while (n > 0 && in[n - 1] == ' ') --n;
         int from = n > b ? n - b : 0;
         std::memcpy(out + b - (n - from), in + from, n - from);
         return;
     }
-    if (just != 2)
+    if (just != J_ASIS)
         while (*in == ' ') ++in;
     int n = (int)strnlen(in, b);
     std::memcpy(out, in, n);
-    if (just == 3) {
+    if (just == J_CENTRE) {
         int t = 0;
         while (t < b && out[b - 1 - t] == ' ') ++t;
         int before = (t + 1) / 2;
@@ -45,7 +45,7 @@ static void lay_digits(char* out, const char* in, int b) {
 // decimals in a field of w characters.
 static void lay_number(int just, char* out, const char* in, int len, int dec) {
     int w = fld_len(just, len, dec);
-    int s = just == 5 ? w - 1 : 0;
+    int s = just == J_COMMAS ? w - 1 : 0;
     std::memset(out, ' ', w);
 
     int n = (int)std::strlen(in);
@@ -64,7 +64,7 @@ static void lay_number(int just, char* out, const char* in, int len, int dec) {
 
     int pp = -1;  // PERIOD's place in the field
     if (dec > 0) {
-        pp = just == 6 ? w - dec - 1 : w - dec - 2;
+        pp = just == J_SIGNED ? w - dec - 1 : w - dec - 2;
         out[pp] = (char)PERIOD;
         int k = pp + 1;
         if (point >= 0)
@@ -74,13 +74,13 @@ static void lay_number(int just, char* out, const char* in, int len, int dec) {
     }
 
     // Integer digits from the right, into [lowest, top].
-    int top = pp >= 0 ? pp - 1 : (just == 5 ? w - 2 : w - 1);
-    int lowest = just == 6 ? 1 : 0;
+    int top = pp >= 0 ? pp - 1 : (just == J_COMMAS ? w - 2 : w - 1);
+    int lowest = just == J_SIGNED ? 1 : 0;
     int pos = top, count = 0;
     bool overflow = false;
     for (int i = int_end - 1; i >= 0; --i) {
         if (!is_digit(in[i])) continue;
-        bool comma = just == 5 && count > 0 && count % 3 == 0;
+        bool comma = just == J_COMMAS && count > 0 && count % 3 == 0;
         if (pos - (comma ? 1 : 0) < lowest) {
             if (in[i] != '0') overflow = true;
             pos = lowest - 1;  // nothing more fits
@@ -108,7 +108,7 @@ static void lay_number(int just, char* out, const char* in, int len, int dec) {
             if (is_digit(out[i]) && out[i] != '0') zero = false;
         if (zero) out[s] = ' ';
     }
-    if (just == 6 && f > 1 && out[0] != ' ') {
+    if (just == J_SIGNED && f > 1 && out[0] != ' ') {
         out[f - 1] = out[0];
         out[0] = ' ';
     }
@@ -118,35 +118,35 @@ static void lay_number(int just, char* out, const char* in, int len, int dec) {
 void justify(int just, char* out, const void* in, int len, int dec) {
     if (dec < 0) dec = 0;
     if (dec > 8) dec = 8;
-    if (just != 5 && just != 6) dec = 0;
+    if (just != J_COMMAS && just != J_SIGNED) dec = 0;
     if (len < 0 || (len == 0 && dec == 0)) {
         out[0] = 0;
         return;
     }
-    if ((unsigned)just > 8) {
+    if ((unsigned)just > J_LAST) {
         disp_err(" Unsupported justify", 200);
         disp_msg(" Value of JUST code", just);
         idleloop(36);
         goodbye(200);
     }
     int b = len;
-    if (just <= 3 || just == 7) {
+    if (just_text(just) || just == J_DATE) {
         if (b > 254) b = 254;
     } else if (b > 24) {
         b = 24;
     }
     const char* text = (const char*)in;
     switch (just) {
-    case 0: case 1: case 2: case 3:
+    case J_LEFT: case J_RIGHT: case J_ASIS: case J_CENTRE:
         lay_text(just, out, text, b);
         break;
-    case 4: case 8:
+    case J_WHOLE: case J_DIGITS:
         lay_digits(out, text, b);
         break;
-    case 5: case 6:
+    case J_COMMAS: case J_SIGNED:
         lay_number(just, out, text, b, dec);
         return;
-    case 7: {
+    case J_DATE: {
         char date[9];
         date_out(date, (const DateRec*)in);
         date[8] = 0;

@@ -18,14 +18,14 @@ void set_clr(int code, int attrib) {
         CLR_CODE = attrib >= 0 && attrib < 8 ? MONO[attrib] : MONO[0];
         return;
     }
-    if (code == 98) {
+    if (code == PREV_CODE) {
         code = OLD_CODE;
         attrib = OLD_BRIG;
     }
     const CLR_TYPE* pair;
-    if (code == 99) {
+    if (code == ER_CODE) {
         pair = &ER_COLOR;
-    } else if (code == 95) {
+    } else if (code == TOP_CODE) {
         pair = &TOP_CLR;
     } else {
         if (code < 0 || code >= 7) code = 0;

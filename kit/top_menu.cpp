@@ -78,9 +78,9 @@ int menu_nearest(const bool* sel, int count, int p, bool forwards) {
 }
 
 void menu_hint(bool rubout) {
-    set_clr(99, low);
+    set_clr(ER_CODE, low);
     scrn_map(rubout ? HINT_RUB : HINT_KEYS, SCRN_LEN, SCRN_WID / 2 + 1);
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
 }
 
 // Copies screen row r to or from buf, within the screen memory.
@@ -98,15 +98,15 @@ static void paint_bar() {
     char blanks[256];
     std::memset(blanks, ' ', SCRN_WID);
     blanks[SCRN_WID] = '\0';
-    set_clr(95, blank);
+    set_clr(TOP_CODE, blank);
     scrn_map(blanks, TOP_LINE, 1);
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
 }
 
 static void draw(const char* text, int col, int attrib) {
-    set_clr(95, attrib);
+    set_clr(TOP_CODE, attrib);
     scrn_map(text, TOP_LINE, col);
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
 }
 
 int top_menu(const char* items, int width, int start) {

@@ -28,15 +28,15 @@ void top_spot(int mode) {
     }
     int half = SCRN_WID / 2;
     char text[64];
-    if (mode != 0) set_clr(95, low);
+    if (mode != 0) set_clr(TOP_CODE, low);
     switch (mode) {
     case 0: {
         const char* title = WINDOW && WINDOW[0].FUNCTION ? WINDOW[0].FUNCTION : "";
-        set_clr(95, high);
+        set_clr(TOP_CODE, high);
         std::snprintf(text, sizeof text, "%-32.32s", title);
         scrn_map(text, 1, half - 15);
-        set_clr(98, low);
-        set_clr(95, low);
+        set_clr(PREV_CODE, low);
+        set_clr(TOP_CODE, low);
     }
         [[fallthrough]];
     case 1: {
@@ -44,9 +44,9 @@ void top_spot(int mode) {
         std::snprintf(text, sizeof text, "Memory =%3lu%% ", pct);
         scrn_map(text, 1, 1);
         if (free < MEM_WARN || pct < 1) {
-            set_clr(98, low);
+            set_clr(PREV_CODE, low);
             low_memory(270, free);
-            set_clr(95, low);
+            set_clr(TOP_CODE, low);
         }
         if (mode == 1) break;
     }
@@ -78,5 +78,5 @@ void top_spot(int mode) {
     default:
         break;
     }
-    set_clr(98, low);
+    set_clr(PREV_CODE, low);
 }

@@ -57,9 +57,9 @@ static int check_number(const char* text, int len) {
 
 int validate(char* text, int just, int len, int /*dec*/) {
     switch (just) {
-    case 7:
+    case J_DATE:
         return check_date(text);
-    case 4: case 5: case 6: case 8:
+    case J_WHOLE: case J_COMMAS: case J_SIGNED: case J_DIGITS:
         return check_number(text, len);
     default:
         return 1;
