@@ -31,6 +31,33 @@ extern int32_t _WPOOL;
 
 // ------------------------------------------------------------- menus
 
+// One run of a menu's keys over items already drawn. Item k (from 1) has
+// its text at texts + (k - 1) * stride and is selectable when sel[k].
+struct MenuKeys {
+    const char* texts;
+    int stride;
+    const bool* sel;
+    int count;
+    int width;     // the item width: the selection code holds up to 8 of it
+    int cur;       // the highlighted item: selectable on entry, 0 after F10
+    int rows;      // items from one row to the next (Down, Up); 1: Down is Right
+    int hilite;    // attribute of the highlighted item
+    bool by_walk;  // a search settles forwards when it walked forwards (bar),
+                   // else when the code sorts after the item it stopped at
+    int bad_key;   // error number of a key without a meaning
+    void (*draw)(const MenuKeys& m, int k, int attrib);
+    void (*help)(MenuKeys& m);
+    void (*quit)(MenuKeys& m);  // after F10, or nullptr
+    void* owner;                // the menu's own state, for its callbacks
+};
+// Copies at most `most` items into texts (each cut to width) and sel;
+// returns how many there were.
+int menu_items(const char* items, int width, int most, char* texts, int stride, bool* sel);
+bool menu_any(const bool* sel, int count);
+// Highlights m.cur, runs the keys until Enter or F10, leaves the message
+// line with its legend and returns the item (0 after F10).
+int menu_run(MenuKeys& m);
+
 // The selection code typed by the user.
 struct MenuCode {
     char text[16];  // limit + 7 characters, blanks after the code
