@@ -45,6 +45,12 @@ extern FILE* lfile;
 
 // The growth table: 26 rows by 5 years.
 extern float grow[26][5];
+// The rows the growth file holds, in its order: five years of each yearly
+// row (new equity, short-term debt and its rate, long-term debt and its
+// rate), then the present year of each present-year row (total equity,
+// current liabilities, profit before interest and taxes, tax, dividends).
+inline constexpr int GROW_YEARLY[5] = {23, 4, 5, 6, 7};
+inline constexpr int GROW_PRESENT[5] = {1, 3, 11, 16, 19};
 extern char slcdata[3];
 extern char inyrs[3];
 extern char ingin[9];
@@ -70,6 +76,13 @@ int app_main();
 int intro();
 int buscontrol();
 int secontrol();
+
+// The periods in use (rep held to 0..3), and their column headings.
+int periods();
+void headings();
+// "Save to (C)urrent or (N)ew File or (D)isregard" in the current window:
+// C saves, N asks for a new name into name, makes the file name and saves.
+void savedlg(char* answer, char* name, int (*naming)(), int (*save)());
 
 // Screen field helpers.
 int tput(int y, int x, const char* text);

@@ -102,14 +102,14 @@ int finsav() {
 static double filed(float v) { return std::isinf(v) ? std::copysign(1e39, v) : (double)v; }
 
 int growsav() {
-    static const int rows[] = {23, 4, 5, 6, 7};
+    const auto& rows = GROW_YEARLY;
     // 30 numbers; "%8.0f" of a float takes at most 48 characters.
     char line[30 * 50 + 3] = "";
     size_t n = 0;
     for (int r : rows)
         for (int c = 0; c < 5; ++c)
             n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][c]));
-    static const int first[] = {1, 3, 11, 16, 19};
+    const auto& first = GROW_PRESENT;
     for (int r : first) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][0]));
     std::snprintf(line + n, sizeof line - n, "\r\n");
     return save(gfile, lfile, gheader, gnamee, line, 360) ? 0 : -1;

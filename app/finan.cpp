@@ -12,14 +12,6 @@ void upfirst(char* text) {
 
 long double num(const LineItem& li, int t) { return amount(li.t[t]); }
 
-void headings() {
-    tput(1, 43, "Present Year");
-    if (rep > 1) tput(1, 59, "Year 2");
-    if (rep > 2) tput(1, 70, "Year 3");
-}
-
-int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
-
 }  // namespace
 
 int finstrt() {
@@ -215,17 +207,7 @@ int princome() {
         redo();
     }
     mk_wndw(10, 13, 15, 67, "");
-    tput(2, 1, "Save to (C)urrent or (N)ew File or (D)isregard");
-    prompt(savfin, 1, 2, 50);
-    upfirst(savfin);
-    if (savfin[0] == 'C') {
-        finsav();
-    } else if (savfin[0] == 'N') {
-        tput(3, 20, "File Name");
-        prompt(fnamee, 4, 3, 30);
-        filenam();
-        finsav();
-    }
+    savedlg(savfin, fnamee, filenam, finsav);
     mess();
     read_kb();
     rm_wndw();

@@ -116,8 +116,8 @@ int opneeds() {
 }
 
 int gopneeds() {
-    static const int rows[] = {23, 4, 5, 6, 7};
-    static const int first[] = {1, 3, 11, 16, 19};
+    const auto& rows = GROW_YEARLY;
+    const auto& first = GROW_PRESENT;
     std::strcpy(nodat, "N");
     lfile = openreg(gfile);
     if (!lfile) return 0;

@@ -55,6 +55,6 @@ int fldput(int y, int x, float dec) {
 
 int prompt(char* data, int max_len, int row, int col) {
     set_crsr(row, col);
-    accept(data, 0, reverse, max_len, 2);
+    accept(data, J_LEFT, reverse, max_len, 2);
     return 0;
 }

@@ -184,16 +184,14 @@ int prratio() {
         if (ratrow[k] == 19) tput(18, 1, "PROFITABILITY RATIOS (Annualized)");
         tput(ratrow[k], 3, ratlabel[k]);
     }
-    tput(1, 43, "Present Year");
-    if (rep > 1) tput(1, 59, "Year 2");
-    if (rep > 2) tput(1, 70, "Year 3");
+    headings();
     return 0;
 }
 
 int doratio() {
     float ratio[17][3];
     calcrat(ratio);
-    int n = rep < 0 ? 0 : rep > 3 ? 3 : rep;
+    int n = periods();
     for (int t = 0; t < n; t++) {
         int x = 47 + 10 * t;
         for (int k = 0; k < 17; k++) {
@@ -212,10 +210,10 @@ int doratio() {
 // Present-year entry buffers, each with its screen row and table row.
 static char pybuf[5][9];
 static const int pyscr[5] = {8, 9, 11, 12, 13};
-static const int pyrow[5] = {1, 3, 11, 16, 19};
+static const auto& pyrow = GROW_PRESENT;
 
 int yrmult() {
-    static const int rows[5] = {4, 5, 6, 7, 23};
+    const auto& rows = GROW_YEARLY;
     for (int r : rows)
         for (int c = 1; c < 5; c++) grow[r][c] = grow[r][c - 1];
     return 0;
@@ -477,17 +475,7 @@ int prgrowth() {
         return 0;
     }
     char save[3] = "D";
-    tput(2, 1, "Save to (C)urrent or (N)ew File or (D)isregard");
-    prompt(save, 1, 2, 50);
-    strup(save);
-    if (save[0] == 'C') {
-        growsav();
-    } else if (save[0] == 'N') {
-        tput(3, 20, "File Name");
-        prompt(gnamee, 4, 3, 30);
-        cfilenam();
-        growsav();
-    }
+    savedlg(save, gnamee, cfilenam, growsav);
     mess();
     read_kb();
     rm_wndw();

@@ -1,12 +1,6 @@
 // A statement line's fields and a total's figures across the periods in use.
 #include "app/app.h"
 
-namespace {
-
-int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
-
-}  // namespace
-
 void reprompt(LineItem& inch, int len, int yput) {
     for (int t = 0; t < periods(); ++t) prompt(inch.t[t], len, yput, 47 + 11 * t);
 }

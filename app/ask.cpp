@@ -1,0 +1,25 @@
+// What the statement, ratio and growth screens share: the periods in use,
+// their column headings and the closing save question.
+#include "app/app.h"
+
+int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
+
+void headings() {
+    tput(1, 43, "Present Year");
+    if (rep > 1) tput(1, 59, "Year 2");
+    if (rep > 2) tput(1, 70, "Year 3");
+}
+
+void savedlg(char* answer, char* name, int (*naming)(), int (*save)()) {
+    tput(2, 1, "Save to (C)urrent or (N)ew File or (D)isregard");
+    prompt(answer, 1, 2, 50);
+    strup(answer);
+    if (answer[0] == 'C') {
+        save();
+    } else if (answer[0] == 'N') {
+        tput(3, 20, "File Name");
+        prompt(name, 4, 3, 30);
+        naming();
+        save();
+    }
+}
