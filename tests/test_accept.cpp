@@ -107,7 +107,7 @@ TEST(Accept, ShowsTheValueAndStoresOnEnter) {
     start();
     EXPECT_EQ(edit(data, 0, 9, 2, {ENTER}), 0);
     EXPECT_STREQ(data, "abc      ");
-    EXPECT_EQ(INCHAR, 13);
+    EXPECT_EQ(INCHAR, K_ENTER);
     EXPECT_TRUE(field_attr(9, DONE_ATTR));
     EXPECT_EQ(vcon::attr(ROW, COL + 9), 0x02);  // nothing past the field
 }
@@ -216,7 +216,7 @@ TEST(Accept, NotActiveFunctionKeys) {
     char data[10] = "abc";
     EXPECT_EQ(edit(data, 0, 4, 0, T("z") + Keys{F3}), 1);
     EXPECT_STREQ(data, "z   ");
-    EXPECT_EQ(INCHAR, 170);
+    EXPECT_EQ(INCHAR, K_F3);
 }
 
 TEST(Accept, KeyMatchDecidesTheEndKeys) {
@@ -231,7 +231,7 @@ TEST(Accept, KeyMatchDecidesTheEndKeys) {
     KEYMATCH[0] |= 1 << 4;
     EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT, RIGHT}), 1);
     EXPECT_STREQ(data, "ab  ");
-    EXPECT_EQ(INCHAR, 4);
+    EXPECT_EQ(INCHAR, K_RIGHT);
 
     // Down taken out of the end keys is an invalid function key.
     start();
@@ -428,7 +428,7 @@ TEST(Accept, DateEntry) {
     start();
     EXPECT_EQ(edit(&d, 7, 0, 0, T("123195")), 0);
     EXPECT_EQ(field(8), "12/31/95");
-    EXPECT_EQ(INCHAR, 13);
+    EXPECT_EQ(INCHAR, K_ENTER);
     EXPECT_EQ(d.year, 15);
     EXPECT_EQ(d.month, 12);
     EXPECT_EQ(d.day, 31);

@@ -17,8 +17,8 @@ inline void queue(const std::string& keys) {
         {"U", SC_UP, 0},     {"D", SC_DOWN, 0},    {"L", SC_LEFT, 0},
         {"R", SC_RIGHT, 0},  {"ST", SC_SHIFT_TAB, 0}, {"F1", SC_F1, 0},
         {"F2", SC_F2, 0},    {"F10", SC_F10, 0},   {"AX", SC_ALT_X, 0},
-        {"BS", -1, 8},            {"CBS", -1, 127},          {"TAB", -1, 9},
-        {"ESC", -1, 27},
+        {"BS", -1, K_BS},         {"CBS", -1, K_RUBOUT},     {"TAB", -1, K_TAB},
+        {"ESC", -1, K_ESC},
     };
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] != '<') {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -327,4 +328,38 @@ TEST(Windows, ClearWindow) {
     EXPECT_NE(status.find("Main"), std::string::npos);
     EXPECT_EQ(vcon::text(4, 1, 80), std::string(80, ' '));
     EXPECT_EQ(MAX_WIND, 14650);
+}
+
+// The kit's own check passes through a stack of windows opened, closed and
+// cleared away, and names each kind of damage to the stack or the pool.
+TEST(Windows, KitCheckFindsDamage) {
+    start();
+    EXPECT_EQ(kit_check(), nullptr);
+    ASSERT_EQ(mk_wndw(3, 5, 12, 40, "one"), 1);
+    ASSERT_EQ(mk_wndw(6, 10, 20, 70, "two"), 2);
+    EXPECT_EQ(kit_check(), nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> harm, mend;
+    };
+    uint8_t* screen2 = WINDOW[2].SCREEN;
+    const Case cases[] = {
+        {"pool", [] { MAX_WIND -= 1; }, [] { MAX_WIND += 1; }},
+        {"level 2: save area", [] { WINDOW[2].SCREEN += 2; }, [=] { WINDOW[2].SCREEN = screen2; }},
+        {"level 2: title", [] { WINDOW[2].FUNCTION += 1; }, [] { WINDOW[2].FUNCTION -= 1; }},
+        {"level 3 above", [] { WINDOW[3].H = 4; }, [] { WINDOW[3].H = 0; }},
+        {"level 1: open but smaller", [] { WINDOW[1].W = 1; }, [] { WINDOW[1].W = 35; }},
+    };
+    for (const Case& c : cases) {
+        c.harm();
+        const char* why = kit_check();
+        c.mend();
+        ASSERT_NE(why, nullptr) << c.what;
+        EXPECT_EQ(std::string(why).rfind(c.what, 0), 0u) << why;
+        EXPECT_EQ(kit_check(), nullptr) << c.what;
+    }
+    rm_wndw();
+    EXPECT_EQ(kit_check(), nullptr);
+    clr_scrn("");
+    EXPECT_EQ(kit_check(), nullptr);
 }
