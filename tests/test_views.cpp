@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A scratch directory, the current one while the test runs.
 struct Scratch {
     std::string dir;
     fs::path old = fs::current_path();
@@ -32,6 +33,7 @@ struct Scratch {
         fs::current_path(dir);
     }
     ~Scratch() {
+        app_reset();  // the reports are computed in the program-wide data
         fs::current_path(old);
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -251,6 +253,7 @@ bool edgecase(double x, float v, int form) {
 void agree(const std::vector<Want>& want, const std::map<std::string, Sheet>& sheets,
            const std::map<std::string, std::map<std::string, Stored>>& parts, bool cache) {
     ASSERT_FALSE(sheets.empty());
+    ASSERT_FALSE(want.empty());
     for (const Want& w : want) {
         SCOPED_TRACE(w.sheet + " / " + w.label + " / column " + std::to_string(w.col));
         auto s = sheets.find(w.sheet);
@@ -501,6 +504,31 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
                 EXPECT_GT(y.pos - x.pos, gap) << x.v << " is not drawn short of " << y.v;
             }
     }
+}
+
+TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
+    Scratch s;
+    copyfixture("views3.61", "VIEW61");
+    FILE* f = std::fopen("report.html", "w");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(writehtml({views()}, f), 0);
+    std::fclose(f);
+    // Beside the test programs, where they stay after the run.
+    fs::path out = fs::path(KV_BINARY).parent_path() / "test-output";
+    fs::create_directories(out);
+    fs::path png = out / "report.png", pdf = out / "report.pdf";
+    fs::remove(png);
+    fs::remove(pdf);
+    chromium("--window-size=1000,1400 --screenshot=" + quote(png.string()), "report.html");
+    chromium("--no-pdf-header-footer --print-to-pdf=" + quote(pdf.string()), "report.html");
+    std::string shot = slurp(png), doc = slurp(pdf);
+    EXPECT_EQ(shot.substr(0, 8), "\x89PNG\r\n\x1a\n") << png;
+    ASSERT_EQ(doc.substr(0, 5), "%PDF-") << pdf;
+    // Statements, ratios with their charts, projection: several pages.
+    int pages = 0;
+    for (size_t i = 0; (i = doc.find("/Type /Page", i)) != std::string::npos; i += 11)
+        if (doc.compare(i + 11, 1, "s") != 0) ++pages;
+    EXPECT_GE(pages, 3) << pdf;
 }
 
 }  // namespace
