@@ -47,3 +47,16 @@ struct Report {
     float grow[26][5] = {};      // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
 };
+
+// ------------------------------------------------------------ page and workbook
+
+// Writes the reports as one self-contained HTML page: styles inline, charts
+// as inline SVG, no script and nothing fetched when it is viewed. Returns 0,
+// or -1 when writing to out failed.
+int writehtml(const std::vector<Report>& reps, FILE* out);
+
+// Writes the reports as one workbook to path, replacing it atomically ("-"
+// is standard output). Totals, ratios and the projection are formulas over
+// the typed figures, each with the program's own figure as its cached
+// result. Returns 0, or -1 when the workbook could not be written.
+int writexlsx(const std::vector<Report>& reps, const char* path);

@@ -1,0 +1,422 @@
+// The page writer: one self-contained HTML page with the statements, the
+// ratio table, the projection and charts drawn as inline SVG. The page
+// needs no script and fetches nothing.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/report.h"
+#include "app/repviews.h"
+
+namespace {
+
+const char* const PERIODS[3] = {"Present Year", "Year 2", "Year 3"};
+const char* const SCREENS[3] = {"Assets", "Liabilities and equity", "Income statement"};
+const char* const GSCREENS[2] = {"Capitalization", "Profitability"};
+
+// Fills that stay apart in greyscale print: dark, middle and light, each
+// with a dark outline.
+const char* const FILLS[3] = {"#1f3b73", "#e08a1e", "#cfe0f0"};
+
+const char* const STYLE = R"(
+body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;color:#111;margin:1.5em auto;max-width:60em;padding:0 1em;font-size:11pt}
+h1{font-size:1.5em;margin:0 0 .2em}h2{font-size:1.25em;margin:1.4em 0 .4em;border-bottom:2px solid #1f3b73}
+h3{font-size:1.05em;margin:1em 0 .3em}
+.meta{margin:0 0 1em;color:#333}.meta dt{font-weight:bold;float:left;clear:left;width:11em}.meta dd{margin:0 0 .1em 11em}
+table{border-collapse:collapse;margin:.3em 0 1em;min-width:32em}
+caption{text-align:left;font-weight:bold;padding:.2em 0}
+th,td{padding:.12em .6em;border-bottom:1px solid #ccc}
+thead th{border-bottom:2px solid #333;text-align:right}thead th:first-child{text-align:left}
+tbody th{text-align:left;font-weight:normal}
+td{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+tr.item th{padding-left:1.6em}tr.total th,tr.total td{font-weight:bold;border-top:1px solid #333}
+tr.head th{font-weight:bold;padding-top:.5em;border-bottom:1px solid #999}
+td.neg{color:#9b1c1c}
+figure{margin:1em 0;break-inside:avoid;page-break-inside:avoid}
+figcaption{font-weight:bold;margin-bottom:.3em}
+svg{width:100%;height:auto;display:block;font-family:inherit}
+svg text{font-size:11px;fill:#111}svg .val{font-size:10px}svg .axis{stroke:#333;stroke-width:1}
+svg .grid{stroke:#ddd;stroke-width:1}svg .mark{stroke:#111;stroke-width:.8}
+svg .note{font-size:10px}svg .halo{paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}
+.note{font-size:.9em;color:#333}
+section.report{break-before:page;page-break-before:always}section.report:first-of-type{break-before:auto;page-break-before:auto}
+@page{margin:14mm}
+@media print{body{margin:0;max-width:none;padding:0;font-size:10pt}
+ table,figure{break-inside:avoid;page-break-inside:avoid}h2,h3,caption{break-after:avoid;page-break-after:avoid}
+ td.neg{color:#000}}
+)";
+
+struct Page {
+    FILE* f;
+    bool ok = true;
+    void put(const std::string& s) {
+        if (ok && std::fwrite(s.data(), 1, s.size(), f) != s.size()) ok = false;
+    }
+    void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        char buf[1024];
+        va_list ap;
+        va_start(ap, fmt);
+        int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+        va_end(ap);
+        if (n < 0) ok = false;
+        else put(std::string(buf, std::min<size_t>((size_t)n, sizeof buf - 1)));
+    }
+};
+
+std::string esc(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        switch (c) {
+        case '&': o += "&amp;"; break;
+        case '<': o += "&lt;"; break;
+        case '>': o += "&gt;"; break;
+        case '"': o += "&quot;"; break;
+        case '\'': o += "&#39;"; break;
+        default: o += c;
+        }
+    }
+    return o;
+}
+
+std::string trimlead(const std::string& s) {
+    size_t i = s.find_first_not_of(' ');
+    return i == std::string::npos ? "" : s.substr(i);
+}
+
+std::string trimmed(const std::string& s) {
+    std::string t = trimlead(s);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
+
+// A cell with its figure; negative figures get a class of their own.
+std::string numcell(const std::string& text) {
+    bool neg = !text.empty() && text[0] == '-';
+    return std::string(neg ? "<td class=\"neg\">" : "<td>") + esc(text) + "</td>";
+}
+
+std::string growtext(float v, int form) {
+    return form == '%' ? pcttextof(v) : figtext(v, form != 2);
+}
+
+void headrow(Page& p, const char* first, int n, const char* const* names) {
+    p.put("<thead><tr><th scope=\"col\">");
+    p.put(first);
+    p.put("</th>");
+    for (int t = 0; t < n; ++t) p.printf("<th scope=\"col\">%s</th>", names[t]);
+    p.put("</tr></thead>\n");
+}
+
+void statements(Page& p, const Report& r) {
+    for (int s = 0; s < 3; ++s) {
+        p.printf("<table class=\"statement\"><caption>%s</caption>\n", SCREENS[s]);
+        headrow(p, "Line", r.periods, PERIODS);
+        p.put("<tbody>\n");
+        for (const RepLine& l : r.lines) {
+            if (l.screen != s) continue;
+            if (l.item < 0 && l.total < 0) {
+                p.printf("<tr class=\"head\"><th scope=\"rowgroup\" colspan=\"%d\">%s</th></tr>\n",
+                         r.periods + 1, esc(trimlead(l.label)).c_str());
+                continue;
+            }
+            p.put(l.item >= 0 ? "<tr class=\"item\">" : "<tr class=\"total\">");
+            p.put("<th scope=\"row\">" + esc(trimlead(l.label)) + "</th>");
+            for (int t = 0; t < r.periods; ++t)
+                p.put(numcell(l.item >= 0 ? trimmed(l.text[t]) : figtext(l.value[t], true)));
+            p.put("</tr>\n");
+        }
+        p.put("</tbody></table>\n");
+    }
+    p.put("<table class=\"rates\"><caption>Interest rates (percent)</caption><tbody>\n");
+    p.put("<tr class=\"item\"><th scope=\"row\">Short-Term Interest Rate</th>" + numcell(trimmed(r.sint)) + "</tr>\n");
+    p.put("<tr class=\"item\"><th scope=\"row\">Long-Term Interest Rate</th>" + numcell(trimmed(r.lint)) + "</tr>\n");
+    p.put("</tbody></table>\n");
+}
+
+void ratios(Page& p, const Report& r) {
+    p.put("<table class=\"ratios\"><caption>Ratios</caption>\n");
+    headrow(p, "Ratio", r.periods, PERIODS);
+    p.put("<tbody>\n");
+    for (int k = 0; k < 17; ++k) {
+        const RepRatio& q = r.ratios[k];
+        if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0)
+            p.printf("<tr class=\"head\"><th scope=\"rowgroup\" colspan=\"%d\">%s</th></tr>\n", r.periods + 1,
+                     esc(q.group).c_str());
+        p.put("<tr class=\"item\"><th scope=\"row\">" + esc(q.label) + "</th>");
+        for (int t = 0; t < r.periods; ++t) p.put(numcell(figtext(q.value[t], q.whole)));
+        p.put("</tr>\n");
+    }
+    p.put("</tbody></table>\n");
+}
+
+void growth(Page& p, const Report& r) {
+    static const char* const years[5] = {"Year1", "Year2", "Year3", "Year4", "Year5"};
+    for (int s = 0; s < 2; ++s) {
+        p.printf("<table class=\"growth\"><caption>%s</caption>\n", GSCREENS[s]);
+        headrow(p, "", 5, years);
+        p.put("<tbody>\n");
+        for (const RepGrowLine& g : r.growlines) {
+            if (g.screen != s || !g.label[0]) continue;
+            if (g.row < 0) {
+                p.printf("<tr class=\"head\"><th scope=\"rowgroup\" colspan=\"6\">%s</th></tr>\n",
+                         esc(trimlead(g.label)).c_str());
+                continue;
+            }
+            p.put(g.label[0] == ' ' ? "<tr class=\"item\">" : "<tr>");
+            p.put("<th scope=\"row\">" + esc(trimlead(g.label)) + "</th>");
+            for (int c = 0; c < 5; ++c) p.put(numcell(growtext(r.grow[g.row][c], g.form)));
+            p.put("</tr>\n");
+        }
+        p.put("</tbody></table>\n");
+    }
+}
+
+// ------------------------------------------------------------ charts
+
+// A value scale with round ticks, always including 0.
+struct Scale {
+    double lo = 0, hi = 1, step = 1;
+};
+
+Scale scaleof(const std::vector<double>& vs) {
+    double lo = 0, hi = 0;
+    for (double v : vs)
+        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+    Scale s;
+    if (hi - lo <= 0) {
+        s.lo = 0, s.hi = 1, s.step = 0.25;
+        return s;
+    }
+    double raw = (hi - lo) / 5;
+    double mag = std::pow(10, std::floor(std::log10(raw)));
+    double n = raw / mag;
+    s.step = (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * mag;
+    s.lo = std::floor(lo / s.step) * s.step;
+    s.hi = std::ceil(hi / s.step) * s.step;
+    return s;
+}
+
+std::string ticktext(double v, double step) {
+    char b[32];
+    int dec = step >= 1 ? 0 : (int)std::ceil(-std::log10(step) - 1e-9);
+    std::snprintf(b, sizeof b, "%.*f", std::min(dec, 6), std::fabs(v) < step / 1e6 ? 0.0 : v);
+    return b;
+}
+
+// A mark's data: which scale it is drawn on and the value it stands for, so
+// that a reader of the page (or a test) can tie the drawing to the number.
+std::string markattr(const std::string& scale, const char* axis, double v) {
+    char b[160];
+    std::snprintf(b, sizeof b, " data-scale=\"%s\" data-axis=\"%s\" data-value=\"%.9g\"", scale.c_str(), axis, v);
+    return b;
+}
+
+void svgopen(Page& p, const std::string& id, int w, int h, const std::string& title, const std::string& desc) {
+    p.printf("<svg viewBox=\"0 0 %d %d\" role=\"img\" aria-labelledby=\"%s-t %s-d\" class=\"chart\" id=\"%s\">\n", w, h,
+             id.c_str(), id.c_str(), id.c_str());
+    p.put("<title id=\"" + id + "-t\">" + esc(title) + "</title>\n<desc id=\"" + id + "-d\">" + esc(desc) + "</desc>\n");
+}
+
+void legend(Page& p, int x, int y, int n, const char* const* names, const char* const* fills) {
+    for (int i = 0; i < n; ++i) {
+        p.printf("<rect x=\"%d\" y=\"%d\" width=\"12\" height=\"12\" fill=\"%s\" stroke=\"#111\" stroke-width=\".8\"/>", x,
+                 y - 10, fills[i]);
+        p.printf("<text x=\"%d\" y=\"%d\">%s</text>\n", x + 16, y, esc(names[i]).c_str());
+        x += 22 + 7 * (int)std::strlen(names[i]);
+    }
+}
+
+void projchart(Page& p, const Report& r, const std::string& id) {
+    static const int rows[3] = {1, 8, 10};
+    static const char* const names[3] = {"Total Equity", "Total Debt", "Total Assets"};
+    const int W = 720, H = 340, L = 78, R = W - 78, T = 50, B = H - 52;
+    std::vector<double> amounts, ratios;
+    for (int c = 0; c < 5; ++c) {
+        for (int s : rows) amounts.push_back(r.grow[s][c]);
+        ratios.push_back(r.grow[9][c]);
+    }
+    Scale a = scaleof(amounts), q = scaleof(ratios);
+    auto ya = [&](double v) { return B - (v - a.lo) / (a.hi - a.lo) * (B - T); };
+    auto yq = [&](double v) { return B - (v - q.lo) / (q.hi - q.lo) * (B - T); };
+
+    std::string desc = "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
+                       "Line: the debt/equity ratio on the right scale.";
+    for (int c = 0; c < 5; ++c) {
+        desc += " Year" + std::to_string(c + 1) + ":";
+        for (int s = 0; s < 3; ++s) desc += std::string(" ") + names[s] + " " + figtext(r.grow[rows[s]][c], true) + (s < 2 ? "," : "");
+        desc += ", debt/equity " + figtext(r.grow[9][c], false) + ".";
+    }
+    p.put("<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
+    svgopen(p, id, W, H, "Five-year projection", desc);
+    // Grid and the two value axes.
+    for (double v = a.lo; v <= a.hi + a.step / 2; v += a.step) {
+        p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
+        p.printf("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4, ticktext(v, a.step).c_str());
+    }
+    for (double v = q.lo; v <= q.hi + q.step / 2; v += q.step)
+        p.printf("<text x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 4, ticktext(v, q.step).c_str());
+    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", L, L, T, B);
+    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", R, R, T, B);
+    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", L, R, ya(0), ya(0));
+    p.printf("<text transform=\"translate(16 %d) rotate(-90)\" text-anchor=\"middle\">Amount</text>", (T + B) / 2);
+    p.printf("<text transform=\"translate(%d %d) rotate(90)\" text-anchor=\"middle\">Debt/equity ratio</text>\n", W - 14,
+             (T + B) / 2);
+    p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">Year of the projection</text>\n", (L + R) / 2, H - 8);
+    legend(p, L, 22, 3, names, FILLS);
+    p.printf("<line x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>"
+             "<circle cx=\"%d\" cy=\"%d\" r=\"4\" fill=\"#fff\" stroke=\"#111\"/><text x=\"%d\" y=\"%d\">Debt/equity ratio</text>\n",
+             R - 170, R - 146, 18, 18, R - 158, 18, R - 140, 22);
+
+    double gw = (double)(R - L) / 5, bw = gw * 0.22;
+    std::string line;
+    for (int c = 0; c < 5; ++c) {
+        double cx = L + gw * (c + 0.5);
+        p.printf("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">Year%d</text>\n", cx, B + 18, c + 1);
+        for (int s = 0; s < 3; ++s) {
+            double v = r.grow[rows[s]][c];
+            double x = cx + (s - 1.5) * bw;
+            std::string t = figtext(r.grow[rows[s]][c], true);
+            if (std::isfinite(v)) {
+                double y0 = ya(0), y1 = ya(v);
+                p.printf("<rect class=\"mark\"%s x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\">",
+                         markattr(id + "-amount", "y", v).c_str(), x, std::min(y0, y1), bw, std::fabs(y1 - y0), FILLS[s]);
+                p.put("<title>" + std::string(names[s]) + ", Year" + std::to_string(c + 1) + ": " + esc(t) + "</title></rect>");
+            }
+            double ty = std::isfinite(v) ? ya(v) + (v < 0 ? 5 : -4) : ya(0) - 4;
+            p.printf("<text class=\"val halo\" transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"%s\">%s</text>\n",
+                     x + bw / 2 + 3.5, ty, v < 0 ? "end" : "start", esc(t).c_str());
+        }
+        double v = r.grow[9][c];
+        if (std::isfinite(v)) {
+            char b[48];
+            std::snprintf(b, sizeof b, "%s%.1f,%.1f", line.empty() ? "" : " ", cx + 2 * bw, yq(v));
+            line += b;
+        }
+    }
+    if (!line.empty())
+        p.put("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
+    for (int c = 0; c < 5; ++c) {
+        double v = r.grow[9][c];
+        if (!std::isfinite(v)) continue;
+        double cx = L + gw * (c + 0.5) + 2 * bw;
+        std::string t = figtext(r.grow[9][c], false);
+        p.printf("<circle class=\"mark\"%s cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\">",
+                 markattr(id + "-ratio", "y", v).c_str(), cx, yq(v));
+        p.put("<title>Debt/equity ratio, Year" + std::to_string(c + 1) + ": " + esc(t) + "</title></circle>");
+        p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", cx, yq(v) - 8,
+                 esc(t).c_str());
+    }
+    p.put("</svg></figure>\n");
+}
+
+// One group of ratios: a band per ratio with a bar per period, each band on
+// a scale of its own, since the ratios of a group differ in size.
+void ratiochart(Page& p, const Report& r, int first, int last, const std::string& id) {
+    const int W = 720, LBL = 300, X0 = LBL + 10, X1 = W - 70, BAR = 11;
+    const int band = BAR * r.periods + 14, T = 34;
+    const int H = T + band * (last - first) + 30;
+    std::string group = r.ratios[first].group;
+    std::string desc = "Each ratio on its own scale; bars for " + std::string(r.periods == 2 ? "the present year and year 2" : "the present year, year 2 and year 3") + ".";
+    for (int k = first; k < last; ++k) {
+        desc += std::string(" ") + r.ratios[k].label + ":";
+        for (int t = 0; t < r.periods; ++t) desc += std::string(" ") + PERIODS[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) + (t + 1 < r.periods ? "," : ".");
+    }
+    p.put("<figure><figcaption>" + esc(group) + " per period</figcaption>\n");
+    svgopen(p, id, W, H, group + " per period", desc);
+    legend(p, X0, 18, r.periods, PERIODS, FILLS);
+    for (int k = first; k < last; ++k) {
+        const RepRatio& q = r.ratios[k];
+        int y = T + band * (k - first);
+        std::vector<double> vs(q.value, q.value + r.periods);
+        double lo = 0, hi = 0;
+        for (double v : vs)
+            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+        if (hi - lo <= 0) hi = 1;
+        auto x = [&](double v) { return X0 + (v - lo) / (hi - lo) * (X1 - X0); };
+        p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", LBL, y + band / 2 + 2, esc(q.label).c_str());
+        p.printf("<line class=\"axis\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%d\" y2=\"%d\"/>", x(0), x(0), y + 3, y + band - 7);
+        p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>\n", X0, X1, y + band - 2, y + band - 2);
+        for (int t = 0; t < r.periods; ++t) {
+            double v = q.value[t];
+            std::string txt = figtext(q.value[t], q.whole);
+            int by = y + 4 + BAR * t;
+            if (std::isfinite(v)) {
+                double a = x(0), b = x(v);
+                p.printf("<rect class=\"mark\"%s x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"%s\">",
+                         markattr(id + "-" + std::to_string(k), "x", v).c_str(), std::min(a, b), by, std::fabs(b - a),
+                         BAR - 2, FILLS[t]);
+                p.put("<title>" + esc(q.label) + ", " + PERIODS[t] + ": " + esc(txt) + "</title></rect>");
+            }
+            double tx = std::isfinite(v) ? x(v) + (v < 0 ? -4 : 4) : x(0) + 4;
+            p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text>\n", tx, by + BAR - 3,
+                     v < 0 ? "end" : "start", esc(txt).c_str());
+        }
+    }
+    p.printf("<text x=\"%d\" y=\"%d\" class=\"note\">Bars from the vertical line at 0; each ratio on its own scale.</text>\n", X0,
+             H - 8);
+    p.put("</svg></figure>\n");
+}
+
+std::string rundate() {
+    // A fixed date makes a page that can be built again byte for byte.
+    const char* sde = std::getenv("SOURCE_DATE_EPOCH");
+    time_t now = sde && *sde ? (time_t)std::strtoll(sde, nullptr, 10) : std::time(nullptr);
+    struct tm tm;
+    char b[32];
+    if (sde && *sde) gmtime_r(&now, &tm);
+    else localtime_r(&now, &tm);
+    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
+    return b;
+}
+
+void onereport(Page& p, const Report& r, int n) {
+    std::string id = "r" + std::to_string(n);
+    p.put("<section class=\"report\" id=\"" + id + "\">\n<h1>" + esc(r.name) + "</h1>\n<dl class=\"meta\">");
+    p.put("<dt>Data file</dt><dd>" + esc(r.path) + "</dd>");
+    p.printf("<dt>Periods</dt><dd>%d (", r.periods);
+    for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", PERIODS[t]);
+    p.printf(")</dd><dt>Kind of period</dt><dd>%s (ratios annualised by %d)</dd>", kindname(r.kind), r.mult);
+    p.put("<dt>Growth inputs</dt><dd>" + esc(r.growsrc == "statements" ? "from the statements" : r.growsrc) + "</dd>");
+    p.put("<dt>Date of the run</dt><dd>" + rundate() + "</dd></dl>\n");
+
+    p.put("<h2>Statements</h2>\n");
+    statements(p, r);
+    p.put("<h2>Ratios</h2>\n");
+    ratios(p, r);
+    if (r.periods > 1) {
+        int first = 0;
+        for (int k = 1; k <= 17; ++k)
+            if (k == 17 || std::strcmp(r.ratios[k].group, r.ratios[first].group) != 0) {
+                ratiochart(p, r, first, k, id + "-g" + std::to_string(first));
+                first = k;
+            }
+    }
+    p.put("<h2>Growth projection</h2>\n");
+    projchart(p, r, id + "-proj");
+    growth(p, r);
+    p.put("</section>\n");
+}
+
+}  // namespace
+
+int writehtml(const std::vector<Report>& reps, FILE* out) {
+    if (!out) return -1;
+    Page p{out};
+    std::string title = "KORVANTA report";
+    if (reps.size() == 1) title += ": " + reps[0].name;
+    p.put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+    p.put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+    p.put("<title>" + esc(title) + "</title>\n<style>" + std::string(STYLE) + "</style>\n</head>\n<body>\n");
+    for (size_t i = 0; i < reps.size(); ++i) onereport(p, reps[i], (int)i);
+    p.put("</body>\n</html>\n");
+    if (std::fflush(out) != 0 || std::ferror(out)) p.ok = false;
+    return p.ok ? 0 : -1;
+}

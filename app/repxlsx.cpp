@@ -1,0 +1,459 @@
+// The workbook writer: the typed figures as numbers, every total, ratio and
+// projection cell as a formula over them, each with the program's figure as
+// its cached result, so that a viewer that does not recompute shows the
+// screens' figures and one that does follows the user's changes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/report.h"
+
+namespace {
+
+// A term of a total: a typed line ('i', index in the file's order) or an
+// earlier total ('t'), added or subtracted, in the order the program adds.
+struct Term {
+    char kind;
+    int idx;
+    int sign;
+};
+
+// The 13 totals in their table's order.
+const Term TOTALS[13][6] = {
+    {{'i', 2, 1}, {'i', 3, -1}},
+    {{'i', 0, 1}, {'i', 1, 1}, {'t', 0, 1}, {'i', 4, 1}, {'i', 5, 1}, {'i', 6, 1}},
+    {{'i', 7, 1}, {'i', 8, -1}},
+    {{'i', 9, 1}, {'t', 2, 1}},
+    {{'t', 1, 1}, {'t', 3, 1}},
+    {{'i', 10, 1}, {'i', 11, 1}, {'i', 12, 1}, {'i', 13, 1}, {'i', 25, 1}},
+    {{'i', 16, 1}, {'i', 17, 1}},
+    {{'t', 5, 1}, {'t', 6, 1}, {'i', 14, 1}, {'i', 15, 1}},
+    {{'i', 18, 1}, {'i', 19, -1}},
+    {{'t', 8, 1}, {'i', 20, -1}, {'i', 21, 1}, {'i', 26, -1}},
+    {{'t', 9, 1}, {'i', 22, -1}},
+    {{'t', 10, 1}, {'i', 23, -1}},
+    {{'t', 11, 1}, {'i', 24, -1}},
+};
+
+// Formula templates. {iN} typed line N, {tN} total N, {rN} ratio N of the
+// same period; {m} the annualising factor, {s} and {l} the interest rates
+// in percent; {gN} growth row N of the same year, {gN-} of the year before,
+// {gN@} of Year1. Q(a;b) is a quotient that is 0 when b is 0.
+const char* const RATIOS[17] = {
+    "Q({i14}+{t5};{t6})", "Q({t10};{i22})",      "{t1}-{t5}",
+    "Q({r2};{t4})",       "Q({t1};{t5})",        "Q({i0}+{i1}+{t0};{t5})",
+    "Q({i0}+{i1};{t5})",  "Q({t0};{i18}*{m})",   "{r7}*365",
+    "Q({i11};{i19}*{m})", "{r9}*365",            "Q({i19}*{m};{i4})",
+    "Q(365;{r11})",       "Q({i18}*{m};{t2})",   "Q({t11};{i18})",
+    "Q({t11}*{m};{t4})",  "Q({t11}*{m};{t6})",
+};
+
+// Year1 inputs taken from the present year of the statements.
+struct RowTemplate {
+    int row;
+    const char* tmpl;
+};
+const RowTemplate FROMSTATEMENTS[] = {
+    {1, "{t6}"},      {3, "{t5}-{i25}-{i10}"}, {4, "{i10}"},    {5, "{s}/100"},   {6, "{i25}+{i14}"},
+    {7, "{l}/100"},   {11, "{t9}*{m}"},        {16, "{i23}*{m}"}, {19, "{i24}*{m}"},
+};
+// Rows carried from Year1 into the later years.
+const int CARRIED[5] = {4, 5, 6, 7, 23};
+
+// The projection, row by row in the program's order. Rates stay fractions
+// here and are shown in percent by their cells' format.
+struct ProjStep {
+    int row;
+    int from;  // first year computed (1: Year1 is an input)
+    const char* tmpl;
+};
+const ProjStep PROJECTION[] = {
+    {0, 1, "{g20-}"},
+    {1, 1, "({g0}+{g23})+{g1-}"},
+    {2, 1, "{g9-}*{g1}-{g8-}"},
+    {3, 1, "(({g2}-({g4}-{g4-}))-({g6}-{g6-}))+{g3-}"},
+    {8, 0, "({g3}+{g4})+{g6}"},
+    {9, 0, "Q({g8};{g1})"},
+    {10, 0, "{g1}+{g8}"},
+    {12, 0, "Q({g11@};{g10@})"},
+    {13, 0, "{g4}*{g5}+{g6}*{g7}"},
+    {11, 1, "{g12}*{g10}"},
+    {14, 0, "{g11}-{g13}"},
+    {15, 0, "Q({g16@};{g14@})"},
+    {16, 1, "{g14}*{g15}"},
+    {17, 0, "{g14}-{g16}"},
+    {18, 0, "Q({g19@};{g17@})"},
+    {19, 1, "{g17}*{g18}"},
+    {20, 0, "{g17}-{g19}"},
+    {21, 0, "Q({g17};{g1})"},
+    {22, 0, "(1-{g18})*{g21}"},
+};
+// Growth rows held as percent by the program.
+bool pctrow(int r) { return r == 5 || r == 7 || r == 12 || r == 15 || r == 18 || r == 21 || r == 22; }
+
+const char* const PERIODS[3] = {"Present Year", "Year 2", "Year 3"};
+const char* const SCREENS[3] = {"ASSETS", "LIABILITIES", "INCOME STATEMENT"};
+const char* const GSCREENS[2] = {"CAPITALIZATION", "PROFITABILITY"};
+// The one projection row that no report screen shows.
+const char* const PBTLABEL = "Profit before Taxes";
+
+constexpr int FIRSTCOL = 1;  // column B: present year, Year1
+
+std::string colname(int col) {
+    std::string s;
+    for (++col; col > 0; col = (col - 1) / 26) s.insert(s.begin(), (char)('A' + (col - 1) % 26));
+    return s;
+}
+
+std::string cell(int row, int col, bool abs = false) {
+    return (abs ? "$" : "") + colname(col) + (abs ? "$" : "") + std::to_string(row + 1);
+}
+
+std::string trimlead(const char* s) {
+    while (*s == ' ') ++s;
+    return s;
+}
+
+bool compound(const std::string& s) { return s.find_first_of("+-*/") != std::string::npos; }
+
+std::string paren(const std::string& s) { return compound(s) ? "(" + s + ")" : s; }
+
+// Expands Q(a;b) into a guarded quotient; a and b may hold parentheses.
+std::string quotients(const std::string& f) {
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f.compare(i, 2, "Q(") != 0) {
+            out += f[i];
+            continue;
+        }
+        int depth = 0;
+        size_t semi = 0, end = i + 2;
+        for (; end < f.size(); ++end) {
+            if (f[end] == '(') ++depth;
+            else if (f[end] == ')' && depth-- == 0) break;
+            else if (f[end] == ';' && depth == 0) semi = end;
+        }
+        std::string a = quotients(f.substr(i + 2, semi - i - 2));
+        std::string b = quotients(f.substr(semi + 1, end - semi - 1));
+        out += "IF(" + b + "=0,0," + paren(a) + "/" + paren(b) + ")";
+        i = end;
+    }
+    return out;
+}
+
+struct Book {
+    lxw_workbook* wb = nullptr;
+    lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head;
+};
+
+// Where one report's figures stand.
+struct Layout {
+    std::string stmt, rats, grow;  // sheet names
+    int itemrow[27], totalrow[13], ratrow[17], growrow[26];
+    int multrow = 2, sintrow = 3, lintrow = 4;
+};
+
+// A reference to another sheet's cell, or to the current sheet's.
+std::string sheetref(const std::string& sheet, const std::string& here, const std::string& c) {
+    return sheet == here ? c : "'" + sheet + "'!" + c;
+}
+
+// Replaces the template's names by cell references. period: the statement
+// column; year: the growth column.
+std::string expand(const char* tmpl, const Layout& L, const std::string& here, int period, int year) {
+    std::string out;
+    for (const char* p = tmpl; *p; ++p) {
+        if (*p != '{') {
+            out += *p;
+            continue;
+        }
+        const char* e = std::strchr(p, '}');
+        std::string tok(p + 1, e);
+        p = e;
+        char k = tok[0];
+        int n = tok.size() > 1 ? std::atoi(tok.c_str() + 1) : 0;
+        int col = FIRSTCOL + period;
+        if (k == 'i' || k == 't') {
+            int row = k == 'i' ? L.itemrow[n] : L.totalrow[n];
+            out += row < 0 ? "0" : sheetref(L.stmt, here, cell(row, col));
+        } else if (k == 'r') {
+            out += sheetref(L.rats, here, cell(L.ratrow[n], col));
+        } else if (k == 'm' || k == 's' || k == 'l') {
+            int row = k == 'm' ? L.multrow : k == 's' ? L.sintrow : L.lintrow;
+            out += sheetref(L.stmt, here, cell(row, FIRSTCOL, true));
+        } else {  // 'g'
+            char w = tok.back();
+            int c = w == '-' ? year - 1 : year;
+            out += cell(L.growrow[n], FIRSTCOL + (w == '@' ? 0 : c), w == '@');
+        }
+    }
+    return quotients(out);
+}
+
+// A formula cell with its cached result; a figure beyond the spreadsheet's
+// numbers is cached as 0 and left to the recomputation.
+bool formula(lxw_worksheet* ws, int row, int col, const std::string& f, lxw_format* fmt, double v) {
+    if (!std::isfinite(v)) v = 0;
+    return worksheet_write_formula_num(ws, row, col, ("=" + f).c_str(), fmt, v) == LXW_NO_ERROR;
+}
+
+bool number(lxw_worksheet* ws, int row, int col, double v, lxw_format* fmt) {
+    if (std::isfinite(v)) return worksheet_write_number(ws, row, col, v, fmt) == LXW_NO_ERROR;
+    return worksheet_write_string(ws, row, col, v > 0 ? "inf" : v < 0 ? "-inf" : "nan", fmt) == LXW_NO_ERROR;
+}
+
+bool text(lxw_worksheet* ws, int row, int col, const std::string& s, lxw_format* fmt = nullptr) {
+    return worksheet_write_string(ws, row, col, s.c_str(), fmt) == LXW_NO_ERROR;
+}
+
+// Sheet names: the plain names for one report, else numbered with the name.
+std::string sheetname(const std::vector<Report>& reps, size_t i, const char* what) {
+    if (reps.size() == 1) return what;
+    std::string n;
+    for (char c : reps[i].name)
+        if (n.size() < 8 && std::strchr("[]:*?/\\'", c) == nullptr && (unsigned char)c >= 32) n += c;
+    return std::to_string(i + 1) + " " + n + " " + what;
+}
+
+void place(const Report& r, Layout& L) {
+    std::fill(std::begin(L.itemrow), std::end(L.itemrow), -1);
+    std::fill(std::begin(L.totalrow), std::end(L.totalrow), -1);
+    std::fill(std::begin(L.growrow), std::end(L.growrow), -1);
+    int row = 7, screen = -1;
+    for (const RepLine& l : r.lines) {
+        if (l.screen != screen) {
+            if (screen >= 0) ++row;
+            screen = l.screen;
+            ++row;  // the screen's title
+        }
+        if (l.item >= 0 && l.item < 27) L.itemrow[l.item] = row;
+        if (l.total >= 0 && l.total < 13) L.totalrow[l.total] = row;
+        ++row;
+    }
+    row = 2;
+    const char* group = nullptr;
+    for (int k = 0; k < 17; ++k) {
+        if (!group || std::strcmp(group, r.ratios[k].group) != 0) {
+            group = r.ratios[k].group;
+            ++row;
+        }
+        L.ratrow[k] = row++;
+    }
+}
+
+bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
+    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, r.name) && text(ws, 0, 2, r.path);
+    ok = ok && text(ws, 1, 0, "Kind of period", b.bold) && text(ws, 1, 1, std::string(1, r.kind), b.input);
+    std::string k = cell(1, FIRSTCOL, true);
+    ok = ok && text(ws, L.multrow, 0, "Annualising factor", b.bold) &&
+         formula(ws, L.multrow, 1, "IF(" + k + "=\"M\",12,IF(" + k + "=\"Q\",4,1))", b.plain, r.mult);
+    ok = ok && text(ws, L.sintrow, 0, "Short-Term Interest Rate (percent)", b.bold) &&
+         number(ws, L.sintrow, 1, amount(r.sint.c_str()), b.input);
+    ok = ok && text(ws, L.lintrow, 0, "Long-Term Interest Rate (percent)", b.bold) &&
+         number(ws, L.lintrow, 1, amount(r.lint.c_str()), b.input);
+    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 6, FIRSTCOL + t, PERIODS[t], b.head);
+    int row = 7, screen = -1;
+    for (const RepLine& l : r.lines) {
+        if (l.screen != screen) {
+            if (screen >= 0) ++row;
+            screen = l.screen;
+            ok = ok && text(ws, row++, 0, SCREENS[screen < 0 || screen > 2 ? 0 : screen], b.head);
+        }
+        bool tot = l.total >= 0 && l.total < 13;
+        ok = ok && text(ws, row, 0, trimlead(l.label), tot || l.item < 0 ? b.bold : nullptr);
+        for (int t = 0; t < r.periods; ++t) {
+            if (l.item >= 0) {
+                ok = ok && number(ws, row, FIRSTCOL + t, amount(l.text[t].c_str()), b.input);
+            } else if (tot) {
+                std::string f;
+                for (const Term& term : TOTALS[l.total]) {
+                    if (!term.kind) break;
+                    if (term.sign < 0) f += "-";
+                    else if (!f.empty()) f += "+";
+                    f += "{" + std::string(1, term.kind) + std::to_string(term.idx) + "}";
+                }
+                ok = ok && formula(ws, row, FIRSTCOL + t, expand(f.c_str(), L, L.stmt, t, 0), b.boldwhole,
+                                   l.value[t]);
+            }
+        }
+        ++row;
+    }
+    return ok;
+}
+
+bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
+    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, r.name);
+    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 1, FIRSTCOL + t, PERIODS[t], b.head);
+    for (int k = 0; k < 17; ++k) {
+        const RepRatio& q = r.ratios[k];
+        if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0)
+            ok = ok && text(ws, L.ratrow[k] - 1, 0, q.group, b.head);
+        ok = ok && text(ws, L.ratrow[k], 0, q.label);
+        for (int t = 0; t < r.periods; ++t)
+            ok = ok && formula(ws, L.ratrow[k], FIRSTCOL + t, expand(RATIOS[k], L, L.rats, t, 0),
+                               q.whole ? b.whole : b.dec, q.value[t]);
+    }
+    return ok;
+}
+
+bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
+    bool ok = text(ws, 0, 0, "Inputs from", b.bold) && text(ws, 0, 1, r.growsrc);
+    for (int c = 0; c < 5; ++c) ok = ok && text(ws, 2, FIRSTCOL + c, "Year" + std::to_string(c + 1), b.head);
+    // Rows in the report screens' order, with the one unshown row after
+    // the interest expense it follows from.
+    int screen = -1, row = 3;
+    auto put = [&](const std::string& label, int grow, bool head) {
+        ok = ok && text(ws, row, 0, trimlead(label.c_str()), head ? b.head : nullptr);
+        if (grow >= 0) L.growrow[grow] = row;
+        ++row;
+    };
+    for (const RepGrowLine& g : r.growlines) {
+        if (g.screen != screen) {
+            if (screen >= 0) ++row;
+            screen = g.screen;
+            put(GSCREENS[screen ? 1 : 0], -1, true);
+        }
+        if (g.row < 0 && !g.label[0]) continue;
+        put(g.label, g.row, g.row < 0);
+        if (g.row == 13) put(PBTLABEL, 14, false);
+    }
+    for (int g = 0; g < 24; ++g)
+        if (L.growrow[g] < 0) put(g == 14 ? PBTLABEL : "Row " + std::to_string(g), g, false);
+
+    bool fromfin = r.growsrc == "statements";
+    auto value = [&](int g, int c) -> double { return pctrow(g) ? r.grow[g][c] / 100.0 : r.grow[g][c]; };
+    lxw_format* form[26];
+    for (int g = 0; g < 26; ++g) form[g] = pctrow(g) ? b.pct : g == 9 ? b.dec : b.whole;
+
+    bool isinput[26][5] = {};
+    for (int g : CARRIED)
+        for (int c = 0; c < 5; ++c) isinput[g][c] = true;
+    for (int g : {1, 3, 11, 16, 19}) isinput[g][0] = true;
+    isinput[23][0] = false;  // New Equity of Year1 is always 0
+
+    for (int g = 0; g < 24; ++g) {
+        int at = L.growrow[g];
+        for (int c = 0; c < 5; ++c) {
+            if (isinput[g][c]) {
+                std::string f;
+                if (fromfin && c == 0) {
+                    for (const RowTemplate& t : FROMSTATEMENTS)
+                        if (t.row == g) f = expand(t.tmpl, L, L.grow, 0, 0);
+                } else if (fromfin) {
+                    f = cell(at, FIRSTCOL + c - 1);
+                }
+                if (!f.empty()) ok = ok && formula(ws, at, FIRSTCOL + c, f, form[g], value(g, c));
+                else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), pctrow(g) ? b.inputpct : b.input);
+                continue;
+            }
+            const ProjStep* step = nullptr;
+            for (const ProjStep& p : PROJECTION)
+                if (p.row == g && c >= p.from) step = &p;
+            if (step) ok = ok && formula(ws, at, FIRSTCOL + c, expand(step->tmpl, L, L.grow, 0, c), form[g], value(g, c));
+            else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), form[g]);
+        }
+    }
+    return ok;
+}
+
+bool build(const std::vector<Report>& reps, const char* file) {
+    lxw_workbook_options opt = {};
+    Book b;
+    b.wb = workbook_new_opt(file, &opt);
+    if (!b.wb) return false;
+    auto fmt = [&](const char* num, bool bold, bool in) {
+        lxw_format* f = workbook_add_format(b.wb);
+        if (num) format_set_num_format(f, num);
+        if (bold) format_set_bold(f);
+        if (in) {
+            // Inputs stand out and stay typeable once protection is on.
+            format_set_bg_color(f, 0xFFF2CC);
+            format_set_unlocked(f);
+        }
+        return f;
+    };
+    b.input = fmt(nullptr, false, true);
+    b.inputpct = fmt("0.00%", false, true);
+    b.whole = fmt("#,##0", false, false);
+    b.dec = fmt("#,##0.00", false, false);
+    b.pct = fmt("0.00%", false, false);
+    b.plain = fmt("0", false, false);
+    b.bold = fmt(nullptr, true, false);
+    b.boldwhole = fmt("#,##0", true, false);
+    b.head = fmt(nullptr, true, false);
+    format_set_bottom(b.head, LXW_BORDER_THIN);
+
+    bool ok = true;
+    for (size_t i = 0; i < reps.size() && ok; ++i) {
+        Layout L;
+        L.stmt = sheetname(reps, i, "Statements");
+        L.rats = sheetname(reps, i, "Ratios");
+        L.grow = sheetname(reps, i, "Growth");
+        place(reps[i], L);
+        lxw_worksheet* s = workbook_add_worksheet(b.wb, L.stmt.c_str());
+        lxw_worksheet* q = workbook_add_worksheet(b.wb, L.rats.c_str());
+        lxw_worksheet* g = workbook_add_worksheet(b.wb, L.grow.c_str());
+        if (!s || !q || !g) {
+            ok = false;
+            break;
+        }
+        for (lxw_worksheet* ws : {s, q, g}) {
+            worksheet_set_column(ws, 0, 0, 44, nullptr);
+            worksheet_set_column(ws, 1, 5, 13, nullptr);
+        }
+        worksheet_set_column(s, 2, 2, 13, nullptr);
+        worksheet_freeze_panes(s, 7, 1);
+        worksheet_freeze_panes(q, 2, 1);
+        worksheet_freeze_panes(g, 3, 1);
+        ok = statements(b, s, reps[i], L) && ratios(b, q, reps[i], L) && growth(b, g, reps[i], L);
+    }
+    lxw_error e = workbook_close(b.wb);
+    return ok && e == LXW_NO_ERROR;
+}
+
+bool copyout(const char* from, FILE* to) {
+    FILE* f = std::fopen(from, "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+    ok = ok && !std::ferror(f) && std::fflush(to) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+int writexlsx(const std::vector<Report>& reps, const char* path) {
+    if (!path || !*path) return -1;
+    bool out = std::strcmp(path, "-") == 0;
+    // A temporary file beside the target (or in the temporary directory for
+    // standard output), renamed into place only once it is whole.
+    std::string tmp;
+    if (out) {
+        const char* dir = std::getenv("TMPDIR");
+        tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
+    } else {
+        tmp = std::string(path) + ".XXXXXX";
+    }
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return -1;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    bool ok = build(reps, tmp.c_str());
+    if (ok && out) ok = copyout(tmp.c_str(), stdout);
+    else if (ok) ok = std::rename(tmp.c_str(), path) == 0;
+    if (!ok || out) std::remove(tmp.c_str());
+    return ok ? 0 : -1;
+}
