@@ -9,6 +9,7 @@ int grabchar() {
     for (;;) {
         INCHAR = con_getch();
         INCHAR_F = INCHAR != 0 ? 0 : con_getch();
+        _KEY_CHAR = INCHAR != 0;
         if (INCHAR == 0 && INCHAR_F == 0) INCHAR_F = 0x2D;
         if (_D_ERROR) disp_err("", 0);
         if (INCHAR < 32 || INCHAR > 126) {
