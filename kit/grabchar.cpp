@@ -16,7 +16,8 @@ int grabchar() {
             check_f();
             if (INCHAR == 0 && INCHAR_F == 0x2D) continue;
         }
-        if (INCHAR == K_ALTP) {
+        // Only the key prints: the character of the same code (è) is typed.
+        if (INCHAR == K_ALTP && !_KEY_CHAR) {
             disp_err("Printing the screen", 1);
             // A printer failure stays on the screen until the next key.
             if (prn_scrn() == 0) disp_err("", 0);
