@@ -571,6 +571,7 @@ TEST(DataFiles, HugeFilesAndAnEndSignal) {
     filenam();
     vcon::state().end_signal = SIGTERM;
     EXPECT_EQ(vcon::run([] { opneeds(); }), 128 + SIGTERM);
+    vcon::state().end_signal = 0;
     EXPECT_STREQ(re, "3");
     EXPECT_STREQ(cash.t[0], "0");
 }
