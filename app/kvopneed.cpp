@@ -1,57 +1,87 @@
 // The data file readers.
 //
 // Only regular files are read (a FIFO or a device is refused before a byte
-// is read, so nothing hangs). The title line is skipped whole, whatever its
-// length; the data line is split as it is read, each field cut to its
-// destination, its line end (CR LF or LF) and any other control byte left
-// out. A file without a data line (or with an empty one) holds no data
-// and changes nothing.
+// is read, so nothing hangs), and only within fixed bounds far above what
+// the writers make: a file larger than MAXFILE, a title line longer than
+// MAXTITLE or a data line longer than MAXDATA is not a data file. A file
+// without a data line (or with an empty one) holds no data either; none of
+// these changes anything. A signal that asks the program to end is acted
+// on between the reads.
+//
+// The data line is split field by field, each field cut to its
+// destination. A financial field leaves out its line end and any other
+// control byte; a growth field keeps them, so that one ends the number
+// there, as the standard conversion does.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
+#include "platform/console.h"
 
 namespace {
 
-// A data line longer than this is not one the writers make; the rest of it
-// is ignored.
-constexpr long MAXLINE = 1L << 20;
+// The writers' title line is at most 15 bytes, their longest data line
+// (thirty growth figures at the float range) about 1300.
+constexpr size_t MAXTITLE = 256;
+constexpr size_t MAXDATA = 8192;
+constexpr size_t MAXFILE = 16384;
 
-FILE* openreg(const char* name) {
-    if (!fileok(name)) return nullptr;
+// The whole file into buf (MAXFILE + 1 bytes); its length, or -1 when it
+// is not a regular file, cannot be read or is too large.
+long slurp(const char* name, char* buf) {
+    con_poll_end();
+    if (!fileok(name)) return -1;
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat sb;
-    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-        close(fd);
-        return nullptr;
+    long len = -1;
+    if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size <= (off_t)MAXFILE) {
+        len = 0;
+        for (;;) {
+            con_poll_end();
+            ssize_t n = read(fd, buf + len, MAXFILE + 1 - (size_t)len);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) len = -1;
+            if (n <= 0) break;
+            len += n;
+            // Grown since the size was taken.
+            if (len > (long)MAXFILE) {
+                len = -1;
+                break;
+            }
+        }
     }
-    FILE* f = fdopen(fd, "rb");
-    if (!f) close(fd);
-    return f;
+    close(fd);
+    return len;
 }
 
-// Skips the title line; then reads the data line field by field, calling
-// put(field number from 1, text) for every field; with skiplead, blanks
-// before a field's text are not kept. Returns false when there is no data
-// line or the file cannot be read.
+// Reads the file's data line field by field, calling put(field number from
+// 1, text) for every field; numbers keeps control bytes in a field and
+// leaves out the blanks before its text. False when the file holds no data.
 template <class Put>
-bool readdata(FILE* f, char* fld, size_t room, bool skiplead, Put put) {
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {
-    }
-    if (c == EOF) return false;
-    long len = 0;
+bool readdata(const char* name, char* fld, size_t room, bool numbers, Put put) {
+    static char buf[MAXFILE + 1];
+    long len = slurp(name, buf);
+    if (len < 0) return false;
+    const char* end = buf + len;
+    const char* p = static_cast<const char*>(std::memchr(buf, '\n', (size_t)len));
+    if (!p || (size_t)(p - buf) > MAXTITLE) return false;
+    const char* line = ++p;
+    const char* lf = static_cast<const char*>(std::memchr(line, '\n', (size_t)(end - line)));
+    const char* stop = lf ? lf : end;
+    if ((size_t)(stop - line) > MAXDATA) return false;
+
     int num = 1;
     size_t n = 0;
     bool any = false;
     fld[0] = 0;
-    while ((c = std::getc(f)) != EOF && c != '\n' && len < MAXLINE) {
-        ++len;
+    for (; p < stop; ++p) {
+        unsigned char c = (unsigned char)*p;
         if (c == '|') {
             put(num++, fld);
             n = 0;
@@ -59,15 +89,15 @@ bool readdata(FILE* f, char* fld, size_t room, bool skiplead, Put put) {
             any = true;
             continue;
         }
-        if (c < 32 || c == 127) continue;
-        any = true;
-        if (skiplead && n == 0 && c == ' ') continue;
+        bool control = c < 32 || c == 127;
+        if (control && !numbers) continue;
+        if (!control) any = true;
+        if (numbers && n == 0 && c == ' ') continue;
         if (n + 1 < room) {
             fld[n++] = (char)c;
             fld[n] = 0;
         }
     }
-    if (std::ferror(f)) return false;
     if (n > 0) put(num, fld);
     return any;
 }
@@ -78,15 +108,13 @@ void cut(char* to, size_t room, const char* from) { std::snprintf(to, room, "%s"
 
 int opneeds() {
     std::strcpy(nodat, "N");
-    sfile = openreg(vfile);
-    if (!sfile) return 0;
 
     // Read into copies first: a file without a data line changes nothing.
     char nre[3] = "", nreport[3] = "", nsint[10] = "", nlint[10] = "";
     char texts[3][27][10] = {};
     int years = 1;
     char fld[10];
-    bool ok = readdata(sfile, fld, sizeof fld, false, [&](int num, const char* text) {
+    bool ok = readdata(vfile, fld, sizeof fld, false, [&](int num, const char* text) {
         if (num == 1) {
             cut(nre, sizeof nre, text);
             years = repof(nre);
@@ -101,8 +129,6 @@ int opneeds() {
             cut(nlint, sizeof nlint, text);
         }
     });
-    std::fclose(sfile);
-    sfile = nullptr;
     if (!ok) return 0;
 
     std::strcpy(nodat, "Y");
@@ -119,16 +145,12 @@ int gopneeds() {
     const auto& rows = GROW_YEARLY;
     const auto& first = GROW_PRESENT;
     std::strcpy(nodat, "N");
-    lfile = openreg(gfile);
-    if (!lfile) return 0;
 
     float vals[30] = {};
     char fld[512];
-    bool ok = readdata(lfile, fld, sizeof fld, true, [&](int num, const char* text) {
+    bool ok = readdata(gfile, fld, sizeof fld, true, [&](int num, const char* text) {
         if (num <= 30) vals[num - 1] = tofloat(amount(text));
     });
-    std::fclose(lfile);
-    lfile = nullptr;
     if (!ok) return 0;
 
     std::strcpy(nodat, "Y");

@@ -55,6 +55,7 @@ public:
     void prn_close() override { in->prn_close(); }
     int get_break() override { return in->get_break(); }
     void set_break(int on) override { in->set_break(on); }
+    int end_signal() override { return in->end_signal(); }
     int video_mode() override { return in->video_mode(); }
     void set_video_mode(int mode) override { in->set_video_mode(mode); }
     [[noreturn]] void finish(int code) override {

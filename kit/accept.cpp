@@ -293,7 +293,12 @@ int accept(void* data, int just, int attr, int len, int dec) {
         if (!e.first && key < K_RUBOUT && key != K_ENTER && key != K_ESC && key != K_INS) clear(e);
 
         bool graphic = key_graphic(key);
-        if (key_printable(key) || (graphic && text_code(just))) {
+        // A national character typed (a code above 127 that came as a
+        // character, not as a key code) is a character like any other: a
+        // text field takes it, so that a caller can see and refuse it, and
+        // a number field refuses it as it refuses a letter.
+        bool national = key >= 128 && _KEY_CHAR && !graphic;
+        if (key_printable(key) || (graphic && text_code(just)) || national) {
             if (type_char(e, key)) return 0;
             continue;
         }

@@ -53,6 +53,7 @@ uint16_t _DOFF;
 uint16_t _DSEG;
 int64_t _SIZMEM;
 uint8_t _D_ERROR;
+uint8_t _KEY_CHAR;
 uint8_t _D_MSG;
 int16_t _brkflag;
 int xgoodbye;
@@ -142,6 +143,7 @@ void kit_reset() {
     _DOFF = _DSEG = 0;
     _SIZMEM = 0;
     _D_ERROR = _D_MSG = 0;
+    _KEY_CHAR = 0;
     _brkflag = 0;
     xgoodbye = 0;
     _RFILES = nullptr;

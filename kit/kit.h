@@ -146,6 +146,10 @@ extern uint16_t _DOFF;
 extern uint16_t _DSEG;
 extern int64_t _SIZMEM;      // free memory at start-up: the status line's 100 %
 extern uint8_t _D_ERROR;     // the error area / the message area holds text to clear
+// 1 when the last key grabchar read came as a character byte, 0 when it came
+// as an extended key (0 and a scan code): a code above 127 is then a
+// national character typed, not the key code of an Alt or function key.
+extern uint8_t _KEY_CHAR;
 extern uint8_t _D_MSG;
 extern int16_t _brkflag;     // the host's Ctrl-Break checking at start-up
 extern int xgoodbye;         // non-zero once goodbye has begun

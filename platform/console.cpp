@@ -63,6 +63,11 @@ bool con_prn_put(uint8_t ch) { return backend->prn_put(ch); }
 void con_prn_close() { backend->prn_close(); }
 int con_get_break() { return backend->get_break(); }
 void con_set_break(int on) { backend->set_break(on); }
+// Callable before a backend is chosen: nothing has asked yet.
+bool con_end_asked() { return backend && backend->end_signal() != 0; }
+void con_poll_end() {
+    if (con_end_asked()) con_exit(128 + backend->end_signal());
+}
 
 void con_on_break(int (*handler)()) { break_handler = handler; }
 int con_call_break_handler() { return break_handler ? break_handler() : 0; }

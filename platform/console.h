@@ -49,6 +49,9 @@ public:
     // Break checking (the terminal's signal keys).
     virtual int get_break() = 0;
     virtual void set_break(int on) = 0;
+    // The signal that has asked the program to end and not yet been acted
+    // on, or 0.
+    virtual int end_signal() { return 0; }
     // 3 colour text, 7 monochrome.
     virtual int video_mode() = 0;
     virtual void set_video_mode(int mode) = 0;
@@ -86,6 +89,12 @@ bool con_prn_put(uint8_t ch);
 void con_prn_close();
 int con_get_break();
 void con_set_break(int on);
+
+// For work that reads no key for a while (a file read or save): true when a
+// signal has asked the program to end; con_poll_end then ends it at once,
+// with the exit code the next key read would give (128 + the signal).
+bool con_end_asked();
+void con_poll_end();
 
 // Ctrl-Break: the backend calls this handler from normal context (never
 // inside a signal handler) at the next key poll, then delivers the key pair

@@ -81,8 +81,8 @@ char cp437_ascii(uint8_t ch) {
 }
 
 int cp437_from_unicode(char32_t cp) {
-    if (cp < 0x2500 || cp > 0x259F) return -1;
-    for (int b = 176; b <= 223; ++b)
+    if (cp < 0x80) return -1;
+    for (int b = 128; b <= 255; ++b)
         if (cp437_unicode[b] == cp) return b;
     return -1;
 }

@@ -15,6 +15,6 @@ char cp437_acs(uint8_t ch);
 // A printable ASCII stand-in for every byte.
 char cp437_ascii(uint8_t ch);
 
-// The byte of a typed line-drawing, shade or block glyph (bytes 176 to 223),
-// or -1 for any other character.
+// The byte (128 to 255) of a typed character of the code page's upper half,
+// a national letter or a line-drawing glyph, or -1 for any other character.
 int cp437_from_unicode(char32_t cp);

@@ -532,6 +532,7 @@ public:
         if (term_active) apply_modes();
     }
 
+    int end_signal() override { return sig_exit; }
     int video_mode() override { return mode; }
     void set_video_mode(int m) override { mode = m; }
 

@@ -56,6 +56,7 @@ public:
     void prn_close() override {}
     int get_break() override { return st.brk; }
     void set_break(int on) override { st.brk = on; }
+    int end_signal() override { return st.end_signal; }
     int video_mode() override { return st.mode; }
     void set_video_mode(int mode) override { st.mode = mode; }
     [[noreturn]] void finish(int code) override {

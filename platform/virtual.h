@@ -33,6 +33,7 @@ struct State {
     int64_t memory = 1ll << 30;
     int mode = 3;
     int brk = 1;
+    int end_signal = 0;  // a signal that asks the program to end, as noted
     std::vector<Tone> tones;
     int tone_divisor = 0;
     uint32_t tone_start = 0;

@@ -144,6 +144,9 @@ TEST(Accept, TextKeySequences) {
         {"F2 then typing inserts", "abc", 2, 6, T("x") + Keys{F2} + T("Z") + Keys{ENTER}, 0, "Zabc  ", 13},
         {"Esc stays in the field", "abc", 0, 6, Keys{ESC, ENTER}, 0, "abc   ", 13},
         {"graphic character", "", 0, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", 13},
+        {"national characters typed", "", 0, 4, T("caf\x82"), 0, "caf\x82", 13},
+        {"e grave typed, not Alt-P", "", 0, 4, T("\x8a") + Keys{ENTER}, 0, "\x8a   ", 13},
+        {"Alt-W, of the same code as e acute", "", 0, 4, T("ab") + Keys{X | 0x11, ENTER}, 0, "ab  ", 13},
         {"right-justified", "", 1, 6, T("ab") + Keys{ENTER}, 0, "    ab", 13},
         {"centred", "", 3, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", 13},
         {"as typed", "", 2, 6, T(" ab") + Keys{ENTER}, 0, " ab   ", 13},
@@ -247,6 +250,12 @@ TEST(Accept, InvalidAndCodelessKeys) {
     EXPECT_EQ(edit(data, 0, 4, 0, T("x") + Keys{ALT_A}), KEYS_OUT);
     EXPECT_TRUE(shows_error("Invalid function key", 305));
     EXPECT_EQ(field(4), "x   ");
+
+    // A national character in a number field is refused as a letter is.
+    start();
+    EXPECT_EQ(edit(data, 5, 6, 2, T("1\x82")), KEYS_OUT);
+    EXPECT_TRUE(shows_error("Numeric characters only", 302));
+    EXPECT_TRUE(vcon::state().printed.empty());
 
     // An extended key without a key code ends the call; nothing is stored.
     start();

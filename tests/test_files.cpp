@@ -2,11 +2,14 @@
 // under them.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -310,7 +313,10 @@ TEST(FinancialFile, MalformedFilesReadSafely) {
         {"title without line end", "NAME FILE ", false, "3", "A", "0", "0", "0"},
         {"empty data line", "NAME FILE \r\n\r\n", false, "3", "A", "0", "0", "0"},
         {"lone line feeds", "NAME FILE \n1|M|42|\n", true, "1", "M", "42", "", ""},
-        {"long title line", longtitle + "\r\n1|A|5|", true, "1", "A", "5", "", ""},
+        {"hand-made title line", std::string(200, 'T') + "\r\n1|A|5|", true, "1", "A", "5", "", ""},
+        {"title line too long", longtitle + "\r\n1|A|5|", false, "3", "A", "0", "0", "0"},
+        {"data line too long", "x\r\n1|A|5|" + std::string(10000, '0') + "|", false, "3", "A", "0", "0", "0"},
+        {"file too large", "x\r\n1|A|5|\r\n" + std::string(20000, '\n'), false, "3", "A", "0", "0", "0"},
         {"short line", "x\r\n2|Q|9", true, "2", "Q", "9", "", ""},
         {"no bars", "x\r\nhello", true, "he", "", "", "", ""},
         {"fields too long", "x\r\n1234|ABCD|" + longfield + "|", true, "12", "AB", "777777777", "", ""},
@@ -498,6 +504,10 @@ TEST(GrowthFile, MalformedFilesReadSafely) {
         {"inf and hex", gline({{6, "inf"}, {26, "0x1F"}, {30, "nan"}}), true, 0, 0, 0},
         {"wide fields", "x\r\n" + wide + "\r\n", true, 6, 26, 30},
         {"fields beyond 30", "x\r\n" + wide + "99|98|97|\r\n", true, 6, 26, 30},
+        // A control byte ends the number, as the standard conversion stops there.
+        {"control bytes", gline({{6, "  12\t5"}, {26, "  7\r3"}, {30, "\x01" "9"}}), true, 12, 7, 0},
+        {"blanks and tabs before", gline({{6, " \t 12"}, {26, "\t7"}, {30, "9\x7f" "1"}}), true, 12, 7, 9},
+        {"data line too long", "x\r\n" + wide + std::string(4000, ' ') + "\r\n", false, -1, -1, -1},
     };
     for (const Case& c : cases) {
         Scratch sc;
@@ -531,4 +541,166 @@ TEST(GrowthFile, FailedSavesWriteNothing) {
     gopneeds();
     EXPECT_STREQ(nodat, "N");
     EXPECT_EQ(sc.names(), std::vector<std::string>{"FIFO62"});
+}
+
+// A file larger than any data file, a sparse one of 20 GB among them, is
+// refused at once, and a termination asked for ends the read.
+TEST(DataFiles, HugeFilesAndAnEndSignal) {
+    Scratch sc;
+    for (const char* name : {"HUGE61", "HUGE62"}) {
+        int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 20LL << 30), 0);
+        close(fd);
+    }
+    app_reset();
+    std::strcpy(fnamee, "huge");
+    std::strcpy(gnamee, "huge");
+    filenam();
+    cfilenam();
+    auto t0 = std::chrono::steady_clock::now();
+    opneeds();
+    EXPECT_STREQ(nodat, "N");
+    gopneeds();
+    EXPECT_STREQ(nodat, "N");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+
+    fresh();
+    spit("TRIO61", fixture("trio3.61"));
+    std::strcpy(fnamee, "trio");
+    filenam();
+    vcon::state().end_signal = SIGTERM;
+    EXPECT_EQ(vcon::run([] { opneeds(); }), 128 + SIGTERM);
+    vcon::state().end_signal = 0;
+    EXPECT_STREQ(re, "3");
+    EXPECT_STREQ(cash.t[0], "0");
+}
+
+namespace {
+
+mode_t mode_of(const char* name) {
+    struct stat sb;
+    return lstat(name, &sb) == 0 ? sb.st_mode : 0;
+}
+
+// A one-year financial save to "<stem>61" with the kit started.
+void save_as(const char* stem) {
+    std::strcpy(re, "1");
+    rep = 1;
+    std::strcpy(fnamee, stem);
+    filenam();
+    withkit([] { finsav(); });
+}
+
+}  // namespace
+
+TEST(FinancialFile, SaveKeepsModeAndOwnerAndReplacesALink) {
+    fresh();
+    Scratch sc;
+    struct Case {
+        int old;  // -1: no file before
+        mode_t mask, want;
+    } cases[] = {{0600, 022, 0600}, {0640, 022, 0640}, {0604, 0, 0604}, {0751, 077, 0751},
+                 {-1, 022, 0644}, {-1, 027, 0640}, {-1, 0, 0666}};
+    for (const Case& c : cases) {
+        std::remove("MODE61");
+        if (c.old >= 0) {
+            spit("MODE61", "old");
+            chmod("MODE61", (mode_t)c.old);
+        }
+        mode_t was = umask(c.mask);
+        save_as("mode");
+        umask(was);
+        EXPECT_EQ(mode_of("MODE61") & 07777, c.want) << std::oct << c.old << " " << c.mask;
+        EXPECT_NE(slurp("MODE61"), "old");
+    }
+
+    // Where the process may set them, owner and group stay.
+    if (geteuid() == 0) {
+        spit("OWNS61", "old");
+        ASSERT_EQ(chown("OWNS61", 65534, 65534), 0);
+        save_as("owns");
+        struct stat sb;
+        ASSERT_EQ(stat("OWNS61", &sb), 0);
+        EXPECT_EQ(sb.st_uid, 65534u);
+        EXPECT_EQ(sb.st_gid, 65534u);
+    }
+
+    // A link becomes a plain file; what it points to is not written, even
+    // where that is write-protected.
+    fs::create_directory("else");
+    spit("else/T", "target");
+    chmod("else/T", 0444);
+    fs::create_symlink("else/T", "LINK61");
+    save_as("link");
+    EXPECT_TRUE(S_ISREG(mode_of("LINK61")));
+    EXPECT_EQ(mode_of("LINK61") & 07777, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    EXPECT_EQ(slurp("else/T"), "target");
+    EXPECT_EQ(slurp("LINK61").substr(0, 11), "LINK FILE \r");
+}
+
+TEST(DataFiles, WriteProtectedFilesAreKept) {
+    fresh();
+    Scratch sc;
+    for (mode_t mode : {0444, 0400, 0555, 0044}) {
+        for (bool growth : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (growth ? " growth" : " financial"));
+            const char* name = growth ? "LOCK62" : "LOCK61";
+            spit(name, "old");
+            chmod(name, mode);
+            if (growth) {
+                std::strcpy(gnamee, "lock");
+                cfilenam();
+                withkit([] { growsav(); });
+            } else {
+                save_as("lock");
+            }
+            EXPECT_TRUE(error_shown(growth ? 365 : 355)) << vcon::row(25);
+            EXPECT_NE(vcon::row(25).find("file is write-protected"), std::string::npos) << vcon::row(25);
+            EXPECT_EQ(slurp(name), "old");
+            EXPECT_EQ(mode_of(name) & 07777, mode);
+            chmod(name, 0600);
+        }
+    }
+    EXPECT_EQ(sc.names(), (std::vector<std::string>{"LOCK61", "LOCK62"}));
+
+    // A file of another user that this one may not write, in a directory
+    // that lets anyone rename: tried as an ordinary user under root.
+    if (geteuid() != 0) return;
+    spit("ROOT61", "old");
+    chmod("ROOT61", 0644);
+    chmod(".", 0777);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+        save_as("root");
+        _exit(error_shown(355) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(slurp("ROOT61"), "old");
+}
+
+// What a save cut off left behind goes with the next save of that file;
+// the temporary file of a save still running, and files of other names, stay.
+TEST(DataFiles, LeftoversOfACutOffSaveAreRemoved) {
+    fresh();
+    Scratch sc;
+    for (const char* n : {"KEEP61.4711-0.tmp", "KEEP61.1-12.tmp", "KEEP61.99999-3.tmp"}) spit(n, "part");
+    const std::vector<std::string> stay = {"KEEP61.tmp", "KEEP61.x-0.tmp", "KEEP61.1-0.tmpx", "KEEP62.1-0.tmp",
+                                           "OTHE61.1-0.tmp", "KEEP61.5-0.tmp"};
+    for (auto& n : stay) spit(n, "other");
+    // A save in another process holds its file's lock.
+    int held = open("KEEP61.5-0.tmp", O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
+
+    save_as("keep");
+    close(held);
+    std::vector<std::string> want = stay;
+    want.push_back("KEEP61");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sc.names(), want);
 }

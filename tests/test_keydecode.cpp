@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/keydecode.h"
 
 namespace {
@@ -249,7 +250,9 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
         {"dark shade", utf8(0x2593), B(178)},
         {"full block", utf8(0x2588), B(219)},
         {"upper half block", utf8(0x2580), B(223)},
-        {"e grave (138 on the PC) is dropped", utf8(0xE8), ""},
+        {"e acute", utf8(0xE9), B(130)},
+        {"e grave (138, the code of Alt-P, on the PC)", utf8(0xE8), B(138)},
+        {"black square", utf8(0x25A0), B(254)},
         {"a rounded corner has no PC glyph", utf8(0x256D), ""},
         {"emoji", utf8(0x1F600), ""},
         {"stray continuation byte", "\x80" "a", "a"},
@@ -258,15 +261,15 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
         {"invalid lead byte", "\xFF" "\xC0" "a", "a"},
         {"Alt with a character", "\x1b" + utf8(0x2554), B(27) + B(201)},
     });
-    // Whatever is typed, nothing outside the line-drawing range comes out,
-    // and never 138, which would print the screen.
+    // Whatever is typed, at most one byte comes out: the code page's byte
+    // whose glyph it is, never a key pair or a control byte.
     for (char32_t cp = 0x80; cp < 0x30000; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;
         std::string out = decode(d, utf8(cp));
         ASSERT_LE(out.size(), 1u) << std::hex << (unsigned)cp;
         if (!out.empty()) {
             unsigned char b = (unsigned char)out[0];
-            ASSERT_TRUE(b >= 176 && b <= 223) << std::hex << (unsigned)cp << " gave " << std::dec << (int)b;
+            ASSERT_TRUE(b >= 128 && cp437_unicode[b] == cp) << std::hex << (unsigned)cp << " gave " << std::dec << (int)b;
         }
     }
 }

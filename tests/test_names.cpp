@@ -175,3 +175,23 @@ TEST(Names, OrdinaryNamesReachTheirFiles) {
         EXPECT_TRUE(fs::exists(std::string("NEW ") + suffix)) << suffix;
     }
 }
+
+// A name with a character outside ASCII (é as the keyboard gives it, in the
+// code page) is refused whole: no file is read or written, and a save shows
+// the name error.
+TEST(Names, ACharacterOutsideAsciiIsRefused) {
+    for (const Field& f : FIELDS) {
+        SCOPED_TRACE(f.what);
+        Dirs d;
+        auto before = tree(d.outer);
+        start();
+        std::string seen;
+        vcon::state().on_key = [&] { seen += vcon::row(25); };
+        vcon::type(f.keys("caf\x82"));
+        EXPECT_EQ(vcon::run([] { app_main(); }), 0) << vcon::dump();
+        EXPECT_EQ(tree(d.outer), before);
+        EXPECT_NE(nodat[0], 'Y');
+        if (std::string(f.what).find("save") != std::string::npos)
+            EXPECT_NE(seen.find(f.suffix[1] == '1' ? "#  351" : "#  361"), std::string::npos);
+    }
+}

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <random>
+#include <regex>
 #include <set>
 
 #include "test_reliability_tmux.h"
@@ -99,6 +100,18 @@ bool temporary_file(const Pane& p) {
     return false;
 }
 
+// A file of the pane's directory that the program holds open besides its
+// standard error: the file a save is writing. "" when there is none.
+std::string saving(const Pane& p) {
+    std::error_code ec;
+    std::string dir = fs::canonical(p.dir, ec).string() + "/";
+    for (auto& e : fs::directory_iterator("/proc/" + std::to_string(p.pid) + "/fd", ec)) {
+        std::string t = fs::read_symlink(e.path(), ec).string();
+        if (t.rfind(dir, 0) == 0 && t.rfind(dir + "prog.", 0) != 0) return t;
+    }
+    return "";
+}
+
 // The signal comes before the save starts, in its middle and after it; the
 // file is then the old one, or the one a save without a signal writes.
 TEST(Signals, AroundASaveTheFileIsOldOrNew) {
@@ -147,7 +160,7 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
             } else {
                 p.type("c");
                 if (when == During)
-                    EXPECT_TRUE(Pane::wait([&] { return temporary_file(p); }, 5));
+                    EXPECT_TRUE(Pane::wait([&] { return !saving(p).empty(); }, 5));
                 else
                     EXPECT_TRUE(p.shows("Press any key to continue"));
                 kill(p.pid, sig);
@@ -160,6 +173,68 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
             EXPECT_EQ(p.err(), "");
         }
     }
+}
+
+// SIGKILL in the middle of a save (held in its fsync) leaves the old file
+// and no temporary file under a name; the directory is synced after the
+// rename of a save that runs to its end.
+TEST(Signals, ASaveCutOffOrCompleted) {
+    SKIP_WITHOUT_TMUX();
+    if (!have_strace()) GTEST_SKIP() << "no strace here";
+    {
+        Pane p;
+        tmuxpane::spit(p.dir / "SAVE61", oldfile());
+        ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"},
+                            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:delay_enter=2000000"}));
+        ASSERT_TRUE(to_save_question(p));
+        p.type("c");
+        ASSERT_TRUE(Pane::wait([&] { return !saving(p).empty(); }, 5));
+        kill(p.pid, SIGKILL);
+        EXPECT_EQ(p.status(), 128 + SIGKILL);
+        EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+        EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+    }
+    Pane p;
+    tmuxpane::spit(p.dir / "SAVE61", oldfile());
+    std::string log = (p.dir / "prog.trace").string();
+    ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"},
+                        {"strace", "-f", "-qq", "-o", log, "-e", "trace=openat,rename,renameat,renameat2,fsync"}));
+    ASSERT_TRUE(to_save_question(p));
+    p.type("c");
+    ASSERT_TRUE(p.shows("Press any key to continue"));
+    p.type(" ");
+    ASSERT_TRUE(p.shows("Financials"));
+    p.keys({"F10"});
+    ASSERT_EQ(p.status(), 0);
+    // The last rename onto SAVE61, then an fsync of a descriptor opened on
+    // the directory.
+    std::string trace = tmuxpane::slurp(log);
+    size_t at = trace.rfind(", \"SAVE61\")");
+    ASSERT_NE(at, std::string::npos) << trace;
+    const std::regex dirsync(R"(openat\(AT_FDCWD, "\.", O_RDONLY[^)]*O_DIRECTORY\) = (\d+)[\s\S]*fsync\(\1\) += 0)");
+    EXPECT_TRUE(std::regex_search(trace.substr(at), dirsync)) << trace.substr(at);
+}
+
+// "café" typed as a new file's name is refused, as every name holding a
+// character outside ASCII: nothing is saved.
+TEST(Faults, ANameOutsideAsciiSavesNothing) {
+    SKIP_WITHOUT_TMUX();
+    Pane p;
+    tmuxpane::spit(p.dir / "SAVE61", oldfile());
+    ASSERT_TRUE(p.start("xterm-256color"));
+    ASSERT_TRUE(to_save_question(p));
+    p.type("n");
+    ASSERT_TRUE(p.shows("File Name"));
+    // é as a UTF-8 terminal sends it.
+    p.type("caf");
+    p.tmux({"send-keys", "-t", "m", "-H", "c3", "a9"});
+    EXPECT_TRUE(p.shows("File name not usable #  351")) << p.screen();
+    p.type(" ");
+    ASSERT_TRUE(p.shows("Financials"));
+    p.keys({"F10"});
+    EXPECT_EQ(p.status(), 0);
+    EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+    EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
 }
 
 // A file-size limit of 0 blocks: every write to a file fails, as on a full
@@ -182,6 +257,12 @@ TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     EXPECT_EQ(p.err(), "");
 }
 
+// A sparse file of 20 GB without a line end.
+void make_huge(const fs::path& f) {
+    tmuxpane::spit(f, "");
+    fs::resize_file(f, 20ull << 30);
+}
+
 // Names that are not ordinary data files are recalled without a crash or a
 // hang: the program answers within its deadline and ends in order.
 TEST(Faults, OddDataFilesAreRecalledSafely) {
@@ -200,6 +281,7 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
              for (int i = 0; i < (4 << 20); ++i) s += "7|";
              tmuxpane::spit(f, s);
          }},
+        {"huge", make_huge},
         {"biny", [](const fs::path& f) {
              std::mt19937 rng(7);
              std::string s(256 << 10, '\0');
@@ -230,6 +312,23 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
         EXPECT_TRUE(p.shows("Do you want to terminate"));
         p.type("y");
         EXPECT_EQ(p.status(), 0);
+        EXPECT_TRUE(p.modes_kept());
+        EXPECT_EQ(p.err(), "");
+    }
+}
+
+// A termination asked for while a huge file is recalled ends the program
+// at once, the terminal put back.
+TEST(Signals, DuringTheRecallOfAHugeFile) {
+    SKIP_WITHOUT_TMUX();
+    for (int sig : SIGNALS) {
+        SCOPED_TRACE(strsignal(sig));
+        Pane p;
+        make_huge(p.dir / "HUGE61");
+        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(recall(p, "huge"));
+        kill(p.pid, sig);
+        EXPECT_EQ(p.status(5), 128 + sig);
         EXPECT_TRUE(p.modes_kept());
         EXPECT_EQ(p.err(), "");
     }

@@ -42,8 +42,10 @@ TEST(TerminalGlyphs, KnownGlyphs) {
 }
 
 TEST(TerminalGlyphs, TypedGlyphsComeBackAsTheirBytes) {
-    for (int b = 176; b <= 223; ++b) EXPECT_EQ(cp437_from_unicode(cp437_unicode[b]), b);
-    EXPECT_EQ(cp437_from_unicode(U'è'), -1);
+    for (int b = 128; b <= 255; ++b) EXPECT_EQ(cp437_from_unicode(cp437_unicode[b]), b);
+    EXPECT_EQ(cp437_from_unicode(U'è'), 138);
     EXPECT_EQ(cp437_from_unicode(U'A'), -1);
-    EXPECT_EQ(cp437_from_unicode(U'■'), -1);
+    EXPECT_EQ(cp437_from_unicode(U'\x7f'), -1);
+    EXPECT_EQ(cp437_from_unicode(U'☺'), -1);  // the glyph of byte 1, a control byte
+    EXPECT_EQ(cp437_from_unicode(U'€'), -1);
 }

@@ -3,8 +3,9 @@
 // then chunks of up to 31 bytes, each after a byte that gives its length and
 // whether the escape delay passes after it. The stream is decoded twice,
 // chunk by chunk and byte by byte; both must give the same keys, and the
-// keys must be well formed: a 0 always followed by a scan code, and no
-// typed character giving 138, the code of Alt-P.
+// keys must be well formed: a 0 always followed by a scan code. (A typed
+// character may give 138, the code of Alt-P: the key reader tells the two
+// apart.)
 #include <string>
 
 #include "fuzz.h"
@@ -18,8 +19,6 @@ void well_formed(const std::string& keys) {
         if (b == 0) {
             FUZZ_CHECK(i + 1 < keys.size());
             ++i;
-        } else {
-            FUZZ_CHECK(b != 138);
         }
     }
 }
