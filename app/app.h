@@ -51,6 +51,9 @@ extern char ingin[9];
 
 // The one amount conversion: decimal, locale-independent, "no number" is 0.
 double amount(const char* text);
+// The same, with *end set to where the reading stopped (text itself when
+// the text holds no number).
+double amountat(const char* text, const char** end);
 // Rounds an extended-precision sum once to single precision; a value beyond
 // the single-precision range becomes an infinity of its sign.
 float tofloat(long double v);
@@ -133,10 +136,12 @@ struct TotTerm {
 // A total as the statement screens show it: its label, where it stands,
 // and its terms summed left to right.
 struct TotDef {
+    const char* name;   // the program's name of the total
     const char* label;
     YearTotals* v;
     int screen;  // 0 assets, 1 liabilities and equity, 2 income statement
     int row;     // inside the screen's window
+    int col;     // of the label
     int nterms;
     TotTerm terms[6];
 };
@@ -148,8 +153,10 @@ void comptot(YearTotals& yt);
 // Computes all 13 totals in order for the periods in use.
 void alltot();
 
-// The statement lines' labels and places, in the data file's order.
+// The statement lines' labels and places, in the data file's order (each
+// label at column 3, its fields at 47, 58 and 69).
 struct StmtLine {
+    const char* name;  // the program's name of the line
     const char* label;
     int screen;
     int row;
@@ -159,6 +166,7 @@ extern const StmtLine stmtline[27];
 struct StmtHead {
     int screen;
     int row;
+    int col;
     const char* text;
 };
 extern const StmtHead stmthead[6];
@@ -184,6 +192,12 @@ const char* ratgroup(int k);
 // The growth inputs from the present-year statements (rates from sint and
 // lint, income figures annualised by mult).
 void fromfin();
+// Stores the text of the growth input field for row r, year c as the
+// input screen does (rates typed in percent are held as fractions).
+void growstore(int r, int c, const char* text);
+// The table as the input screen leaves it when every field, filled from
+// the table (a saved file), is passed without a change.
+void growfill();
 // The growth report's 41 label texts (19 per screen, 3 unused) and, per
 // screen line, the table row shown (-1 none) and its form: 0 whole,
 // 2 two decimals, '%' percent.

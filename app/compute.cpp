@@ -1,7 +1,7 @@
 // The computations shared by the screens and the reports: the statement
 // totals, the ratios, the growth inputs from the statements and the growth
 // projection, with the tables of labels and rows that show them.
-#include <cstring>
+#include <initializer_list>
 
 #include "app/app.h"
 
@@ -39,62 +39,64 @@ float quot(long double num, long double den) {
 // summed left to right in extended precision and rounded once, so the order
 // of the terms is part of the result.
 const TotDef tottab[13] = {
-    {"Net Accounts Receivable", &netaccrec, 0, 6, 2, {{L(ACCREC), 1}, {L(DOUBTACC), -1}}},
-    {"TOTAL CURRENT ASSETS", &totcuras, 0, 11, 6,
+    {"netaccrec", "Net Accounts Receivable", &netaccrec, 0, 6, 3, 2, {{L(ACCREC), 1}, {L(DOUBTACC), -1}}},
+    {"totcuras", "TOTAL CURRENT ASSETS", &totcuras, 0, 11, 1, 6,
      {{L(CASH), 1}, {L(MARKSEC), 1}, {T(NETACCREC), 1}, {L(INVENTORY), 1}, {L(PREPAIDEX), 1},
       {L(OTHER), 1}}},
-    {"Net Property, Plant, and Equipment", &netprop, 0, 16, 2, {{L(PROPPLEQ), 1}, {L(ACCDEP), -1}}},
-    {"TOTAL NONCURRENT ASSETS", &totnoncur, 0, 19, 2, {{L(INVSUB), 1}, {T(NETPROP), 1}}},
-    {"TOTAL ASSETS", &totalas, 0, 21, 2, {{T(TOTCURAS), 1}, {T(TOTNONCUR), 1}}},
-    {"TOTAL CURRENT LIABILITIES", &totalculi, 1, 9, 5,
+    {"netprop", "Net Property, Plant, and Equipment", &netprop, 0, 16, 3, 2, {{L(PROPPLEQ), 1}, {L(ACCDEP), -1}}},
+    {"totnoncur", "TOTAL NONCURRENT ASSETS", &totnoncur, 0, 19, 1, 2, {{L(INVSUB), 1}, {T(NETPROP), 1}}},
+    {"totalas", "TOTAL ASSETS", &totalas, 0, 21, 1, 2, {{T(TOTCURAS), 1}, {T(TOTNONCUR), 1}}},
+    {"totalculi", "TOTAL CURRENT LIABILITIES", &totalculi, 1, 9, 1, 5,
      {{L(NOTES), 1}, {L(ACCOUNTPAY), 1}, {L(ACCRUED), 1}, {L(LIOTHER), 1}, {L(CURLDEB), 1}}},
-    {"TOTAL STOCKHOLDERS' EQUITY", &totstockeq, 1, 17, 2, {{L(COMMONST), 1}, {L(RETAINED), 1}}},
-    {"TOTAL LIABILITIES AND EQUITY", &totliabeq, 1, 19, 4,
+    {"totstockeq", "TOTAL STOCKHOLDERS' EQUITY", &totstockeq, 1, 17, 1, 2, {{L(COMMONST), 1}, {L(RETAINED), 1}}},
+    {"totliabeq", "TOTAL LIABILITIES AND EQUITY", &totliabeq, 1, 19, 1, 4,
      {{T(TOTALCULI), 1}, {T(TOTSTOCKEQ), 1}, {L(LONGDEBT), 1}, {L(OTHLONG), 1}}},
-    {"Gross Profit on Sales", &margross, 2, 5, 2, {{L(GROSSALE), 1}, {L(GOODCOST), -1}}},
-    {"Earnings Before Interest and Taxes", &beforein, 2, 11, 4,
+    {"margross", "Gross Profit on Sales", &margross, 2, 5, 3, 2, {{L(GROSSALE), 1}, {L(GOODCOST), -1}}},
+    {"beforein", "Earnings Before Interest and Taxes", &beforein, 2, 11, 3, 4,
      {{T(MARGROSS), 1}, {L(OPERATE), -1}, {L(DEPREC), 1}, {L(OTHEREX), -1}}},
-    {"Earnings Before Taxes", &earnbef, 2, 14, 2, {{T(BEFOREIN), 1}, {L(INTEXPEN), -1}}},
-    {"Earnings after Taxes", &earnaft, 2, 17, 2, {{T(EARNBEF), 1}, {L(INCTAX), -1}}},
-    {"Earnings After Dividends", &ernafdiv, 2, 20, 2, {{T(EARNAFT), 1}, {L(DIVCASH), -1}}},
+    {"earnbef", "Earnings Before Taxes", &earnbef, 2, 14, 3, 2, {{T(BEFOREIN), 1}, {L(INTEXPEN), -1}}},
+    {"earnaft", "Earnings after Taxes", &earnaft, 2, 17, 3, 2, {{T(EARNBEF), 1}, {L(INCTAX), -1}}},
+    {"ernafdiv", "Earnings After Dividends", &ernafdiv, 2, 20, 3, 2, {{T(EARNAFT), 1}, {L(DIVCASH), -1}}},
 };
 
 // In the data file's order.
 const StmtLine stmtline[27] = {
-    {"Cash", 0, 2},
-    {"Marketable Securities", 0, 3},
-    {"Accounts Receivable", 0, 4},
-    {"Less: Allowance for Doubtful Accounts", 0, 5},
-    {"Inventory", 0, 7},
-    {"Prepaid Expenses", 0, 8},
-    {"Other Current Assets", 0, 9},
-    {"Property, Plant, and Equipment", 0, 14},
-    {"Less: Accumulated Depreciation", 0, 15},
-    {"Other Non-Current Assets", 0, 17},
-    {"Short-Term Debt", 1, 3},
-    {"Accounts Payable", 1, 5},
-    {"Accrued Expenses", 1, 6},
-    {"Other Current Liabilities", 1, 7},
-    {"Long-Term Debt", 1, 11},
-    {"Other Long-Term Liabilities", 1, 12},
-    {"Common Stock or Capital Investment", 1, 14},
-    {"Retained Earnings", 1, 15},
-    {"Sales", 2, 2},
-    {"Cost of Goods Sold", 2, 3},
-    {"Operating Expenses", 2, 7},
-    {"Interest and Other Income", 2, 9},
-    {"Interest Expense", 2, 12},
-    {"Income Taxes", 2, 15},
-    {"Cash Dividends", 2, 18},
-    {"Current Long-Term Debt", 1, 4},
-    {"Other Expenses", 2, 8},
+    {"cash", "Cash", 0, 2},
+    {"marksec", "Marketable Securities", 0, 3},
+    {"accrec", "Accounts Receivable", 0, 4},
+    {"doubtacc", "Less: Allowance for Doubtful Accounts", 0, 5},
+    {"inventory", "Inventory", 0, 7},
+    {"prepaidex", "Prepaid Expenses", 0, 8},
+    {"other", "Other Current Assets", 0, 9},
+    {"proppleq", "Property, Plant, and Equipment", 0, 14},
+    {"accdep", "Less: Accumulated Depreciation", 0, 15},
+    {"invsub", "Other Non-Current Assets", 0, 17},
+    {"notes", "Short-Term Debt", 1, 3},
+    {"accountpay", "Accounts Payable", 1, 5},
+    {"accrued", "Accrued Expenses", 1, 6},
+    {"liother", "Other Current Liabilities", 1, 7},
+    {"longdebt", "Long-Term Debt", 1, 11},
+    {"othlong", "Other Long-Term Liabilities", 1, 12},
+    {"commonst", "Common Stock or Capital Investment", 1, 14},
+    {"retained", "Retained Earnings", 1, 15},
+    {"grossale", "Sales", 2, 2},
+    {"goodcost", "Cost of Goods Sold", 2, 3},
+    {"operate", "Operating Expenses", 2, 7},
+    {"deprec", "Interest and Other Income", 2, 9},
+    {"intexpen", "Interest Expense", 2, 12},
+    {"inctax", "Income Taxes", 2, 15},
+    {"divcash", "Cash Dividends", 2, 18},
+    {"curldeb", "Current Long-Term Debt", 1, 4},
+    {"otherex", "Other Expenses", 2, 8},
 };
 
 const StmtHead stmthead[6] = {
-    {0, 1, "CURRENT ASSETS"},      {0, 13, "NONCURRENT ASSETS"},
-    {1, 2, "CURRENT LIABILITIES"}, {1, 13, "STOCKHOLDER'S EQUITY"},
-    {2, 21, "                Short-Term Interest Rate"},
-    {2, 22, "                Long-Term Interest Rate"},
+    {0, 1, 1, "CURRENT ASSETS"},
+    {0, 13, 1, "NONCURRENT ASSETS"},
+    {1, 2, 1, "CURRENT LIABILITIES"},
+    {1, 13, 1, "STOCKHOLDER'S EQUITY"},
+    {2, 21, 3, "                Short-Term Interest Rate"},
+    {2, 22, 3, "                Long-Term Interest Rate"},
 };
 
 const char* const screenname[3] = {"ASSETS", "LIABILITIES", "INCOME STATEMENT"};
@@ -202,6 +204,26 @@ void calcrat(float ratio[17][3]) {
 }
 
 // ------------------------------------------------------------ growth
+
+void growstore(int r, int c, const char* text) {
+    long double v = amount(text);
+    if (r == 5 || r == 7) v /= 100;
+    grow[r][c] = tofloat(v);
+}
+
+void growfill() {
+    char buf[9];
+    auto pass = [&](int r, int c) {
+        fillfld(buf, grow[r][c]);
+        growstore(r, c, buf);
+    };
+    grow[23][0] = 0;
+    for (int c = 1; c < 5; c++) pass(23, c);
+    for (int r = 4; r <= 7; r++)
+        for (int c = 0; c < 5; c++) pass(r, c);
+    grow[2][0] = 0;
+    for (int r : {1, 3, 11, 16, 19}) pass(r, 0);
+}
 
 // The present-year figures of the statements, income figures annualised.
 void fromfin() {

@@ -192,9 +192,7 @@ int grchek() {
 static void growfld(char* buf, bool fill, int r, int c, int y, int x) {
     if (fill) fillfld(buf, grow[r][c]);
     prompt(buf, 8, y, x);
-    long double v = amount(buf);
-    if (r == 5 || r == 7) v /= 100;
-    grow[r][c] = tofloat(v);
+    growstore(r, c, buf);
 }
 
 static void ingrow() {
