@@ -172,6 +172,16 @@ int outopen(const char* path, Output& o) {
         std::fprintf(stderr, "korvanta: %s: a data file's name; the commands never write one\n", path);
         return EXIT_OUTPUT;
     }
+    // A device or a pipe is written to as it is; only a file is replaced.
+    struct stat sb;
+    if (stat(path, &sb) == 0 && !S_ISREG(sb.st_mode)) {
+        o.f = std::fopen(path, "w");
+        if (!o.f) {
+            std::fprintf(stderr, "korvanta: %s: %s\n", path, std::strerror(errno));
+            return EXIT_OUTPUT;
+        }
+        return 0;
+    }
     size_t slash = o.target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : o.target.substr(0, slash + 1);
     o.tmp = dir + ".korvanta-XXXXXX";
@@ -198,7 +208,10 @@ int outclose(Output& o, bool keep) {
     bool bad = std::fflush(o.f) != 0 || std::ferror(o.f);
     int err = errno;
     if (o.tmp.empty()) {
-        if (bad) std::fprintf(stderr, "korvanta: standard output: %s\n", std::strerror(err));
+        if (o.f != stdout && std::fclose(o.f) != 0 && !bad) bad = true, err = errno;
+        if (bad)
+            std::fprintf(stderr, "korvanta: %s: %s\n", o.target.empty() ? "standard output" : o.target.c_str(),
+                         std::strerror(err));
         return bad ? EXIT_OUTPUT : 0;
     }
     if (!bad && fsync(fileno(o.f)) != 0) bad = true, err = errno;
