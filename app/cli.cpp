@@ -23,7 +23,7 @@ namespace {
 // ------------------------------------------------------------ tables
 
 struct Args {
-    std::vector<std::string> names;
+    std::vector<const char*> names;  // into argv
     const char* growth = nullptr;
     const char* format = "text";
     const char* output = nullptr;
@@ -64,10 +64,10 @@ int cmdlist(const Args& a);
 
 const Command commands[] = {
     {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
-     "the statements with their totals, the 17 ratios and the five-year projection of each data file",
+     "each data file's statements, totals, 17 ratios and growth projection",
      OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT},
     {"check", cmdcheck, "NAME... [-o FILE]",
-     "figures whose text is not read whole, and whether each period's balance sheet balances",
+     "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
@@ -242,8 +242,8 @@ int cmdreport(const Args& a) {
     Report r;
     std::string why;
     if (fmt->stream) bad |= fmt->stream->begin(o.f);
-    for (const std::string& n : a.names) {
-        if (!buildreport(n.c_str(), a.growth, r, why)) {
+    for (const char* n : a.names) {
+        if (!buildreport(n, a.growth, r, why)) {
             std::fprintf(stderr, "korvanta: %s\n", why.c_str());
             ++failed;
             continue;
@@ -292,8 +292,8 @@ int cmdcheck(const Args& a) {
     int failed = 0, found = 0;
     Report r;
     std::string why;
-    for (const std::string& n : a.names) {
-        if (!buildreport(n.c_str(), nullptr, r, why)) {
+    for (const char* n : a.names) {
+        if (!buildreport(n, nullptr, r, why)) {
             std::fprintf(stderr, "korvanta: %s\n", why.c_str());
             ++failed;
             continue;

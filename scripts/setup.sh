@@ -3,7 +3,7 @@
 # are missing. Extra package names may be given as arguments.
 set -euo pipefail
 
-want=(cmake g++ make libncurses-dev libgtest-dev tmux "$@")
+want=(cmake g++ make libncurses-dev nlohmann-json3-dev libgtest-dev tmux "$@")
 need=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
