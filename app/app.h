@@ -57,6 +57,9 @@ extern char ingin[9];
 
 // The one amount conversion: decimal, locale-independent, "no number" is 0.
 double amount(const char* text);
+// The same, with *end set to where the reading stopped (text itself when
+// the text holds no number).
+double amountat(const char* text, const char** end);
 // Rounds an extended-precision sum once to single precision; a value beyond
 // the single-precision range becomes an infinity of its sign.
 float tofloat(long double v);
@@ -127,9 +130,94 @@ int grchek();
 int yrmult();
 int grproj();
 int prgrowth();
-// The ratio table of the periods in use (the rest 0).
-void calcrat(float ratio[17][3]);
 // A percent figure as the growth report shows it, at most 9 characters.
 void pcttext(char* out, size_t n, float v);
 // A table value as an 8-character entry field shows it (out: 9 bytes).
 void fillfld(char* out, float v);
+
+// ------------------------------------------------------------ computations
+// One set of computations and tables for the screens and the reports.
+
+// A term of a total: a statement line (ref 0..26, the data file's order) or
+// an earlier total (ref TOTREF + index in tottab), added (sign 1) or
+// subtracted (sign -1).
+constexpr int TOTREF = 100;
+struct TotTerm {
+    int ref;
+    int sign;
+};
+// A total as the statement screens show it: its label, where it stands,
+// and its terms summed left to right.
+struct TotDef {
+    const char* name;   // the program's name of the total
+    const char* label;
+    YearTotals* v;
+    int screen;  // 0 assets, 1 liabilities and equity, 2 income statement
+    int row;     // inside the screen's window
+    int col;     // of the label
+    int nterms;
+    TotTerm terms[6];
+};
+extern const TotDef tottab[13];
+// A term's value for period t, as the total's sum takes it.
+long double termval(const TotTerm& term, int t);
+// Computes one total (an element of tottab) for the periods in use.
+void comptot(YearTotals& yt);
+// Computes all 13 totals in order for the periods in use.
+void alltot();
+
+// The statement lines' labels and places, in the data file's order (each
+// label at column 3, its fields at 47, 58 and 69).
+struct StmtLine {
+    const char* name;  // the program's name of the line
+    const char* label;
+    int screen;
+    int row;
+};
+extern const StmtLine stmtline[27];
+// The screens' headings and the rate labels, which stand beside no line.
+struct StmtHead {
+    int screen;
+    int row;
+    int col;
+    const char* text;
+};
+extern const StmtHead stmthead[6];
+// The statement windows' titles.
+extern const char* const screenname[3];
+
+// The ratio table of the periods in use (the rest 0).
+void calcrat(float ratio[17][3]);
+// Ratio k's label and the row of the ratio screen it stands on.
+extern const char* const ratlabel[17];
+extern const int ratrow[17];
+// The ratio screen's section headings with their rows.
+struct RatHead {
+    int row;
+    const char* text;
+};
+extern const RatHead rathead[4];
+// Ratio k is shown as a whole number (else with two decimals).
+bool ratwhole(int k);
+// The heading ratio k stands under.
+const char* ratgroup(int k);
+
+// The growth inputs from the present-year statements (rates from sint and
+// lint, income figures annualised by mult).
+void fromfin();
+// Stores the text of the growth input field for row r, year c as the
+// input screen does (rates typed in percent are held as fractions).
+void growstore(int r, int c, const char* text);
+// The table as the input screen leaves it when every field, filled from
+// the table (a saved file), is passed without a change.
+void growfill();
+// The growth report's 41 label texts (19 per screen, 3 unused) and, per
+// screen line, the table row shown (-1 none) and its form: 0 whole,
+// 2 two decimals, '%' percent.
+extern const char* const glabel[41];
+struct GLine {
+    int row;
+    int form;
+};
+extern const GLine grline[2][19];
+extern const char* const gheading[2];

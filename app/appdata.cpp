@@ -69,7 +69,10 @@ bool isblank_lead(char c) {
 
 // Decimal only, whatever the locale: [blanks][sign]digits[.digits][e[sign]digits].
 // Reading stops at the first character that cannot continue the number.
-double amount(const char* text) {
+double amount(const char* text) { return amountat(text, nullptr); }
+
+double amountat(const char* text, const char** end) {
+    if (end) *end = text;
     if (!text) return 0;
     const char* p = text;
     while (isblank_lead(*p)) ++p;
@@ -93,6 +96,7 @@ double amount(const char* text) {
             p = q;
         }
     }
+    if (end) *end = p;
     double v = 0;
     auto res = std::from_chars(start, p, v, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {

@@ -10,8 +10,6 @@ void upfirst(char* text) {
     if (text[0] >= 'a' && text[0] <= 'z') text[0] = (char)(text[0] - 'a' + 'A');
 }
 
-long double num(const LineItem& li, int t) { return amount(li.t[t]); }
-
 }  // namespace
 
 int finstrt() {
@@ -91,25 +89,21 @@ int prassets() {
         reprompt(marksec, 8, 3);
         reprompt(accrec, 8, 4);
         reprompt(doubtacc, 8, 5);
-        for (int t = 0; t < periods(); ++t) netaccrec.v[t] = tofloat(num(accrec, t) - num(doubtacc, t));
+        comptot(netaccrec);
         reflput(6, netaccrec);
         reprompt(inventory, 8, 7);
         reprompt(prepaidex, 8, 8);
         reprompt(other, 8, 9);
-        for (int t = 0; t < periods(); ++t)
-            totcuras.v[t] = tofloat(num(cash, t) + num(marksec, t) + netaccrec.v[t] +
-                                    num(inventory, t) + num(prepaidex, t) + num(other, t));
+        comptot(totcuras);
         reflput(11, totcuras);
         reprompt(proppleq, 8, 14);
         reprompt(accdep, 8, 15);
-        for (int t = 0; t < periods(); ++t) netprop.v[t] = tofloat(num(proppleq, t) - num(accdep, t));
+        comptot(netprop);
         reflput(16, netprop);
         reprompt(invsub, 8, 17);
-        for (int t = 0; t < periods(); ++t)
-            totnoncur.v[t] = tofloat(num(invsub, t) + (long double)netprop.v[t]);
+        comptot(totnoncur);
         reflput(19, totnoncur);
-        for (int t = 0; t < periods(); ++t)
-            totalas.v[t] = tofloat((long double)totcuras.v[t] + totnoncur.v[t]);
+        comptot(totalas);
         reflput(21, totalas);
         redo();
     }
@@ -140,19 +134,15 @@ int prliabilities() {
         reprompt(accountpay, 8, 5);
         reprompt(accrued, 8, 6);
         reprompt(liother, 8, 7);
-        for (int t = 0; t < periods(); ++t)
-            totalculi.v[t] = tofloat(num(notes, t) + num(accountpay, t) + num(accrued, t) +
-                                     num(liother, t) + num(curldeb, t));
+        comptot(totalculi);
         reflput(9, totalculi);
         reprompt(longdebt, 8, 11);
         reprompt(othlong, 8, 12);
         reprompt(commonst, 8, 14);
         reprompt(retained, 8, 15);
-        for (int t = 0; t < periods(); ++t) totstockeq.v[t] = tofloat(num(commonst, t) + num(retained, t));
+        comptot(totstockeq);
         reflput(17, totstockeq);
-        for (int t = 0; t < periods(); ++t)
-            totliabeq.v[t] = tofloat((long double)totalculi.v[t] + totstockeq.v[t] + num(longdebt, t) +
-                                     num(othlong, t));
+        comptot(totliabeq);
         reflput(19, totliabeq);
         redo();
     }
@@ -182,25 +172,21 @@ int princome() {
     while (repeater[0] == 'Y') {
         reprompt(grossale, 8, 2);
         reprompt(goodcost, 8, 3);
-        for (int t = 0; t < periods(); ++t) margross.v[t] = tofloat(num(grossale, t) - num(goodcost, t));
+        comptot(margross);
         reflput(5, margross);
         reprompt(operate, 8, 7);
         reprompt(otherex, 8, 8);
         reprompt(deprec, 8, 9);
-        for (int t = 0; t < periods(); ++t)
-            beforein.v[t] = tofloat((long double)margross.v[t] - num(operate, t) + num(deprec, t) -
-                                    num(otherex, t));
+        comptot(beforein);
         reflput(11, beforein);
         reprompt(intexpen, 8, 12);
-        for (int t = 0; t < periods(); ++t)
-            earnbef.v[t] = tofloat((long double)beforein.v[t] - num(intexpen, t));
+        comptot(earnbef);
         reflput(14, earnbef);
         reprompt(inctax, 8, 15);
-        for (int t = 0; t < periods(); ++t) earnaft.v[t] = tofloat((long double)earnbef.v[t] - num(inctax, t));
+        comptot(earnaft);
         reflput(17, earnaft);
         reprompt(divcash, 8, 18);
-        for (int t = 0; t < periods(); ++t)
-            ernafdiv.v[t] = tofloat((long double)earnaft.v[t] - num(divcash, t));
+        comptot(ernafdiv);
         reflput(20, ernafdiv);
         prompt(sint, 8, 21, 58);
         prompt(lint, 8, 22, 58);

@@ -4,8 +4,11 @@
 // writers each render it.
 #pragma once
 #include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "app/app.h"
 
 // One row of a statement screen: a typed line or a computed total.
 struct RepLine {
@@ -14,8 +17,9 @@ struct RepLine {
     int row;              // row inside the screen's window
     int item;             // typed line: index in the data file's order (0..26); total: -1
     int total;            // total: index in the table of totals (0..12); typed line: -1
-    std::string text[3];  // typed text per period (typed lines only)
+    std::string text[3];  // typed text per period, trailing blanks dropped (typed lines only)
     float value[3];       // value per period; periods beyond `periods` are 0
+    const char* key = "";  // the program's name of the line or total ("cash", "totalas")
 };
 
 struct RepRatio {
@@ -23,6 +27,7 @@ struct RepRatio {
     const char* group;  // the heading it stands under
     bool whole;         // shown as a whole number (else two decimals)
     float value[3];     // per period, annualised by `mult`
+    int row = 0;        // row of the ratio screen
 };
 
 // One line of the two growth report screens.
@@ -47,6 +52,44 @@ struct Report {
     float grow[26][5] = {};      // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
 };
+
+// Reads one financial data file and computes everything its screens would
+// show. name: the four-character name as typed in the program ("acme" reads
+// ACME61) or a path to an existing data file; gname: the growth file's
+// four-character name for the projection's inputs, or nullptr to take them
+// from the statements. False with a one-line reason (naming the file) when
+// a file cannot be read as a data file; the program's data are reset
+// first either way. Nothing is written.
+bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
+// Reads one data file, statements or growth, into the program's data with
+// the program's readers; name as for buildreport. shown: the file as named
+// in messages. False with a one-line reason.
+bool readfile(const char* name, bool growth, std::string& shown, std::string& why);
+
+// The screens' text forms of a figure: "%8.0f" and "%8.2f" in 8 cells, a
+// wider value in an exponent form of at most 9 characters, an infinity as
+// "inf" or "-inf". The percent form is pcttext (app.h).
+void wholetext(char out[10], float dec);
+void dectext(char out[10], float dec);
+
+// A value at full single precision, the shortest text that reads back as
+// it ("inf", "-inf", "nan" for those): the machine-readable form.
+std::string numtext(float v);
+
+// The writers. Each renders every report in order and returns 0, or -1
+// when a write failed.
+int writetext(const std::vector<Report>& reps, FILE* out);
+int writecsv(const std::vector<Report>& reps, FILE* out);
+int writejson(const std::vector<Report>& reps, FILE* out);
+
+// The same writers one report at a time, so that a long run keeps one
+// report in memory: begin, then one per report (index from 0), then end.
+struct RepStream {
+    int (*begin)(FILE* out);
+    int (*one)(const Report& rep, int index, FILE* out);
+    int (*end)(FILE* out, int count);
+};
+extern const RepStream textstream, csvstream, jsonstream;
 
 // ------------------------------------------------------------ page and workbook
 

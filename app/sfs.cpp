@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/report.h"
 #include "kit/kit.h"
 
 namespace {
@@ -36,6 +37,10 @@ void figure(char* out, size_t room, const char* fmt, float dec) {
 
 }  // namespace
 
+void wholetext(char out[10], float dec) { figure(out, 10, "%8.0f", dec); }
+
+void dectext(char out[10], float dec) { figure(out, 10, "%8.2f", dec); }
+
 int tput(int y, int x, const char* text) {
     display(text, y, x, high);
     return 0;
@@ -43,13 +48,13 @@ int tput(int y, int x, const char* text) {
 
 int flput(int y, int x, float dec) {
     char text[10];
-    figure(text, sizeof text, "%8.0f", dec);
+    wholetext(text, dec);
     return tput(y, x, text);
 }
 
 int fldput(int y, int x, float dec) {
     char text[10];
-    figure(text, sizeof text, "%8.2f", dec);
+    dectext(text, dec);
     return tput(y, x, text);
 }
 

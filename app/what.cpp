@@ -107,81 +107,10 @@ static void pctput(int y, int x, float v) {
 
 // ------------------------------------------------------------ ratio report
 
-static const char* const ratlabel[17] = {
-    "Debt/Equity Ratio",
-    "Times Interest Earned",
-    "Net Working Capital",
-    "Net Working Capital/Assets",
-    "Current Ratio",
-    "Quick Ratio",
-    "Cash Ratio",
-    "Receivables/Sales (Annualized)",
-    "Days Sales in Receivables",
-    "Payables/Cost of Goods Sold (Annualized)",
-    "Days Cost of Goods Sold in Payables",
-    "Inventory Turnover (Annualized)",
-    "Days Cost of Goods Sold in Inventory",
-    "Sales/Fixed Assets (Annualized)",
-    "Return on Sales",
-    "Return on Total Assets",
-    "Return on Stockholders' Equity",
-};
-static const int ratrow[17] = {2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21};
-
-// Whole-number ratios; the others show two decimals.
-static bool ratwhole(int k) { return k == 2 || k == 8 || k == 10 || k == 12; }
-
-// A quotient whose divisor is zero counts as 0.
-static float quot(long double num, long double den) {
-    if (den == 0) return 0;
-    return tofloat(num / den);
-}
-
-void calcrat(float ratio[17][3]) {
-    for (int k = 0; k < 17; k++)
-        for (int t = 0; t < 3; t++) ratio[k][t] = 0;
-    int n = rep < 0 ? 0 : rep > 3 ? 3 : rep;
-    for (int t = 0; t < n; t++) {
-        long double csh = amount(cash.t[t]);
-        long double mks = amount(marksec.t[t]);
-        long double inv = amount(inventory.t[t]);
-        long double pay = amount(accountpay.t[t]);
-        long double ltd = amount(longdebt.t[t]);
-        long double sal = amount(grossale.t[t]);
-        long double cgs = amount(goodcost.t[t]);
-        long double itx = amount(intexpen.t[t]);
-        long double m = mult;
-        long double equity = totstockeq.v[t];
-        long double culi = totalculi.v[t];
-        long double assets = totalas.v[t];
-
-        ratio[0][t] = quot(ltd + culi, equity);
-        ratio[1][t] = quot(earnbef.v[t], itx);
-        ratio[2][t] = tofloat((long double)totcuras.v[t] - culi);
-        ratio[3][t] = quot(ratio[2][t], assets);
-        ratio[4][t] = quot(totcuras.v[t], culi);
-        ratio[5][t] = quot(csh + mks + netaccrec.v[t], culi);
-        ratio[6][t] = quot(csh + mks, culi);
-        ratio[7][t] = quot(netaccrec.v[t], sal * m);
-        ratio[8][t] = tofloat(ratio[7][t] * 365.0L);
-        ratio[9][t] = quot(pay, cgs * m);
-        ratio[10][t] = tofloat(ratio[9][t] * 365.0L);
-        ratio[11][t] = quot(cgs * m, inv);
-        ratio[12][t] = quot(365.0L, ratio[11][t]);
-        ratio[13][t] = quot(sal * m, netprop.v[t]);
-        ratio[14][t] = quot(earnaft.v[t], sal);
-        ratio[15][t] = quot(earnaft.v[t] * m, assets);
-        ratio[16][t] = quot(earnaft.v[t] * m, equity);
-    }
-}
-
 int prratio() {
     mk_wndw(2, 2, 24, 79, "");
-    tput(1, 1, "INDICATORS OF SOLVENCY");
-    for (int k = 0; k < 17; k++) {
-        if (ratrow[k] == 5) tput(4, 1, "INDICATORS OF LIQUIDITY");
-        if (ratrow[k] == 11) tput(10, 1, "FUNDS MANAGEMENT RATIOS");
-        if (ratrow[k] == 19) tput(18, 1, "PROFITABILITY RATIOS (Annualized)");
+    for (int k = 0, h = 0; k < 17; k++) {
+        for (; h < 4 && rathead[h].row < ratrow[k]; h++) tput(rathead[h].row, 1, rathead[h].text);
         tput(ratrow[k], 3, ratlabel[k]);
     }
     headings();
@@ -256,32 +185,12 @@ int grchek() {
     }
 }
 
-// The present-year figures of the statements, income figures annualised.
-static void fromfin() {
-    long double m = mult;
-    long double cld = amount(curldeb.t[0]);
-    long double sdebt = amount(notes.t[0]);
-    grow[1][0] = totstockeq.v[0];
-    grow[3][0] = tofloat((long double)totalculi.v[0] - cld - sdebt);
-    grow[4][0] = tofloat(sdebt);
-    grow[5][0] = tofloat(amount(sint) / 100.0L);
-    grow[6][0] = tofloat(cld + amount(longdebt.t[0]));
-    grow[7][0] = tofloat(amount(lint) / 100.0L);
-    grow[11][0] = tofloat(beforein.v[0] * m);
-    grow[16][0] = tofloat(amount(inctax.t[0]) * m);
-    grow[19][0] = tofloat(amount(divcash.t[0]) * m);
-    grow[23][0] = 0;
-    yrmult();
-}
-
 // One entry field of the input screen; the value is stored as soon as the
 // field is left.
 static void growfld(char* buf, bool fill, int r, int c, int y, int x) {
     if (fill) fillfld(buf, grow[r][c]);
     prompt(buf, 8, y, x);
-    long double v = amount(buf);
-    if (r == 5 || r == 7) v /= 100;
-    grow[r][c] = tofloat(v);
+    growstore(r, c, buf);
 }
 
 static void ingrow() {
@@ -341,116 +250,16 @@ int growth() {
     return 0;
 }
 
-// ------------------------------------------------------------ projection
-
-// Rows held as fractions during a year and shown in percent.
-static const int pctrows[7] = {5, 7, 12, 15, 18, 21, 22};
-
-int grproj() {
-    float (*R)[5] = grow;
-    for (int c = 0; c < 5; c++) {
-        if (c == 0) {
-            R[0][0] = 0;
-        } else {
-            R[0][c] = R[20][c - 1];
-            R[1][c] = tofloat(((long double)R[0][c] + R[23][c]) + R[1][c - 1]);
-            R[2][c] = tofloat((long double)R[9][c - 1] * R[1][c] - R[8][c - 1]);
-            R[3][c] = tofloat((((long double)R[2][c] - ((long double)R[4][c] - R[4][c - 1])) -
-                               ((long double)R[6][c] - R[6][c - 1])) +
-                              R[3][c - 1]);
-        }
-        R[8][c] = tofloat(((long double)R[3][c] + R[4][c]) + R[6][c]);
-        R[9][c] = quot(R[8][c], R[1][c]);
-        R[10][c] = tofloat((long double)R[1][c] + R[8][c]);
-        R[12][c] = quot(R[11][0], R[10][0]);
-        R[13][c] = tofloat((long double)R[4][c] * R[5][c] + (long double)R[6][c] * R[7][c]);
-        if (c > 0) R[11][c] = tofloat((long double)R[12][c] * R[10][c]);
-        R[14][c] = tofloat((long double)R[11][c] - R[13][c]);
-        R[15][c] = quot(R[16][0], R[14][0]);
-        if (c > 0) R[16][c] = tofloat((long double)R[14][c] * R[15][c]);
-        R[17][c] = tofloat((long double)R[14][c] - R[16][c]);
-        R[18][c] = quot(R[19][0], R[17][0]);
-        if (c > 0) R[19][c] = tofloat((long double)R[17][c] * R[18][c]);
-        R[20][c] = tofloat((long double)R[17][c] - R[19][c]);
-        R[21][c] = quot(R[17][c], R[1][c]);
-        R[22][c] = tofloat((1 - (long double)R[18][c]) * R[21][c]);
-        for (int r : pctrows) R[r][c] = tofloat(R[r][c] * 100.0L);
-    }
-    return 0;
-}
-
 // ------------------------------------------------------------ growth report
 
-static const char* const glabel[41] = {
-    "EQUITY",
-    "  New Equity",
-    "  Reinvested Equity",
-    "  Total Equity",
-    "",
-    "Affordable New Debt",
-    "",
-    "DEBT",
-    "  Current Liabilities",
-    "  Short-Term Debt",
-    "  Interest Rate",
-    "  Long-Term Debt",
-    "  Interest Rate",
-    "",
-    "Total Debt",
-    "",
-    "Debt Equity Ratio",
-    "",
-    "Total Assets",
-    "Gross Profits",
-    "Return on Assets",
-    "",
-    "Interest Expense",
-    "",
-    "Tax Rate",
-    "",
-    "Tax Expense",
-    "",
-    "Profit after Tax",
-    "",
-    "Dividend Payout %",
-    "Dividends Paid",
-    "",
-    "Earnings Reinvested",
-    "",
-    "Net Return on Equity",
-    "",
-    "Sustainable Growth Rate",
-    "",
-    "",
-    "",
-};
-
-// Per screen line: the table row shown (-1 none) and its form: 0 whole,
-// 2 two decimals, '%' percent.
-struct GLine {
-    int row;
-    int form;
-};
-static const GLine gline[2][19] = {
-    {{-1, 0}, {23, 0}, {0, 0}, {1, 0}, {-1, 0}, {2, 0}, {-1, 0}, {-1, 0}, {3, 0}, {4, 0},
-     {5, '%'}, {6, 0}, {7, '%'}, {-1, 0}, {8, 0}, {-1, 0}, {9, 2}, {-1, 0}, {10, 0}},
-    {{11, 0}, {12, '%'}, {-1, 0}, {13, 0}, {-1, 0}, {15, '%'}, {-1, 0}, {16, 0}, {-1, 0},
-     {17, 0}, {-1, 0}, {18, '%'}, {19, 0}, {-1, 0}, {20, 0}, {-1, 0}, {21, '%'}, {-1, 0},
-     {22, '%'}},
-};
-
 int prgrowth() {
-    static const char* const heading[2] = {
-        "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5",
-        "PROFITABILITY              Year1     Year2     Year3     Year4     Year5",
-    };
     for (int s = 0; s < 2; s++) {
         mk_wndw(2, 2, 24, 79, "");
-        tput(1, 1, heading[s]);
+        tput(1, 1, gheading[s]);
         for (int i = 0; i < 19; i++)
             if (glabel[19 * s + i][0]) tput(3 + i, 1, glabel[19 * s + i]);
         for (int i = 0; i < 19; i++) {
-            const GLine& g = gline[s][i];
+            const GLine& g = grline[s][i];
             if (g.row < 0) continue;
             for (int c = 0; c < 5; c++) {
                 int x = 25 + 10 * c;

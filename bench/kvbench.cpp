@@ -6,11 +6,15 @@
 //      that really changed (the latter on the virtual console)
 //   4. keys per second for a whole scripted session (virtual console)
 //   5. peak resident size of the real binary in that session (pty)
+//   6. `report --format csv` over 10,000 generated data files in one run,
+//      and its peak resident size beside a run over 1,000
 //
 // Everything runs in a scratch directory that is removed at the end.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +47,10 @@ constexpr size_t FIELD_GOAL_BYTES = 60;  // "a few dozen": five at most
 constexpr double TYPIST_KEYS_PER_S = 10.0;
 constexpr double SESSION_LIMIT = 45.0;
 constexpr unsigned WATCHDOG_SECONDS = 170;
+constexpr int BATCH_FILES = 10000;
+constexpr int BATCH_SMALL = 1000;
+constexpr int BATCH_RUNS = 3;
+constexpr double BATCH_GOAL = 10000.0;  // files a second
 
 std::string scratch;
 bool any_failed = false;
@@ -399,6 +407,66 @@ std::string virtual_throughput() {
     return buf;
 }
 
+// ------------------------------------------------------------ batch report
+
+// Data files BATCH_FILES of them, three years each of varied figures, in
+// the directory `dir`; returns their four-character names.
+std::vector<std::string> make_batch(const std::string& dir) {
+    std::vector<std::string> names;
+    if (mkdir(dir.c_str(), 0755) != 0) return names;
+    unsigned seed = 12345;
+    for (int i = 0; i < BATCH_FILES; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%c%03d", 'A' + i / 1000, i % 1000);
+        std::string line = std::string(n) + " FILE \r\n3|" + "AMQ"[i % 3] + "|";
+        for (int k = 0; k < 81; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            line += std::to_string((seed >> 8) % 100000) + "|";
+        }
+        line += "8|10|\r\n";
+        std::ofstream(dir + "/" + n + "61", std::ios::binary) << line;
+        names.push_back(n);
+    }
+    return names;
+}
+
+struct Batch {
+    bool ok = false;
+    double seconds = 0;
+    long maxrss_kb = 0;
+};
+
+// One run of the real binary over the first `count` names, its output
+// thrown away; a run that takes over 30 s is killed.
+Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count) {
+    Batch b;
+    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", "csv"};
+    args.insert(args.end(), names.begin(), names.begin() + count);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    double t0 = now();
+    pid_t pid = fork();
+    if (pid < 0) return b;
+    if (pid == 0) {
+        int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) dup2(fd, 1);
+        execv(BINARY, argv.data());
+        _exit(127);
+    }
+    child_register(pid);
+    int status = 0;
+    struct rusage ru {};
+    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
+        if (now() - t0 > 30) kill(pid, SIGKILL);
+        usleep(2000);
+    }
+    b.seconds = now() - t0;
+    b.maxrss_kb = ru.ru_maxrss;
+    b.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -557,6 +625,37 @@ int main(int argc, char** argv) {
                     std::printf("      %s\n      pty:     %s\n      virtual: %s\n", SESSION_FILES[i],
                                 visible(ps.files[i], 2000).c_str(), visible(vfiles[i], 2000).c_str());
         if (!same || ps.exit_code != 0) fail("the session on the pty did not go as on the virtual console", nullptr);
+    }
+
+    std::printf("\n6. Batch: report --format csv over %d data files in one run (output to /dev/null)\n", BATCH_FILES);
+    std::vector<std::string> names = make_batch("batch");
+    if ((int)names.size() != BATCH_FILES) {
+        fail("the batch's data files could not be made", nullptr);
+    } else {
+        std::vector<double> secs;
+        long rss_big = 0, rss_small = 0;
+        bool ok = true;
+        for (int i = 0; i < BATCH_RUNS && ok; ++i) {
+            Batch big = run_batch("batch", names, BATCH_FILES);
+            Batch small = run_batch("batch", names, BATCH_SMALL);
+            ok = big.ok && small.ok;
+            secs.push_back(big.seconds);
+            rss_big = std::max(rss_big, big.maxrss_kb);
+            rss_small = std::max(rss_small, small.maxrss_kb);
+        }
+        if (!ok) {
+            fail("a batch run did not end with exit code 0", nullptr);
+        } else {
+            double m = median(secs), rate = BATCH_FILES / m;
+            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", m,
+                        rate, BATCH_GOAL, verdict(rate >= BATCH_GOAL));
+            std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
+            // The longer command line itself (the names and argv) is the
+            // allowance; a report kept per file would be megabytes.
+            std::printf("   %-50s %8ld KiB   %s\n", "peak resident size, 10,000 files", rss_big,
+                        rss_big <= rss_small + 512 ? "no growth beyond the longer command line"
+                                                   : "GROWS with the files");
+        }
     }
 
     remove_session_files();

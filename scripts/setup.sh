@@ -3,8 +3,8 @@
 # are missing. Extra package names may be given as arguments.
 set -euo pipefail
 
-want=(cmake g++ make pkg-config libncurses-dev libgtest-dev tmux libxlsxwriter-dev
-      chromium libreoffice-calc-nogui zip unzip "$@")
+want=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libgtest-dev tmux
+      libxlsxwriter-dev chromium libreoffice-calc-nogui zip unzip "$@")
 need=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")

@@ -33,23 +33,41 @@ Result run(const std::string& args, const std::string& redirect) {
 }  // namespace
 
 TEST(Options, HelpAndVersionGoToStandardOutput) {
-    Result h = run("--help", "2>/dev/null");
-    EXPECT_EQ(h.code, 0);
-    EXPECT_NE(h.out.find("Usage: korvanta"), std::string::npos);
-
-    Result v = run("--version", "2>/dev/null");
-    EXPECT_EQ(v.code, 0);
-    EXPECT_EQ(v.out, "korvanta 2.0.0\n");
+    for (const char* h : {"--help", "-h", "--help --version"}) {
+        Result r = run(h, "2>/dev/null");
+        EXPECT_EQ(r.code, 0) << h;
+        EXPECT_NE(r.out.find("Usage: korvanta"), std::string::npos) << h;
+    }
+    for (const char* v : {"--version", "-V"}) {
+        Result r = run(v, "2>/dev/null");
+        EXPECT_EQ(r.code, 0) << v;
+        EXPECT_EQ(r.out, "korvanta 2.0.0\n") << v;
+    }
 }
 
+// One line naming what is wrong and pointing to --help, not the whole usage.
 TEST(Options, AnythingElseIsAUsageError) {
-    for (const char* args : {"-x", "--helpme", "file", "--help --version"}) {
-        SCOPED_TRACE(args);
-        Result out = run(args, "2>/dev/null");
+    struct Case {
+        const char* args;
+        const char* line;
+    } cases[] = {
+        {"-x", "korvanta: unknown option '-x'; see 'korvanta --help'\n"},
+        {"--helpme", "korvanta: unknown option '--helpme'; see 'korvanta --help'\n"},
+        {"file", "korvanta: unknown command 'file'; see 'korvanta --help'\n"},
+        {"-C", "korvanta: option '-C' needs an argument; see 'korvanta --help'\n"},
+        {"report x -q", "korvanta: unknown option '-q'; see 'korvanta --help'\n"},
+        {"report x --format=pdf", "korvanta: unknown format 'pdf' (text, csv, json, html or xlsx); see 'korvanta --help'\n"},
+        {"check", "korvanta: check: no NAME given; see 'korvanta --help'\n"},
+        {"--growth g report x", "korvanta: option '--growth' goes after the command; see 'korvanta --help'\n"},
+        {"list -g g", "korvanta: option '--growth' is not for this command; see 'korvanta --help'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result out = run(c.args, "2>/dev/null");
         EXPECT_EQ(out.code, 2);
         EXPECT_EQ(out.out, "");
-        Result err = run(args, "2>&1 >/dev/null");
-        EXPECT_NE(err.out.find("Usage: korvanta"), std::string::npos);
+        Result err = run(c.args, "2>&1 >/dev/null");
+        EXPECT_EQ(err.out, c.line);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,8 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "app/report.h"
 #include "app/repviews.h"
-#include "report_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +56,26 @@ void copyfixture(const char* from, const char* to) {
 }
 
 // The program's own figures, as the test data files give them.
-Report views(const std::function<void()>& edit = {}) { return fixture_report("VIEW61", nullptr, edit); }
+// The program's report of a data file in the current directory.
+Report built(const char* file, const char* growfile = nullptr) {
+    Report r;
+    std::string why;
+    EXPECT_TRUE(buildreport(file, growfile, r, why)) << why;
+    return r;
+}
+
+// VIEW61 as the program reports it; with sales, present-year Sales replaced
+// in a copy of the file (field 21 of the data line: the two set-up fields,
+// then Sales as the 19th line).
+Report views(const char* sales = nullptr) {
+    if (!sales) return built("VIEW61");
+    std::string bytes = slurp("VIEW61");
+    size_t at = bytes.find('\n') + 1;
+    for (int k = 0; k < 20; ++k) at = bytes.find('|', at) + 1;
+    bytes.replace(at, bytes.find('|', at) - at, sales);
+    spit("VIEX61", bytes);
+    return built("VIEX61");
+}
 
 std::string onpath(const char* name) {
     const char* path = std::getenv("PATH");
@@ -280,7 +301,7 @@ TEST(Workbook, EveryTotalRatioAndProjectionIsAFormulaThatAgreesWithTheProgram) {
     Scratch s;
     copyfixture("views3.61", "VIEW61");
     copyfixture("gro.62", "GRO 62");
-    std::vector<Report> reps{views(), fixture_report("VIEW61", "GRO 62")};
+    std::vector<Report> reps{views(), built("VIEW61", "GRO 62")};
     ASSERT_EQ(writexlsx(reps, "out.xlsx"), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     std::vector<Want> want;
@@ -297,7 +318,7 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     Scratch s;
     copyfixture("views3.61", "VIEW61");
     Report before = views();
-    Report after = views([] { std::strcpy(grossale.t[0], "40000"); });
+    Report after = views("40000");
     ASSERT_NE(figtext(after.grow[1][4], true), figtext(before.grow[1][4], true));
     ASSERT_EQ(writexlsx({before}, "out.xlsx"), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
@@ -429,7 +450,7 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
     Scratch s;
     copyfixture("views3.61", "VIEW61");
     copyfixture("default1.61", "NAME61");
-    std::vector<Report> reps{views(), fixture_report("NAME61")};
+    std::vector<Report> reps{views(), built("NAME61")};
     FILE* f = std::fopen("report.html", "w");
     ASSERT_TRUE(f);
     ASSERT_EQ(writehtml(reps, f), 0);

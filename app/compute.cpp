@@ -1,0 +1,335 @@
+// The computations shared by the screens and the reports: the statement
+// totals, the ratios, the growth inputs from the statements and the growth
+// projection, with the tables of labels and rows that show them.
+#include <initializer_list>
+
+#include "app/app.h"
+
+namespace {
+
+constexpr int L(int k) { return k; }
+constexpr int T(int k) { return 100 + k; }
+
+// Indexes into fileorder.
+enum {
+    CASH, MARKSEC, ACCREC, DOUBTACC, INVENTORY, PREPAIDEX, OTHER, PROPPLEQ, ACCDEP, INVSUB,
+    NOTES, ACCOUNTPAY, ACCRUED, LIOTHER, LONGDEBT, OTHLONG, COMMONST, RETAINED, GROSSALE,
+    GOODCOST, OPERATE, DEPREC, INTEXPEN, INCTAX, DIVCASH, CURLDEB, OTHEREX
+};
+
+// Indexes into tottab.
+enum {
+    NETACCREC, TOTCURAS, NETPROP, TOTNONCUR, TOTALAS, TOTALCULI, TOTSTOCKEQ, TOTLIABEQ,
+    MARGROSS, BEFOREIN, EARNBEF, EARNAFT, ERNAFDIV
+};
+
+// A quotient whose divisor is zero counts as 0.
+float quot(long double num, long double den) {
+    if (den == 0) return 0;
+    return tofloat(num / den);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ statements
+
+// Each term is a line (L) or an earlier total (T) with its sign; a total is
+// summed left to right in extended precision and rounded once, so the order
+// of the terms is part of the result.
+const TotDef tottab[13] = {
+    {"netaccrec", "Net Accounts Receivable", &netaccrec, 0, 6, 3, 2, {{L(ACCREC), 1}, {L(DOUBTACC), -1}}},
+    {"totcuras", "TOTAL CURRENT ASSETS", &totcuras, 0, 11, 1, 6,
+     {{L(CASH), 1}, {L(MARKSEC), 1}, {T(NETACCREC), 1}, {L(INVENTORY), 1}, {L(PREPAIDEX), 1},
+      {L(OTHER), 1}}},
+    {"netprop", "Net Property, Plant, and Equipment", &netprop, 0, 16, 3, 2, {{L(PROPPLEQ), 1}, {L(ACCDEP), -1}}},
+    {"totnoncur", "TOTAL NONCURRENT ASSETS", &totnoncur, 0, 19, 1, 2, {{L(INVSUB), 1}, {T(NETPROP), 1}}},
+    {"totalas", "TOTAL ASSETS", &totalas, 0, 21, 1, 2, {{T(TOTCURAS), 1}, {T(TOTNONCUR), 1}}},
+    {"totalculi", "TOTAL CURRENT LIABILITIES", &totalculi, 1, 9, 1, 5,
+     {{L(NOTES), 1}, {L(ACCOUNTPAY), 1}, {L(ACCRUED), 1}, {L(LIOTHER), 1}, {L(CURLDEB), 1}}},
+    {"totstockeq", "TOTAL STOCKHOLDERS' EQUITY", &totstockeq, 1, 17, 1, 2, {{L(COMMONST), 1}, {L(RETAINED), 1}}},
+    {"totliabeq", "TOTAL LIABILITIES AND EQUITY", &totliabeq, 1, 19, 1, 4,
+     {{T(TOTALCULI), 1}, {T(TOTSTOCKEQ), 1}, {L(LONGDEBT), 1}, {L(OTHLONG), 1}}},
+    {"margross", "Gross Profit on Sales", &margross, 2, 5, 3, 2, {{L(GROSSALE), 1}, {L(GOODCOST), -1}}},
+    {"beforein", "Earnings Before Interest and Taxes", &beforein, 2, 11, 3, 4,
+     {{T(MARGROSS), 1}, {L(OPERATE), -1}, {L(DEPREC), 1}, {L(OTHEREX), -1}}},
+    {"earnbef", "Earnings Before Taxes", &earnbef, 2, 14, 3, 2, {{T(BEFOREIN), 1}, {L(INTEXPEN), -1}}},
+    {"earnaft", "Earnings after Taxes", &earnaft, 2, 17, 3, 2, {{T(EARNBEF), 1}, {L(INCTAX), -1}}},
+    {"ernafdiv", "Earnings After Dividends", &ernafdiv, 2, 20, 3, 2, {{T(EARNAFT), 1}, {L(DIVCASH), -1}}},
+};
+
+// In the data file's order.
+const StmtLine stmtline[27] = {
+    {"cash", "Cash", 0, 2},
+    {"marksec", "Marketable Securities", 0, 3},
+    {"accrec", "Accounts Receivable", 0, 4},
+    {"doubtacc", "Less: Allowance for Doubtful Accounts", 0, 5},
+    {"inventory", "Inventory", 0, 7},
+    {"prepaidex", "Prepaid Expenses", 0, 8},
+    {"other", "Other Current Assets", 0, 9},
+    {"proppleq", "Property, Plant, and Equipment", 0, 14},
+    {"accdep", "Less: Accumulated Depreciation", 0, 15},
+    {"invsub", "Other Non-Current Assets", 0, 17},
+    {"notes", "Short-Term Debt", 1, 3},
+    {"accountpay", "Accounts Payable", 1, 5},
+    {"accrued", "Accrued Expenses", 1, 6},
+    {"liother", "Other Current Liabilities", 1, 7},
+    {"longdebt", "Long-Term Debt", 1, 11},
+    {"othlong", "Other Long-Term Liabilities", 1, 12},
+    {"commonst", "Common Stock or Capital Investment", 1, 14},
+    {"retained", "Retained Earnings", 1, 15},
+    {"grossale", "Sales", 2, 2},
+    {"goodcost", "Cost of Goods Sold", 2, 3},
+    {"operate", "Operating Expenses", 2, 7},
+    {"deprec", "Interest and Other Income", 2, 9},
+    {"intexpen", "Interest Expense", 2, 12},
+    {"inctax", "Income Taxes", 2, 15},
+    {"divcash", "Cash Dividends", 2, 18},
+    {"curldeb", "Current Long-Term Debt", 1, 4},
+    {"otherex", "Other Expenses", 2, 8},
+};
+
+const StmtHead stmthead[6] = {
+    {0, 1, 1, "CURRENT ASSETS"},
+    {0, 13, 1, "NONCURRENT ASSETS"},
+    {1, 2, 1, "CURRENT LIABILITIES"},
+    {1, 13, 1, "STOCKHOLDER'S EQUITY"},
+    {2, 21, 3, "                Short-Term Interest Rate"},
+    {2, 22, 3, "                Long-Term Interest Rate"},
+};
+
+const char* const screenname[3] = {"ASSETS", "LIABILITIES", "INCOME STATEMENT"};
+
+long double termval(const TotTerm& term, int t) {
+    if (term.ref >= 100) return tottab[term.ref - 100].v->v[t];
+    return amount(fileorder[term.ref]->t[t]);
+}
+
+void comptot(YearTotals& yt) {
+    for (const TotDef& d : tottab) {
+        if (d.v != &yt) continue;
+        for (int t = 0; t < periods(); ++t) {
+            long double s = termval(d.terms[0], t);
+            if (d.terms[0].sign < 0) s = -s;
+            for (int k = 1; k < d.nterms; ++k) {
+                if (d.terms[k].sign < 0) s -= termval(d.terms[k], t);
+                else s += termval(d.terms[k], t);
+            }
+            yt.v[t] = tofloat(s);
+        }
+        return;
+    }
+}
+
+void alltot() {
+    for (const TotDef& d : tottab) comptot(*d.v);
+}
+
+// ------------------------------------------------------------ ratios
+
+const char* const ratlabel[17] = {
+    "Debt/Equity Ratio",
+    "Times Interest Earned",
+    "Net Working Capital",
+    "Net Working Capital/Assets",
+    "Current Ratio",
+    "Quick Ratio",
+    "Cash Ratio",
+    "Receivables/Sales (Annualized)",
+    "Days Sales in Receivables",
+    "Payables/Cost of Goods Sold (Annualized)",
+    "Days Cost of Goods Sold in Payables",
+    "Inventory Turnover (Annualized)",
+    "Days Cost of Goods Sold in Inventory",
+    "Sales/Fixed Assets (Annualized)",
+    "Return on Sales",
+    "Return on Total Assets",
+    "Return on Stockholders' Equity",
+};
+const int ratrow[17] = {2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21};
+
+const RatHead rathead[4] = {
+    {1, "INDICATORS OF SOLVENCY"},
+    {4, "INDICATORS OF LIQUIDITY"},
+    {10, "FUNDS MANAGEMENT RATIOS"},
+    {18, "PROFITABILITY RATIOS (Annualized)"},
+};
+
+bool ratwhole(int k) { return k == 2 || k == 8 || k == 10 || k == 12; }
+
+const char* ratgroup(int k) {
+    const char* g = rathead[0].text;
+    for (const RatHead& h : rathead)
+        if (h.row < ratrow[k]) g = h.text;
+    return g;
+}
+
+void calcrat(float ratio[17][3]) {
+    for (int k = 0; k < 17; k++)
+        for (int t = 0; t < 3; t++) ratio[k][t] = 0;
+    int n = periods();
+    for (int t = 0; t < n; t++) {
+        long double csh = amount(cash.t[t]);
+        long double mks = amount(marksec.t[t]);
+        long double inv = amount(inventory.t[t]);
+        long double pay = amount(accountpay.t[t]);
+        long double ltd = amount(longdebt.t[t]);
+        long double sal = amount(grossale.t[t]);
+        long double cgs = amount(goodcost.t[t]);
+        long double itx = amount(intexpen.t[t]);
+        long double m = mult;
+        long double equity = totstockeq.v[t];
+        long double culi = totalculi.v[t];
+        long double assets = totalas.v[t];
+
+        ratio[0][t] = quot(ltd + culi, equity);
+        ratio[1][t] = quot(earnbef.v[t], itx);
+        ratio[2][t] = tofloat((long double)totcuras.v[t] - culi);
+        ratio[3][t] = quot(ratio[2][t], assets);
+        ratio[4][t] = quot(totcuras.v[t], culi);
+        ratio[5][t] = quot(csh + mks + netaccrec.v[t], culi);
+        ratio[6][t] = quot(csh + mks, culi);
+        ratio[7][t] = quot(netaccrec.v[t], sal * m);
+        ratio[8][t] = tofloat(ratio[7][t] * 365.0L);
+        ratio[9][t] = quot(pay, cgs * m);
+        ratio[10][t] = tofloat(ratio[9][t] * 365.0L);
+        ratio[11][t] = quot(cgs * m, inv);
+        ratio[12][t] = quot(365.0L, ratio[11][t]);
+        ratio[13][t] = quot(sal * m, netprop.v[t]);
+        ratio[14][t] = quot(earnaft.v[t], sal);
+        ratio[15][t] = quot(earnaft.v[t] * m, assets);
+        ratio[16][t] = quot(earnaft.v[t] * m, equity);
+    }
+}
+
+// ------------------------------------------------------------ growth
+
+void growstore(int r, int c, const char* text) {
+    long double v = amount(text);
+    if (r == 5 || r == 7) v /= 100;
+    grow[r][c] = tofloat(v);
+}
+
+void growfill() {
+    char buf[9];
+    auto pass = [&](int r, int c) {
+        fillfld(buf, grow[r][c]);
+        growstore(r, c, buf);
+    };
+    grow[23][0] = 0;
+    for (int c = 1; c < 5; c++) pass(23, c);
+    for (int r = 4; r <= 7; r++)
+        for (int c = 0; c < 5; c++) pass(r, c);
+    grow[2][0] = 0;
+    for (int r : GROW_PRESENT) pass(r, 0);
+}
+
+// The present-year figures of the statements, income figures annualised.
+void fromfin() {
+    long double m = mult;
+    long double cld = amount(curldeb.t[0]);
+    long double sdebt = amount(notes.t[0]);
+    grow[1][0] = totstockeq.v[0];
+    grow[3][0] = tofloat((long double)totalculi.v[0] - cld - sdebt);
+    grow[4][0] = tofloat(sdebt);
+    grow[5][0] = tofloat(amount(sint) / 100.0L);
+    grow[6][0] = tofloat(cld + amount(longdebt.t[0]));
+    grow[7][0] = tofloat(amount(lint) / 100.0L);
+    grow[11][0] = tofloat(beforein.v[0] * m);
+    grow[16][0] = tofloat(amount(inctax.t[0]) * m);
+    grow[19][0] = tofloat(amount(divcash.t[0]) * m);
+    grow[23][0] = 0;
+    yrmult();
+}
+
+// Rows held as fractions during a year and shown in percent.
+static const int pctrows[7] = {5, 7, 12, 15, 18, 21, 22};
+
+int grproj() {
+    float (*R)[5] = grow;
+    for (int c = 0; c < 5; c++) {
+        if (c == 0) {
+            R[0][0] = 0;
+        } else {
+            R[0][c] = R[20][c - 1];
+            R[1][c] = tofloat(((long double)R[0][c] + R[23][c]) + R[1][c - 1]);
+            R[2][c] = tofloat((long double)R[9][c - 1] * R[1][c] - R[8][c - 1]);
+            R[3][c] = tofloat((((long double)R[2][c] - ((long double)R[4][c] - R[4][c - 1])) -
+                               ((long double)R[6][c] - R[6][c - 1])) +
+                              R[3][c - 1]);
+        }
+        R[8][c] = tofloat(((long double)R[3][c] + R[4][c]) + R[6][c]);
+        R[9][c] = quot(R[8][c], R[1][c]);
+        R[10][c] = tofloat((long double)R[1][c] + R[8][c]);
+        R[12][c] = quot(R[11][0], R[10][0]);
+        R[13][c] = tofloat((long double)R[4][c] * R[5][c] + (long double)R[6][c] * R[7][c]);
+        if (c > 0) R[11][c] = tofloat((long double)R[12][c] * R[10][c]);
+        R[14][c] = tofloat((long double)R[11][c] - R[13][c]);
+        R[15][c] = quot(R[16][0], R[14][0]);
+        if (c > 0) R[16][c] = tofloat((long double)R[14][c] * R[15][c]);
+        R[17][c] = tofloat((long double)R[14][c] - R[16][c]);
+        R[18][c] = quot(R[19][0], R[17][0]);
+        if (c > 0) R[19][c] = tofloat((long double)R[17][c] * R[18][c]);
+        R[20][c] = tofloat((long double)R[17][c] - R[19][c]);
+        R[21][c] = quot(R[17][c], R[1][c]);
+        R[22][c] = tofloat((1 - (long double)R[18][c]) * R[21][c]);
+        for (int r : pctrows) R[r][c] = tofloat(R[r][c] * 100.0L);
+    }
+    return 0;
+}
+
+const char* const glabel[41] = {
+    "EQUITY",
+    "  New Equity",
+    "  Reinvested Equity",
+    "  Total Equity",
+    "",
+    "Affordable New Debt",
+    "",
+    "DEBT",
+    "  Current Liabilities",
+    "  Short-Term Debt",
+    "  Interest Rate",
+    "  Long-Term Debt",
+    "  Interest Rate",
+    "",
+    "Total Debt",
+    "",
+    "Debt Equity Ratio",
+    "",
+    "Total Assets",
+    "Gross Profits",
+    "Return on Assets",
+    "",
+    "Interest Expense",
+    "",
+    "Tax Rate",
+    "",
+    "Tax Expense",
+    "",
+    "Profit after Tax",
+    "",
+    "Dividend Payout %",
+    "Dividends Paid",
+    "",
+    "Earnings Reinvested",
+    "",
+    "Net Return on Equity",
+    "",
+    "Sustainable Growth Rate",
+    "",
+    "",
+    "",
+};
+
+const GLine grline[2][19] = {
+    {{-1, 0}, {23, 0}, {0, 0}, {1, 0}, {-1, 0}, {2, 0}, {-1, 0}, {-1, 0}, {3, 0}, {4, 0},
+     {5, '%'}, {6, 0}, {7, '%'}, {-1, 0}, {8, 0}, {-1, 0}, {9, 2}, {-1, 0}, {10, 0}},
+    {{11, 0}, {12, '%'}, {-1, 0}, {13, 0}, {-1, 0}, {15, '%'}, {-1, 0}, {16, 0}, {-1, 0},
+     {17, 0}, {-1, 0}, {18, '%'}, {19, 0}, {-1, 0}, {20, 0}, {-1, 0}, {21, '%'}, {-1, 0},
+     {22, '%'}},
+};
+
+const char* const gheading[2] = {
+    "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5",
+    "PROFITABILITY              Year1     Year2     Year3     Year4     Year5",
+};

@@ -1,0 +1,196 @@
+// One data file read and computed into a Report, through the program's own
+// reader and computations. The program-wide data are the working space.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/report.h"
+
+namespace {
+
+// The readers take a bare file name in the current directory; a path is
+// read by stepping into its directory for the read and back after it.
+struct Stepin {
+    int home = -1;
+    bool ok = true;
+    explicit Stepin(const std::string& dir, std::string& why) {
+        if (dir.empty()) return;
+        home = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (home < 0 || chdir(dir.c_str()) != 0) {
+            why = dir + ": " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    ~Stepin() {
+        if (home < 0) return;
+        if (fchdir(home) != 0) std::abort();  // every later name would be wrong
+        close(home);
+    }
+};
+
+// Why the file `name` in the current directory cannot be read; "" when it can.
+std::string unreadable(const char* name) {
+    struct stat sb;
+    if (stat(name, &sb) != 0) return std::strerror(errno);
+    if (S_ISDIR(sb.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(sb.st_mode)) return "not a regular file";
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return "";
+}
+
+// Reads one data file with `reader` into the program's data. A name of at
+// most four characters is typed into `stem` (as the name field holds it:
+// leading blanks dropped, blanks to four) and made a file name by `build`,
+// which leaves it in `built`; a longer name or one with a '/' is a path.
+bool readone(const char* name, char* stem, int (*build)(), char* built, int (*reader)(),
+             std::string& shown, std::string& why) {
+    std::string n = name;
+    std::string dir;
+    if (n.size() <= 4 && n.find('/') == std::string::npos) {
+        size_t lead = n.find_first_not_of(' ');
+        n.erase(0, lead == std::string::npos ? n.size() : lead);
+        n.resize(4, ' ');
+        std::snprintf(stem, 8, "%s", n.c_str());
+        build();
+        shown = built;
+    } else {
+        size_t slash = n.rfind('/');
+        std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+        if (slash != std::string::npos) dir = slash == 0 ? "/" : n.substr(0, slash);
+        shown = n;
+        if (base.empty()) {
+            why = n + ": " + std::strerror(EISDIR);
+            return false;
+        }
+        if (base.size() > 9 || !fileok(base.c_str())) {
+            why = n + ": not a data file's name (at most 9 plain characters)";
+            return false;
+        }
+        std::snprintf(built, 10, "%s", base.c_str());
+    }
+    if (!fileok(built)) {
+        why = shown + ": not a usable file name";
+        return false;
+    }
+    Stepin in(dir, why);
+    if (!in.ok) return false;
+    reader();
+    if (nodat[0] == 'Y') return true;
+    std::string r = unreadable(built);
+    why = shown + ": " + (r.empty() ? "not a data file (no data line)" : r);
+    return false;
+}
+
+std::string rtrim(const char* s) {
+    std::string t = s;
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
+// The 27 lines (0..26) and 13 totals (27..39) in the screens' order.
+const int* screenorder() {
+    static int order[40];
+    static bool made = false;
+    if (!made) {
+        auto at = [](int k) {
+            return k < 27 ? stmtline[k].screen * 100 + stmtline[k].row
+                          : tottab[k - 27].screen * 100 + tottab[k - 27].row;
+        };
+        for (int k = 0; k < 40; ++k) order[k] = k;
+        std::stable_sort(order, order + 40, [&](int a, int b) { return at(a) < at(b); });
+        made = true;
+    }
+    return order;
+}
+
+}  // namespace
+
+bool readfile(const char* name, bool growth, std::string& shown, std::string& why) {
+    if (growth) return readone(name, gnamee, cfilenam, gfile, gopneeds, shown, why);
+    return readone(name, fnamee, filenam, vfile, opneeds, shown, why);
+}
+
+bool buildreport(const char* name, const char* gname, Report& out, std::string& why) {
+    app_reset();
+    out.lines.clear();
+    out.growlines.clear();
+    out.name = name;
+    out.path.clear();
+    if (!readfile(name, false, out.path, why)) return false;
+
+    // As the assets screen takes the set-up.
+    if (report[0] >= 'a' && report[0] <= 'z') report[0] = (char)(report[0] - 'a' + 'A');
+    mult = report[0] == 'M' ? 12 : report[0] == 'Q' ? 4 : 1;
+    rep = repof(re);
+    alltot();
+    float ratio[17][3];
+    calcrat(ratio);
+
+    if (gname) {
+        std::string gshown;
+        if (!readfile(gname, true, gshown, why)) return false;
+        growfill();
+        out.growsrc = gshown;
+    } else {
+        fromfin();
+        out.growsrc = "statements";
+    }
+    grproj();
+
+    out.periods = rep;
+    out.kind = report[0] ? report[0] : 'A';
+    out.mult = mult;
+    out.lines.resize(40);
+    for (int i = 0; i < 40; ++i) {
+        int k = screenorder()[i];
+        RepLine& l = out.lines[i];
+        if (k < 27) {
+            l = RepLine{stmtline[k].label, stmtline[k].screen, stmtline[k].row, k, -1, {}, {}};
+            l.key = stmtline[k].name;
+            for (int t = 0; t < rep; ++t) {
+                l.text[t] = rtrim(fileorder[k]->t[t]);
+                l.value[t] = tofloat(amount(fileorder[k]->t[t]));
+            }
+        } else {
+            const TotDef& d = tottab[k - 27];
+            l = RepLine{d.label, d.screen, d.row, -1, k - 27, {}, {}};
+            l.key = d.name;
+            for (int t = 0; t < rep; ++t) l.value[t] = d.v->v[t];
+        }
+    }
+    out.sint = rtrim(sint);
+    out.lint = rtrim(lint);
+    out.sintv = tofloat(amount(sint));
+    out.lintv = tofloat(amount(lint));
+    for (int k = 0; k < 17; ++k) {
+        RepRatio& r = out.ratios[k];
+        r.label = ratlabel[k];
+        r.group = ratgroup(k);
+        r.whole = ratwhole(k);
+        r.row = ratrow[k];
+        for (int t = 0; t < 3; ++t) r.value[t] = ratio[k][t];
+    }
+    std::memcpy(out.grow, grow, sizeof grow);
+    out.growlines.reserve(38);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 19; ++i)
+            out.growlines.push_back({glabel[19 * s + i], s, grline[s][i].row, grline[s][i].form});
+    return true;
+}
+
+std::string numtext(float v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}

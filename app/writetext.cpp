@@ -1,0 +1,140 @@
+// The text report: each screen's window as plain lines, with the screens'
+// own text forms, one section after another.
+#include <string>
+#include <vector>
+
+#include "app/report.h"
+
+namespace {
+
+constexpr int WIDTH = 76;  // the inside of a full-screen window
+
+// A window's inside as text; put() writes like tput, at a window position.
+struct Page {
+    std::vector<std::string> rows;
+    explicit Page(int n) : rows(n + 1, std::string(WIDTH, ' ')) {}
+    void put(int y, int x, const std::string& s) {
+        if (y < 1 || y >= (int)rows.size()) return;
+        for (size_t i = 0; i < s.size() && x - 1 + (int)i < WIDTH; ++i) rows[y][x - 1 + i] = s[i];
+    }
+    int write(FILE* out) const {
+        size_t last = 0;
+        for (size_t y = 1; y < rows.size(); ++y)
+            if (rows[y].find_first_not_of(' ') != std::string::npos) last = y;
+        for (size_t y = 1; y <= last; ++y) {
+            std::string r = rows[y];
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (std::fprintf(out, "%s\n", r.c_str()) < 0) return -1;
+        }
+        return 0;
+    }
+};
+
+// The period headings of the statement and ratio screens.
+void periodheads(Page& p, int periods) {
+    p.put(1, 43, "Present Year");
+    if (periods > 1) p.put(1, 59, "Year 2");
+    if (periods > 2) p.put(1, 70, "Year 3");
+}
+
+std::string whole(float v) {
+    char b[10];
+    wholetext(b, v);
+    return b;
+}
+
+std::string dec(float v) {
+    char b[10];
+    dectext(b, v);
+    return b;
+}
+
+std::string pct(float v) {
+    char b[16];
+    pcttext(b, sizeof b, v);
+    return b;
+}
+
+const char* kindname(char k) {
+    return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : k == 'A' ? "annual" : "annual (as typed)";
+}
+
+int statements(const Report& r, int s, FILE* out) {
+    Page p(s == 2 ? 22 : 21);
+    for (const StmtHead& h : stmthead)
+        if (h.screen == s) p.put(h.row, h.col, h.text);
+    for (const RepLine& l : r.lines) {
+        if (l.screen != s) continue;
+        p.put(l.row, l.total >= 0 ? tottab[l.total].col : 3, l.label);
+        for (int t = 0; t < r.periods; ++t)
+            p.put(l.row, 47 + 11 * t, l.total >= 0 ? whole(l.value[t]) : l.text[t]);
+    }
+    if (s == 2) {
+        p.put(21, 58, r.sint);
+        p.put(22, 58, r.lint);
+    }
+    periodheads(p, r.periods);
+    if (std::fprintf(out, "%s\n", screenname[s]) < 0) return -1;
+    return p.write(out);
+}
+
+int ratios(const Report& r, FILE* out) {
+    Page p(21);
+    for (const RatHead& h : rathead) p.put(h.row, 1, h.text);
+    for (const RepRatio& q : r.ratios) {
+        p.put(q.row, 3, q.label);
+        for (int t = 0; t < r.periods; ++t)
+            p.put(q.row, 47 + 10 * t, q.whole ? whole(q.value[t]) : dec(q.value[t]));
+    }
+    periodheads(p, r.periods);
+    if (std::fprintf(out, "RATIOS\n") < 0) return -1;
+    return p.write(out);
+}
+
+int growth(const Report& r, int s, FILE* out) {
+    Page p(21);
+    p.put(1, 1, gheading[s]);
+    int i = 0;
+    for (const RepGrowLine& g : r.growlines) {
+        if (g.screen != s) continue;
+        int y = 3 + i++;
+        p.put(y, 1, g.label);
+        if (g.row < 0) continue;
+        for (int c = 0; c < 5; ++c) {
+            float v = r.grow[g.row][c];
+            int x = 25 + 10 * c;
+            if (g.form == '%') p.put(y, x + 2, pct(v));
+            else p.put(y, x, g.form == 2 ? dec(v) : whole(v));
+        }
+    }
+    if (s == 0 && std::fprintf(out, "GROWTH PROJECTION (inputs from %s)\n", r.growsrc.c_str()) < 0) return -1;
+    return p.write(out);
+}
+
+int textbegin(FILE*) { return 0; }
+
+int textone(const Report& r, int index, FILE* out) {
+    if (index > 0 && std::fprintf(out, "\f\n") < 0) return -1;
+    if (std::fprintf(out, "%s: %d %s, %s figures (annualised by %d)\n\n", r.path.c_str(), r.periods,
+                     r.periods == 1 ? "period" : "periods", kindname(r.kind), r.mult) < 0)
+        return -1;
+    for (int s = 0; s < 3; ++s)
+        if (statements(r, s, out) != 0 || std::fprintf(out, "\n") < 0) return -1;
+    if (ratios(r, out) != 0 || std::fprintf(out, "\n") < 0) return -1;
+    for (int s = 0; s < 2; ++s)
+        if (growth(r, s, out) != 0 || (s == 0 && std::fprintf(out, "\n") < 0)) return -1;
+    return 0;
+}
+
+int textend(FILE*, int) { return 0; }
+
+}  // namespace
+
+const RepStream textstream = {textbegin, textone, textend};
+
+int writetext(const std::vector<Report>& reps, FILE* out) {
+    int i = 0;
+    for (const Report& r : reps)
+        if (textone(r, i++, out) != 0) return -1;
+    return 0;
+}
