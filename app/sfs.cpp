@@ -13,25 +13,19 @@ namespace {
 // NaN is shown in a form that fits them and still tells the size.
 void figure(char* out, size_t room, const char* fmt, float dec) {
     double v = dec;
-    if (std::isnan(v)) {
-        std::snprintf(out, room, "%8s", "nan");
-        return;
-    }
-    if (std::isinf(v)) {
-        std::snprintf(out, room, "%8s", v < 0 ? "-inf" : "inf");
-        return;
-    }
     char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    if (std::strlen(buf) <= 9) {
-        std::snprintf(out, room, "%s", buf);
-        return;
+    if (std::isnan(v)) {
+        std::snprintf(buf, sizeof buf, "%8s", "nan");
+    } else if (std::isinf(v)) {
+        std::snprintf(buf, sizeof buf, "%8s", v < 0 ? "-inf" : "inf");
+    } else {
+        std::snprintf(buf, sizeof buf, fmt, v);
+        for (int prec = 3; prec >= 0 && std::strlen(buf) > 9; --prec)
+            std::snprintf(buf, sizeof buf, "%.*e", prec, v);
     }
-    for (int prec = 3; prec >= 0; --prec) {
-        std::snprintf(buf, sizeof buf, "%.*e", prec, v);
-        if (std::strlen(buf) <= 9) break;
-    }
-    std::snprintf(out, room, "%9.9s", buf);
+    // Every cell of the place is written, so a shorter figure leaves nothing
+    // of a longer one behind, nor of its 9th cell where it wrapped.
+    std::snprintf(out, room, "%-9.9s", buf);
 }
 
 }  // namespace
