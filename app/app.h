@@ -76,6 +76,9 @@ int tput(int y, int x, const char* text);
 int flput(int y, int x, float dec);
 int fldput(int y, int x, float dec);
 int prompt(char* data, int max_len, int row, int col);
+// As prompt; true when the field was left with a text other than the one
+// it showed on entry.
+bool promptch(char* data, int max_len, int row, int col);
 void reprompt(LineItem& inch, int len, int yput);
 void reflput(int yput, const YearTotals& flash);
 void mess();

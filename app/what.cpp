@@ -280,8 +280,10 @@ static void fromfin() {
 // field is left.
 static void growfld(char* buf, bool fill, int r, int c, int y, int x) {
     if (fill) fillfld(buf, grow[r][c]);
-    prompt(buf, 8, y, x);
-    long double v = amount(buf);
+    bool typed = promptch(buf, 8, y, x);
+    // A filled field left alone keeps the table's value: its 8 cells may
+    // show only the nearest figure.
+    long double v = fill && !typed ? (long double)grow[r][c] : amount(buf);
     if (r == 5 || r == 7) v /= 100;
     grow[r][c] = tofloat(v);
 }

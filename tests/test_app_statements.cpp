@@ -473,3 +473,52 @@ TEST(Statements, AShrinkingTotalLeavesNoOldDigit) {
                      }});
     EXPECT_EQ(code, CON_EXIT_EOF);
 }
+
+TEST(Statements, AFieldPassedUnchangedKeepsATextTooLongForIt) {
+    fresh();
+    Scratch sc;
+    // Texts of 9 characters, as another program may write them: a figure,
+    // letters, a decimal; accounts receivable is typed over.
+    std::string file = "WIDE FILE \r\n1|A|123456789|abcdefghi|987654321|1.2345678|";
+    for (int k = 4; k < 27; ++k) file += "0|";
+    spit("WIDE61", file + "0|0|\r\n");
+    std::string assets = keep(assets_order(), 1);
+    assets = "\r\r" + fld("5") + assets.substr(3);
+    int code = play(START + FINANCIALS + "\rwide\r\r",
+                    {[] {
+                         // The nearest figure that fits; the letters cut as they read the same.
+                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
+                         vcon::type("\r");
+                     },
+                     [] {
+                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
+                         EXPECT_EQ(vcon::text(2 + 3, 49, 8), "abcdefgh");
+                         vcon::type("\r");
+                     },
+                     [&] { vcon::type(assets.substr(2)); },
+                     [] {
+                         EXPECT_EQ(vcon::text(2 + 5, 49, 8), "1.234568");
+                         EXPECT_EQ(vcon::text(2 + 21, 49, 9), "123456792");  // the held figure counts
+                         vcon::type("n" + keep(liabilities_order(), 1) + "n" + keep(income_order(), 1) +
+                                    "\r\rn" + save("c"));
+                     }});
+    EXPECT_EQ(code, CON_EXIT_EOF);
+    EXPECT_STREQ(cash.t[0], "123456789");
+    EXPECT_STREQ(marksec.t[0], "abcdefghi");
+    EXPECT_STREQ(accrec.t[0], "5       ");
+    EXPECT_STREQ(doubtacc.t[0], "1.2345678");
+    EXPECT_EQ(slurp("WIDE61").substr(0, 55), "WIDE FILE \r\n1|A|123456789|abcdefghi|5       |1.2345678|");
+}
+
+TEST(Statements, AFieldLeftWithAKeyWithoutCodeShowsTheHeldText) {
+    fresh();
+    const std::string F11("\0\x85", 2);
+    int code = play(START + FINANCIALS + "i1\r" + "42" + F11, {[] {
+                        EXPECT_EQ(vcon::text(2 + 2, 49, 8), "0       ");  // not the 42 typed
+                        EXPECT_EQ(vcon::attr(2 + 2, 49), vcon::attr(2 + 3, 49));
+                        vcon::type(keep(assets_order(), 1).substr(1));
+                    },
+                    [] { EXPECT_EQ(totalas.v[0], 0); }});
+    EXPECT_EQ(code, CON_EXIT_EOF);
+    EXPECT_STREQ(cash.t[0], "0");
+}
