@@ -155,6 +155,8 @@ int prn_scrn();
 
 [[noreturn]] void goodbye(int code);
 void check_f();
+// The break handler: leaves the screen as it is (the break reaches the key
+// reader as the terminate question) and returns 1, go on.
 int tkwbrk();
 // Returns 3 (fail the call) for a disk error, 0 (ignore) otherwise.
 int tkwerror(uint16_t errcode, uint16_t devword);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "platform/console.h"
 
 int tkwbrk() {
     // On the PC a break that DOS caught was echoed as "^C": the handler
