@@ -92,6 +92,9 @@ int tput(int y, int x, const char* text);
 int flput(int y, int x, float dec);
 int fldput(int y, int x, float dec);
 int prompt(char* data, int max_len, int row, int col);
+// As prompt; true when the field was left with a text other than the one
+// it showed on entry.
+bool promptch(char* data, int max_len, int row, int col);
 void reprompt(LineItem& inch, int len, int yput);
 void reflput(int yput, const YearTotals& flash);
 void mess();
@@ -205,9 +208,9 @@ const char* ratgroup(int k);
 // The growth inputs from the present-year statements (rates from sint and
 // lint, income figures annualised by mult).
 void fromfin();
-// Stores the text of the growth input field for row r, year c as the
+// Stores the value of the growth input field for row r, year c as the
 // input screen does (rates typed in percent are held as fractions).
-void growstore(int r, int c, const char* text);
+void growstore(int r, int c, long double v);
 // The table as the input screen leaves it when every field, filled from
 // the table (a saved file), is passed without a change.
 void growfill();

@@ -203,18 +203,13 @@ void calcrat(float ratio[17][3]) {
 
 // ------------------------------------------------------------ growth
 
-void growstore(int r, int c, const char* text) {
-    long double v = amount(text);
+void growstore(int r, int c, long double v) {
     if (r == 5 || r == 7) v /= 100;
     grow[r][c] = tofloat(v);
 }
 
 void growfill() {
-    char buf[9];
-    auto pass = [&](int r, int c) {
-        fillfld(buf, grow[r][c]);
-        growstore(r, c, buf);
-    };
+    auto pass = [](int r, int c) { growstore(r, c, grow[r][c]); };
     grow[23][0] = 0;
     for (int c = 1; c < 5; c++) pass(23, c);
     for (int r = 4; r <= 7; r++)

@@ -189,8 +189,10 @@ int grchek() {
 // field is left.
 static void growfld(char* buf, bool fill, int r, int c, int y, int x) {
     if (fill) fillfld(buf, grow[r][c]);
-    prompt(buf, 8, y, x);
-    growstore(r, c, buf);
+    bool typed = promptch(buf, 8, y, x);
+    // A filled field left alone keeps the table's value: its 8 cells may
+    // show only the nearest figure.
+    growstore(r, c, fill && !typed ? (long double)grow[r][c] : amount(buf));
 }
 
 static void ingrow() {

@@ -230,7 +230,8 @@ int prn_scrn();
 // Translates INCHAR/INCHAR_F of a key that is not printable into its key
 // code; Alt-X asks whether to end the program (goodbye(0) on yes).
 void check_f();
-// The Ctrl-Break handler: never ends the program. Returns 1.
+// The break handler: leaves the screen as it is (the break reaches the key
+// reader as the terminate question) and returns 1, go on.
 int tkwbrk();
 // The critical-error handler: 3 (fail the call, errno set) for a disk
 // error, 0 (ignore, after error 432) otherwise.

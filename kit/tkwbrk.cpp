@@ -3,27 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/internal.h"
-#include "platform/console.h"
+#include "kit/kit.h"
 
 int tkwbrk() {
-    int row, col;
-    con_get_cursor(&row, &col);
-    if (row >= SCRN_LEN - 1) {
-        // The whole screen one row down, a blank top row in attribute 0.
-        for (int r = SCRN_LEN; r >= 1; --r)
-            for (int c = 1; c <= SCRN_WID; ++c) {
-                uint8_t* to = scrn_cell(r, c);
-                if (!to) continue;
-                const uint8_t* from = r > 1 ? scrn_cell(r - 1, c) : nullptr;
-                to[0] = from ? from[0] : ' ';
-                to[1] = from ? from[1] : 0x00;
-            }
-        top_spot(0);
-    } else {
-        disp_msg("break received and ignored", 9);
-        set_crsr(_CURSOR.X, _CURSOR.Y);
-    }
+    // On the PC a break that DOS caught was echoed as "^C": the handler
+    // scrolled back what the echo scrolled on the last row, or noted the
+    // break on the message line. A terminal echoes nothing, and its break
+    // always reaches the key reader as the terminate question, so the screen
+    // is left as Alt-X finds it; a note here would stand in for that
+    // question on the message line, or outlive it.
     return 1;
 }
 

@@ -407,3 +407,118 @@ TEST(Statements, OnePeriodSaveAfterAThreePeriodRecall) {
     EXPECT_STREQ(cash.t[1], "2000    ");  // years 2 and 3 stay in memory
     EXPECT_STREQ(otherex.t[2], "0");
 }
+
+TEST(Statements, AShrinkingTotalLeavesNoOldDigit) {
+    // Pass 1 makes every total 100000000 (9 cells), pass 2 makes it small.
+    const std::map<LineItem*, std::pair<const char*, const char*>> typed = {
+        {&cash, {"1", ""}},         {&inventory, {"99999999", "12"}}, {&notes, {"1", ""}},
+        {&accountpay, {"99999999", "12"}}, {&commonst, {"99999999", "12"}}, {&retained, {"1", ""}},
+        {&grossale, {"99999999", "12"}},   {&goodcost, {"-1", ""}},
+    };
+    auto first = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).first) : ""; };
+    auto second = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).second) : ""; };
+    struct Shown {
+        YearTotals* v;
+        int top, row;     // the window's top screen row, the figure's window row
+        bool free_below;  // no year-3 field on the row its 9th cell wraps to
+    };
+    // Each row of figures shows its total: 9 cells, blank-padded, and for
+    // year 3 the 9th cell on the next window row (the first after the last).
+    auto check = [](std::initializer_list<Shown> rows, int last) {
+        for (const Shown& s : rows)
+            for (int p = 0; p < 3; ++p) {
+                int r = s.top + s.row;
+                if (p == 0 && r >= 10 && r <= 14) continue;  // under the change question
+                char want[16];
+                std::snprintf(want, sizeof want, "%8.0f ", (double)s.v->v[p]);
+                int col = 2 + 47 + 11 * p;
+                if (p < 2) {
+                    EXPECT_EQ(vcon::text(r, col, 9), want) << "row " << s.row << " period " << p;
+                } else {
+                    EXPECT_EQ(vcon::text(r, col, 8), std::string(want, 8)) << "row " << s.row;
+                    int below = s.top + (s.row == last ? 1 : s.row + 1);
+                    if (s.free_below) {
+                        EXPECT_EQ(vcon::ch(below, col), ' ') << "row " << s.row;
+                    }
+                }
+            }
+    };
+    fresh();
+    int code = play(START + FINANCIALS + "i3a" + pass(assets_order(), 3, first),
+                    {[&] {
+                         EXPECT_EQ(vcon::text(2 + 21, 49, 9), "100000000");
+                         vcon::type("y" + pass(assets_order(), 3, second));
+                     },
+                     [&] {
+                         EXPECT_EQ(totalas.v[2], 13);
+                         check({{&totcuras, 2, 11, true}, {&totalas, 2, 21, true}}, 21);
+                         vcon::type("n" + pass(liabilities_order(), 3, first));
+                     },
+                     [&] { vcon::type("y" + pass(liabilities_order(), 3, second)); },
+                     [&] {
+                         EXPECT_EQ(totliabeq.v[2], 26);
+                         check({{&totalculi, 2, 9, true}, {&totstockeq, 2, 17, true}, {&totliabeq, 2, 19, true}}, 21);
+                         vcon::type("n" + pass(income_order(), 3, first) + "\r\r");
+                     },
+                     [&] { vcon::type("y" + pass(income_order(), 3, second) + "\r\r"); },
+                     [&] {
+                         EXPECT_EQ(ernafdiv.v[2], 13);
+                         check({{&margross, 1, 5, true},
+                                {&beforein, 1, 11, false},
+                                {&earnbef, 1, 14, false},
+                                {&earnaft, 1, 17, false},
+                                {&ernafdiv, 1, 20, true}},
+                               22);
+                         vcon::type("n" + save("d"));
+                     }});
+    EXPECT_EQ(code, CON_EXIT_EOF);
+}
+
+TEST(Statements, AFieldPassedUnchangedKeepsATextTooLongForIt) {
+    fresh();
+    Scratch sc;
+    // Texts of 9 characters, as another program may write them: a figure,
+    // letters, a decimal; accounts receivable is typed over.
+    std::string file = "WIDE FILE \r\n1|A|123456789|abcdefghi|987654321|1.2345678|";
+    for (int k = 4; k < 27; ++k) file += "0|";
+    spit("WIDE61", file + "0|0|\r\n");
+    std::string assets = keep(assets_order(), 1);
+    assets = "\r\r" + fld("5") + assets.substr(3);
+    int code = play(START + FINANCIALS + "\rwide\r\r",
+                    {[] {
+                         // The nearest figure that fits; the letters cut as they read the same.
+                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
+                         vcon::type("\r");
+                     },
+                     [] {
+                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
+                         EXPECT_EQ(vcon::text(2 + 3, 49, 8), "abcdefgh");
+                         vcon::type("\r");
+                     },
+                     [&] { vcon::type(assets.substr(2)); },
+                     [] {
+                         EXPECT_EQ(vcon::text(2 + 5, 49, 8), "1.234568");
+                         EXPECT_EQ(vcon::text(2 + 21, 49, 9), "123456792");  // the held figure counts
+                         vcon::type("n" + keep(liabilities_order(), 1) + "n" + keep(income_order(), 1) +
+                                    "\r\rn" + save("c"));
+                     }});
+    EXPECT_EQ(code, CON_EXIT_EOF);
+    EXPECT_STREQ(cash.t[0], "123456789");
+    EXPECT_STREQ(marksec.t[0], "abcdefghi");
+    EXPECT_STREQ(accrec.t[0], "5       ");
+    EXPECT_STREQ(doubtacc.t[0], "1.2345678");
+    EXPECT_EQ(slurp("WIDE61").substr(0, 55), "WIDE FILE \r\n1|A|123456789|abcdefghi|5       |1.2345678|");
+}
+
+TEST(Statements, AFieldLeftWithAKeyWithoutCodeShowsTheHeldText) {
+    fresh();
+    const std::string F11("\0\x85", 2);
+    int code = play(START + FINANCIALS + "i1\r" + "42" + F11, {[] {
+                        EXPECT_EQ(vcon::text(2 + 2, 49, 8), "0       ");  // not the 42 typed
+                        EXPECT_EQ(vcon::attr(2 + 2, 49), vcon::attr(2 + 3, 49));
+                        vcon::type(keep(assets_order(), 1).substr(1));
+                    },
+                    [] { EXPECT_EQ(totalas.v[0], 0); }});
+    EXPECT_EQ(code, CON_EXIT_EOF);
+    EXPECT_STREQ(cash.t[0], "0");
+}

@@ -417,6 +417,25 @@ TEST(GrowthInputs, SavedFileFillsEveryField) {
     EXPECT_FLOAT_EQ(grow[23][0], 0);
 }
 
+TEST(GrowthInputs, AFilledFieldLeftAloneKeepsTheTableValue) {
+    Scratch s;
+    // Values that need more than 8 characters: the fields show the nearest
+    // figure, the table keeps what the file holds unless a field is typed over.
+    spit("WIDE62", "WIDE FILE \r\n" +
+                       line({0, 0, 0, 0, 0, 5000, 5000, 5000, 5000, 5000, 8, 8, 8, 8, 8, 1000, 1000,
+                             -12345678, 1000, 1000, 9, 9, 9, 9, 9}) +
+                       "123456790528|" + line({500, 600, 100, 50}) + "\r\n");
+    fresh();
+    EXPECT_EQ(play(title + entry + "\rwide " + std::string(25, '\r') + "7\r" + std::string(3, '\r')),
+              CON_EXIT_EOF);
+    EXPECT_EQ(trim(vcon::text(2 + 8, 27, 8)), "123457e6");
+    EXPECT_EQ(trim(vcon::text(2 + 6, 47, 8)), "-12346e3");
+    EXPECT_EQ(grow[1][0], 123456790528.0f);
+    EXPECT_EQ(grow[6][2], -12345678.0f);
+    EXPECT_EQ(grow[3][0], 7);  // typed over
+    EXPECT_EQ(grow[5][0], tofloat(0.08L));
+}
+
 TEST(GrowthInputs, RerunFromAFileKeepsAFraction) {
     Scratch s;
     spit("TEST62", saved);

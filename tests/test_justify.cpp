@@ -32,9 +32,30 @@ void start() {
     clr_scrn("");
 }
 
+// Every test puts the settings that it or justify and validate use back as
+// it found them, so that the tests run in any order in one process.
+class Settings : public ::testing::Test {
+    uint8_t period = PERIOD, comma = COMMA, format = D_FORMAT, punct = D_PUNCT, d20xx = D_20XX,
+            tone = CLR_TONE;
+
+protected:
+    void TearDown() override {
+        PERIOD = period;
+        COMMA = comma;
+        D_FORMAT = format;
+        D_PUNCT = punct;
+        D_20XX = d20xx;
+        CLR_TONE = tone;
+    }
+};
+
 }  // namespace
 
-TEST(Justify, TextCodes) {
+class Justify : public Settings {};
+class FldLen : public Settings {};
+class Validate : public Settings {};
+
+TEST_F(Justify, TextCodes) {
     struct Case {
         int code;
         const char* in;
@@ -60,7 +81,7 @@ TEST(Justify, TextCodes) {
         EXPECT_EQ(J(c.code, c.in, c.len), c.out) << "code " << c.code << " [" << c.in << "] len " << c.len;
 }
 
-TEST(Justify, DigitCodes) {
+TEST_F(Justify, DigitCodes) {
     struct Case {
         int code;
         const char* in;
@@ -80,7 +101,7 @@ TEST(Justify, DigitCodes) {
         EXPECT_EQ(J(c.code, c.in, c.len), c.out) << "code " << c.code << " [" << c.in << "] len " << c.len;
 }
 
-TEST(Justify, NumberLayout) {
+TEST_F(Justify, NumberLayout) {
     struct Case {
         int code;
         const char* in;
@@ -117,14 +138,14 @@ TEST(Justify, NumberLayout) {
             << "code " << c.code << " [" << c.in << "] len " << c.len << " dec " << c.dec;
 }
 
-TEST(Justify, OtherPeriodAndComma) {
+TEST_F(Justify, OtherPeriodAndComma) {
     PERIOD = ',';
     COMMA = '.';
     EXPECT_EQ(J(5, "-1234,5", 7, 2), blanks(4) + "1.234,50-");
     EXPECT_EQ(J(6, "1234,5", 7, 2), blanks(4) + "1234,50");
 }
 
-TEST(Justify, EmptyForNoWidth) {
+TEST_F(Justify, EmptyForNoWidth) {
     // The width check comes before the code check: no exit here.
     for (int code : {0, 4, 6, 9, -1}) {
         EXPECT_EQ(J(code, "abc", -1, 2), "") << code;
@@ -135,7 +156,7 @@ TEST(Justify, EmptyForNoWidth) {
     EXPECT_EQ(J(6, "", 0, 1), " 0.0");
 }
 
-TEST(Justify, WidthsAreClampedWhateverIsPassed) {
+TEST_F(Justify, WidthsAreClampedWhateverIsPassed) {
     struct Case {
         int code, len, dec;
         size_t width;
@@ -155,7 +176,7 @@ TEST(Justify, WidthsAreClampedWhateverIsPassed) {
     }
 }
 
-TEST(Justify, Dates) {
+TEST_F(Justify, Dates) {
     DateRec d{15, 12, 31};
     EXPECT_EQ(J(7, (const char*)&d, 8), "12/31/95");
     DateRec e{-80, 0, 0};
@@ -167,7 +188,7 @@ TEST(Justify, Dates) {
     EXPECT_EQ(small[3], 'Z');
 }
 
-TEST(Justify, UnsupportedCodeEndsTheProgram) {
+TEST_F(Justify, UnsupportedCodeEndsTheProgram) {
     for (int code : {9, -1}) {
         start();
         uint32_t before = vcon::state().now;
@@ -182,7 +203,7 @@ TEST(Justify, UnsupportedCodeEndsTheProgram) {
     }
 }
 
-TEST(FldLen, Widths) {
+TEST_F(FldLen, Widths) {
     struct Case {
         int code, len, dec, width;
     } cases[] = {
@@ -195,7 +216,7 @@ TEST(FldLen, Widths) {
         EXPECT_EQ(fld_len(c.code, c.len, c.dec), c.width) << c.code << " " << c.len << " " << c.dec;
 }
 
-TEST(Validate, Dates) {
+TEST_F(Validate, Dates) {
     struct Case {
         char format;
         int d20xx;
@@ -225,7 +246,7 @@ TEST(Validate, Dates) {
     }
 }
 
-TEST(Validate, DateFirstCharacter) {
+TEST_F(Validate, DateFirstCharacter) {
     start();
     char ok[] = " 1/05/95";
     EXPECT_EQ(validate(ok, 7, 8, 0), 1);
@@ -239,7 +260,7 @@ TEST(Validate, DateFirstCharacter) {
     EXPECT_STREQ(iso, "05/02/30");
 }
 
-TEST(Validate, Numbers) {
+TEST_F(Validate, Numbers) {
     struct Case {
         const char* text;
         int just, len, ok;

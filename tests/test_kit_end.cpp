@@ -102,30 +102,31 @@ TEST(KitEnd, ExitCheckWarnsWhenGoodbyeWasBypassed) {
     EXPECT_EQ(vcon::row(24), std::string(80, ' '));
 }
 
-TEST(KitBreak, InAWindowShowsTheMessage) {
-    start();
-    set_crsr(5, 9);
-    EXPECT_EQ(con_call_break_handler(), 1);  // installed by the start-up
-    EXPECT_EQ(vcon::text(25, 1, 39), blanks(6) + "break received and ignored #    9");
-    int r, c;
-    vcon::cursor(&r, &c);
-    EXPECT_EQ(r, 5);
-    EXPECT_EQ(c, 8);
-}
-
-TEST(KitBreak, OnTheBottomRowScrollsDown) {
-    start();
-    set_clr(1, low);
-    scrn_map("second", 2, 1);
-    scrn_map("last", 25, 70);
-    con_cursor(24, 3);
-    EXPECT_EQ(tkwbrk(), 1);
-    EXPECT_EQ(vcon::text(3, 1, 6), "second");
-    EXPECT_EQ(vcon::attr(3, 1), 0x17);
-    EXPECT_EQ(vcon::text(2, 1, 13), "Memory =100% ");  // old row 1
-    EXPECT_EQ(vcon::text(25, 70, 4), "    ");  // the old bottom row is gone
-    EXPECT_EQ(vcon::text(1, 1, 13), "Memory =100% ");  // row 1 redrawn
-    EXPECT_EQ(vcon::attr(1, 14), 0x00);
+TEST(KitBreak, LeavesTheScreenAndTheCursor) {
+    // In a window and on the bottom row alike: nothing to undo, nothing noted.
+    struct Case {
+        int row0, col0;
+    } cases[] = {{5, 8}, {24, 3}};
+    auto cells = [] {
+        std::string s;
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) s += {(char)vcon::ch(r, c), (char)vcon::attr(r, c)};
+        return s;
+    };
+    for (const Case& k : cases) {
+        start();
+        set_clr(1, low);
+        scrn_map("second", 2, 1);
+        scrn_map("last", 25, 70);
+        con_cursor(k.row0, k.col0);
+        std::string before = cells();
+        EXPECT_EQ(con_call_break_handler(), 1);  // installed by the start-up
+        EXPECT_EQ(cells(), before) << k.row0;
+        int r, c;
+        vcon::cursor(&r, &c);
+        EXPECT_EQ(r, k.row0);
+        EXPECT_EQ(c, k.col0);
+    }
 }
 
 TEST(KitBreak, CriticalErrors) {

@@ -149,3 +149,26 @@ TEST(Ratio, ScreenShowsOneColumnPerPeriod) {
         }
     }
 }
+
+TEST(Ratio, ScreenShowsEachRatioInItsForm) {
+    // The days and the working capital as whole numbers, the rest with two
+    // decimals; values chosen so that each form shows.
+    fresh();
+    rep = 1;
+    mult = 1;
+    figures(0);
+    EXPECT_EQ(ratios(), CON_EXIT_EOF);
+    struct Row {
+        int y;
+        const char* text;
+    } rows[] = {
+        {2, "0.82"},  {3, "5.00"},  {5, "400"},   {6, "0.20"},  {7, "2.00"},  {8, "0.90"},
+        {9, "0.40"},  {11, "0.20"}, {12, "73"},   {13, "0.25"}, {14, "91"},   {15, "1.50"},
+        {16, "243"},  {17, "1.00"}, {19, "0.08"}, {20, "0.04"}, {21, "0.07"},
+    };
+    for (auto& r : rows) {
+        char want[16];
+        std::snprintf(want, sizeof want, "%8s", r.text);
+        EXPECT_EQ(vcon::text(2 + r.y, 49, 8), want) << "row " << r.y;
+    }
+}

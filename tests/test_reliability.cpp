@@ -86,6 +86,65 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
     }
 }
 
+// An interrupt asks the terminate question as Alt-X does, over the same
+// screen: two runs with the same keys, one interrupted where the other has
+// Alt-X, at the menu bar, in a field and at the question itself.
+TEST(Signals, AnInterruptLooksAsAltXDoes) {
+    SKIP_WITHOUT_TMUX();
+    Pane p[2];
+    for (Pane& q : p) ASSERT_TRUE(q.start("xterm-256color") && tmuxpane::to_menu(q));
+    // A pane once it has stopped changing, the host's gauges masked.
+    auto settled = [](const Pane& q) {
+        std::string a = q.screen(true), b;
+        for (int i = 0; i < 50 && a != b; ++i) {
+            b = a;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            a = q.screen(true);
+        }
+        // A gauge may read 99 in one pane and 100 in the other.
+        for (size_t i = 0; i < a.size() && a[i] != '\n'; ++i)
+            if (a[i] >= '0' && a[i] <= '9') a[i] = '#';
+        for (size_t i; (i = a.find("=###%")) != std::string::npos;) a.replace(i, 5, "= ##%");
+        return a;
+    };
+    const std::string question = "Do you want to terminate? Y,N";
+    // The screens with the question up and after it is answered with n.
+    auto compare = [&](const char* place) {
+        SCOPED_TRACE(place);
+        std::string up[2], after[2];
+        for (int k = 0; k < 2; ++k) {
+            if (k == 0) kill(p[0].pid, SIGINT);
+            else p[1].keys({"M-x"});
+            ASSERT_TRUE(p[k].shows(question)) << p[k].screen();
+            up[k] = settled(p[k]);
+            p[k].type("n");
+            Pane::wait([&] { return settled(p[k]) != up[k]; }, 1);  // at the question nothing changes
+            after[k] = settled(p[k]);
+        }
+        EXPECT_EQ(up[0], up[1]);
+        EXPECT_EQ(after[0], after[1]);
+    };
+    compare("menu bar");
+    for (Pane& q : p) {
+        q.type("f");
+        q.keys({"Enter"});
+        ASSERT_TRUE(q.shows("Recall Data from a (F)ile"));
+        q.type("i");
+        ASSERT_TRUE(q.shows("Enter the number of years"));
+    }
+    compare("field");
+    for (Pane& q : p) {
+        q.keys({"M-x"});
+        ASSERT_TRUE(q.shows(question));
+    }
+    compare("terminate question");
+    for (Pane& q : p) {
+        q.type("y");
+        EXPECT_EQ(q.status(), 0);
+        EXPECT_TRUE(q.modes_kept());
+    }
+}
+
 // strace can slow a system call down, so that a signal can be sent while
 // the program is inside it.
 bool have_strace() {
