@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -422,10 +423,10 @@ public:
     }
 };
 
-// A refused allocation where nothing can catch it, as in the program
-// (the test's own runner would catch it here).
-void* volatile kept;
-void refused_allocation() noexcept { kept = ::operator new(size_t(1) << 62); }
+// A refused allocation, as a failing operator new gives it, where nothing
+// can catch it (the test's own runner would here, as the program does not).
+[[noreturn]] void refuse() { throw std::bad_alloc(); }
+void refused_allocation() noexcept { refuse(); }
 
 }  // namespace
 
