@@ -51,7 +51,7 @@ public:
     int64_t free_memory() override { return in->free_memory(); }
     void tone(int divisor) override { in->tone(divisor); }
     bool prn_open() override { return in->prn_open(); }
-    bool prn_put(uint8_t ch) override { return in->prn_put(ch); }
+    bool prn_write(const uint8_t* d, size_t n) override { return in->prn_write(d, n); }
     void prn_close() override { in->prn_close(); }
     int get_break() override { return in->get_break(); }
     void set_break(int on) override { in->set_break(on); }

@@ -12,6 +12,14 @@ namespace {
 
 const char IDENT[] = " KORVANTA window kit 2.0";
 
+// Also the end of a failed allocation anywhere later on: the screen may
+// not be writable then, and standard output reaches the user in any case.
+[[noreturn]] void no_heap() {
+    std::fputs("No Heap memory - #204\n", stdout);
+    std::fflush(stdout);
+    goodbye(204);
+}
+
 [[noreturn]] void no_heap_on_screen() {
     disp_err("No Heap memory", 204);
     goodbye(204);
@@ -21,6 +29,7 @@ void start_up() {
     _brkflag = (int16_t)con_get_break();
     con_set_break(0);
     con_on_break(tkwbrk);
+    con_on_no_memory(no_heap);
 
     _SIZMEM = con_free_memory();
     if (MAX_WIND > 65000) MAX_WIND = 65000;
@@ -42,11 +51,7 @@ void start_up() {
     MAX_WIND -= 3 * SCRN_WID + 11 * _WINDW;
     WINDOW = _WINDW ? (WINDW*)std::calloc(_WINDW, sizeof(WINDW)) : nullptr;
     MEM_LINE = (uint8_t*)std::calloc(2 * SCRN_WID + 3, 1);
-    if (!WINDOW || !MEM_LINE) {
-        std::fputs("No Heap memory - #204\n", stdout);
-        std::fflush(stdout);
-        goodbye(204);
-    }
+    if (!WINDOW || !MEM_LINE) no_heap();
     _DOFF = (uint16_t)(uintptr_t)MEM_LINE;
     _DSEG = (uint16_t)((uintptr_t)MEM_LINE >> 16);
 

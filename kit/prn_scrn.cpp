@@ -1,6 +1,7 @@
 // The screen as plain text to the printer: a header naming the current
 // window, every row with CR LF, a form feed.
 #include <cstdio>
+#include <string>
 
 #include "kit/internal.h"
 #include "platform/console.h"
@@ -11,16 +12,10 @@ namespace {
 const char GRAPHIC[] = "<>###||||##||\\/##\\\\--|-+||\\/--|-+----####++//";
 static_assert(sizeof GRAPHIC - 1 == 218 - 174 + 1);
 
-uint8_t printable(uint8_t c) {
-    if (c >= 32 && c <= 126) return c;
-    if (c >= 174 && c <= 218) return (uint8_t)GRAPHIC[c - 174];
+char printable(uint8_t c) {
+    if (c >= 32 && c <= 126) return (char)c;
+    if (c >= 174 && c <= 218) return GRAPHIC[c - 174];
     return '#';
-}
-
-int failed() {
-    con_prn_close();
-    disp_err("Printer failure", 325);
-    return -1;
 }
 
 }  // namespace
@@ -28,22 +23,27 @@ int failed() {
 int prn_scrn() {
     char header[64];
     std::snprintf(header, sizeof header, "%s%u\n\n", "\n\n The current window is ", (unsigned)W_NUM);
-    if (!con_prn_open()) {
-        disp_err("Printer failure", 325);
-        return -1;
-    }
+    // The page goes to the printer in one piece: a printer file shared by
+    // two programs then holds whole pages, never a mixture.
+    std::string page;
+    page.reserve(sizeof header * 2 + (size_t)SCRN_LEN * (SCRN_WID + 2) + 1);
     for (const char* p = header; *p; ++p) {
-        if (*p == '\n' && !con_prn_put('\r')) return failed();
-        if (!con_prn_put((uint8_t)*p)) return failed();
+        if (*p == '\n') page += '\r';
+        page += *p;
     }
     for (int r = 1; r <= SCRN_LEN; ++r) {
         for (int c = 1; c <= SCRN_WID; ++c) {
             const uint8_t* cell = scrn_cell(r, c);
-            if (!con_prn_put(printable(cell ? cell[0] : ' '))) return failed();
+            page += printable(cell ? cell[0] : ' ');
         }
-        if (!con_prn_put('\r') || !con_prn_put('\n')) return failed();
+        page += "\r\n";
     }
-    if (!con_prn_put('\f')) return failed();
+    page += '\f';
+    bool ok = con_prn_open() && con_prn_write((const uint8_t*)page.data(), page.size());
     con_prn_close();
+    if (!ok) {
+        disp_err("Printer failure", 325);
+        return -1;
+    }
     return 0;
 }

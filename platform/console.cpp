@@ -10,6 +10,7 @@ namespace {
 ConBackend* backend = nullptr;
 int cur_row = 0, cur_col = 0;
 int (*break_handler)() = nullptr;
+void (*no_memory_handler)() = nullptr;
 void (*exit_fn)() = nullptr;
 std::string outcome;
 bool exiting = false;
@@ -19,6 +20,7 @@ void con_set_backend(ConBackend* b) {
     backend = b;
     cur_row = cur_col = 0;
     break_handler = nullptr;
+    no_memory_handler = nullptr;
     exit_fn = nullptr;
     outcome.clear();
     exiting = false;
@@ -59,7 +61,7 @@ bool con_disk_free(uint64_t* a, uint64_t* t) { return backend->disk_free(a, t); 
 int64_t con_free_memory() { return backend->free_memory(); }
 void con_tone(int divisor) { backend->tone(divisor); }
 bool con_prn_open() { return backend->prn_open(); }
-bool con_prn_put(uint8_t ch) { return backend->prn_put(ch); }
+bool con_prn_write(const uint8_t* data, size_t n) { return backend->prn_write(data, n); }
 void con_prn_close() { backend->prn_close(); }
 int con_get_break() { return backend->get_break(); }
 void con_set_break(int on) { backend->set_break(on); }
@@ -71,6 +73,11 @@ void con_poll_end() {
 
 void con_on_break(int (*handler)()) { break_handler = handler; }
 int con_call_break_handler() { return break_handler ? break_handler() : 0; }
+
+void con_on_no_memory(void (*handler)()) { no_memory_handler = handler; }
+void con_call_no_memory() {
+    if (no_memory_handler) no_memory_handler();
+}
 
 void con_atexit(void (*fn)()) { exit_fn = fn; }
 void con_outcome(const char* line) { outcome = line ? line : ""; }

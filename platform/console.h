@@ -5,6 +5,7 @@
 // Two backends provide them: the terminal (ncursesw) and the virtual one,
 // in memory, for tests. The kit cannot tell them apart.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int CON_ROWS = 25;
@@ -20,6 +21,8 @@ constexpr double CON_TICK_HZ = 1193182.0 / 65536.0;
 
 // Exit code used when the input ends or a terminating signal arrives.
 constexpr int CON_EXIT_EOF = 1;
+// Exit code of a failed allocation that no handler took (see con_on_no_memory).
+constexpr int CON_EXIT_NO_MEMORY = 204;
 
 class ConBackend {
 public:
@@ -43,8 +46,12 @@ public:
     virtual int64_t free_memory() = 0;
     // 0 stops the tone; otherwise starts 1193182 / divisor Hz.
     virtual void tone(int divisor) = 0;
+    // The printer: opened for appending, then each page handed over in one
+    // piece, so pages of two programs never mix. False on any failure: no
+    // printer, a refused or short write, or a device that takes nothing
+    // within its time-out.
     virtual bool prn_open() = 0;
-    virtual bool prn_put(uint8_t ch) = 0;
+    virtual bool prn_write(const uint8_t* data, size_t n) = 0;
     virtual void prn_close() = 0;
     // Break checking (the terminal's signal keys).
     virtual int get_break() = 0;
@@ -85,7 +92,7 @@ bool con_disk_free(uint64_t* avail, uint64_t* total);
 int64_t con_free_memory();
 void con_tone(int divisor);
 bool con_prn_open();
-bool con_prn_put(uint8_t ch);
+bool con_prn_write(const uint8_t* data, size_t n);
 void con_prn_close();
 int con_get_break();
 void con_set_break(int on);
@@ -102,12 +109,21 @@ void con_poll_end();
 void con_on_break(int (*handler)());
 int con_call_break_handler();
 
+// A failed allocation (operator new) anywhere ends the program through this
+// handler, called in normal context once the console has set aside the
+// memory an orderly end needs; it must not return. Without one the console
+// puts the terminal back, says so on standard error and ends with
+// CON_EXIT_NO_MEMORY.
+void con_on_no_memory(void (*handler)());
+void con_call_no_memory();
+
 // The run-time's at-exit list: one function, run by con_exit before the
 // backend ends the program.
 void con_atexit(void (*fn)());
 // The line that tells how the program ended (the bottom-row outcome or the
 // exit-check warning); the terminal backend repeats it on standard output
-// once the terminal is back to its normal screen.
+// once the terminal is back to a normal screen of its own (where the
+// terminal has no second screen, the last screen stays with the line on it).
 void con_outcome(const char* line);
 const char* con_outcome_text();
 [[noreturn]] void con_exit(int code);

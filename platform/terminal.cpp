@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <ctime>
 #include <cwchar>
 #include <deque>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -46,9 +49,30 @@ volatile sig_atomic_t term_active = 0;
 struct termios shell_modes;
 char reset_seq[256];
 size_t reset_len = 0;
+// File status flags of standard input and output as found: another program
+// may have left them non-blocking, which would make every stalled write spin.
+int in_flags = -1, out_flags = -1;
+
+// The program's own lines to standard output wait here while the terminal
+// shows the program's screen (they would vanish with a second screen, or
+// land in the middle of the screen), and follow once the terminal is back.
+// A fixed buffer, so that the crash handler can still write it out; what
+// does not fit is dropped.
+char held[1 << 16];
+volatile size_t held_len = 0;
+FILE* real_stdout = nullptr;
+
+// Set aside at start-up and given back when an allocation fails, so that
+// the orderly end has memory to run in.
+void* reserve = nullptr;
+constexpr size_t RESERVE_BYTES = 256 << 10;
+std::terminate_handler next_terminate = nullptr;
 
 SCREEN* scr = nullptr;
 FILE* screen_out = nullptr;
+// The terminal shows the program on a screen of its own (smcup), so the
+// shell's screen comes back at the end.
+bool alt_screen = false;
 bool utf8 = false;
 bool mono = false;
 bool colours16 = false;
@@ -62,6 +86,10 @@ std::deque<uint8_t> keys;
 bool input_eof = false;
 int64_t last_byte_ns = 0;
 
+// Keys read ahead are held to this many; the rest wait in the terminal's
+// own input queue, whose size the system bounds, however much is pasted.
+constexpr size_t KEY_ROOM = 256;
+
 bool too_small = false;
 bool redraw_all = true;
 uint8_t shown[sizeof con_screen];
@@ -71,6 +99,9 @@ wchar_t glyph[256];
 
 int tone_divisor = 0;
 int prn_fd = -1;
+bool prn_regular = false;
+// How long a printer may take nothing before it counts as off line.
+constexpr int64_t PRN_TIMEOUT_NS = 5 * NS;
 
 int64_t mono_start_ns = 0;
 int64_t tod_start_ns = 0;
@@ -99,15 +130,79 @@ void on_signal(int sig) {
     errno = saved;
 }
 
-// Only async-signal-safe calls: put the terminal back, then die as the
-// signal would have made us.
-void on_crash(int sig) {
-    if (term_active) {
-        tcsetattr(IN_FD, TCSANOW, &shell_modes);
-        (void)!write(OUT_FD, reset_seq, reset_len);
+void put_back_flags() {
+    if (in_flags >= 0) fcntl(IN_FD, F_SETFL, in_flags);
+    if (out_flags >= 0) fcntl(OUT_FD, F_SETFL, out_flags);
+}
+
+void clear_nonblock() {
+    if (in_flags < 0) in_flags = fcntl(IN_FD, F_GETFL);
+    if (out_flags < 0) out_flags = fcntl(OUT_FD, F_GETFL);
+    if (in_flags >= 0) fcntl(IN_FD, F_SETFL, in_flags & ~O_NONBLOCK);
+    if (out_flags >= 0) fcntl(OUT_FD, F_SETFL, out_flags & ~O_NONBLOCK);
+}
+
+void write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t k = write(fd, p, n);
+        if (k > 0) {
+            p += k;
+            n -= (size_t)k;
+        } else if (k < 0 && errno == EAGAIN) {
+            struct pollfd w = {fd, POLLOUT, 0};
+            poll(&w, 1, -1);
+        } else if (!(k < 0 && errno == EINTR)) {
+            return;
+        }
     }
+}
+
+// Only async-signal-safe calls: the terminal's modes, its normal screen and
+// cursor, then the program's held lines.
+void restore_in_haste() {
+    if (term_active) {
+        term_active = 0;
+        tcsetattr(IN_FD, TCSANOW, &shell_modes);
+        write_all(OUT_FD, reset_seq, reset_len);
+    }
+    put_back_flags();
+    size_t n = held_len;
+    held_len = 0;
+    write_all(OUT_FD, held, n);
+}
+
+// Puts the terminal back, then dies as the signal would have made us, so a
+// core dump is still made.
+void on_crash(int sig) {
+    restore_in_haste();
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+ssize_t hold_write(void*, const char* buf, size_t n) {
+    size_t len = held_len, room = sizeof held - len, k = n < room ? n : room;
+    std::memcpy(held + len, buf, k);
+    held_len = len + k;
+    return (ssize_t)n;
+}
+
+// Standard output through the held buffer, unbuffered in stdio itself so
+// that everything written is in `held` at once.
+void hold_stdout() {
+    cookie_io_functions_t io = {nullptr, hold_write, nullptr, nullptr};
+    FILE* f = fopencookie(nullptr, "w", io);
+    if (!f) return;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::fflush(stdout);
+    real_stdout = stdout;
+    stdout = f;
+}
+
+void release_held() {
+    std::fflush(stdout);
+    size_t n = held_len;
+    held_len = 0;
+    write_all(OUT_FD, held, n);
 }
 
 void catch_signal(int sig, void (*fn)(int), int flags) {
@@ -122,10 +217,12 @@ void catch_signal(int sig, void (*fn)(int), int flags) {
 void add_reset(const char* cap) {
     const char* s = tigetstr(cap);
     if (!s || s == (char*)-1) return;
-    size_t n = std::strlen(s);
-    if (reset_len + n >= sizeof reset_seq) return;
-    std::memcpy(reset_seq + reset_len, s, n);
-    reset_len += n;
+    // Without its padding ("$<2>"), which only tputs understands.
+    for (; *s && reset_len < sizeof reset_seq; ++s) {
+        const char* end = s[0] == '$' && s[1] == '<' ? std::strchr(s, '>') : nullptr;
+        if (end) s = end;
+        else reset_seq[reset_len++] = *s;
+    }
 }
 
 // The terminal as it was found: modes, colours, normal screen, cursor.
@@ -134,24 +231,36 @@ void restore_terminal() {
     term_active = 0;
     endwin();
     tcsetattr(IN_FD, TCSADRAIN, &shell_modes);
+    put_back_flags();
 }
 
-void write_outcome() {
-    // The program's own lines to standard output were held back until now.
-    std::fflush(stdout);
+// Once the terminal is back: the program's held lines, then the outcome
+// line unless the screen still shows it.
+void hand_back(bool outcome_shown) {
+    release_held();
+    if (real_stdout) stdout = real_stdout;
     std::string line = con_outcome_text();
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) {
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+    if (!outcome_shown && !line.empty()) {
+        line += '\n';
+        write_all(OUT_FD, line.data(), line.size());
     }
 }
 
 void restore_at_exit() {
     if (!term_active) return;
     restore_terminal();
-    write_outcome();
+    hand_back(false);
+}
+
+// Where the terminal has no second screen the last screen stays, and the
+// shell's prompt must start below it, not over its bottom row (which
+// ncurses would also clear on leaving).
+void leave_screen_below() {
+    if (alt_screen || !term_active || LINES > CON_ROWS) return;
+    move(LINES - 1, 0);
+    refresh();
+    write_all(fileno(screen_out), "\r\n", 2);
 }
 
 void apply_modes() {
@@ -311,11 +420,12 @@ void resize() {
 
 void suspend() {
     restore_terminal();
-    std::fflush(stdout);
+    release_held();
     catch_signal(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);
     // Continued: back to the program's modes and a full repaint.
     catch_signal(SIGTSTP, on_signal, SA_RESTART);
+    clear_nonblock();
     term_active = 1;
     reset_prog_mode();
     redraw_all = true;
@@ -407,8 +517,9 @@ bool pump(int64_t deadline, bool for_key) {
         }
         int timeout = wait < 0 ? -1 : (int)((wait + 999999) / 1000000);
         struct pollfd fds[2] = {{wake_fd[0], POLLIN, 0}, {IN_FD, POLLIN, 0}};
-        // While the terminal is too small, typed keys wait in its queue.
-        nfds_t n = too_small || input_eof ? 1 : 2;
+        // While the terminal is too small, or enough keys are read ahead,
+        // typed keys wait in its queue.
+        nfds_t n = too_small || input_eof || keys.size() >= KEY_ROOM ? 1 : 2;
         int r = poll(fds, n, timeout);
         if (r < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -417,6 +528,24 @@ bool pump(int64_t deadline, bool for_key) {
         }
         if (fds[0].revents) drain_wake();
         if (n == 2 && fds[1].revents) read_input();
+    }
+}
+
+// Waits for the printer to take more, as a PC waits for a busy printer:
+// until the deadline passes, a signal ends the program, or Ctrl-Break
+// (which the key reader then gets) stops the page.
+bool wait_printer(int64_t deadline) {
+    for (;;) {
+        service();
+        if (sig_break) return false;
+        int64_t left = deadline - mono_ns();
+        if (left <= 0) return false;
+        struct pollfd fds[2] = {{wake_fd[0], POLLIN, 0}, {prn_fd, POLLOUT, 0}};
+        int r = poll(fds, 2, (int)((left + 999999) / 1000000));
+        if (r < 0 && errno != EINTR && errno != EAGAIN) return false;
+        if (r <= 0) continue;
+        if (fds[0].revents) drain_wake();
+        if (fds[1].revents) return true;  // writable, or an error the write tells
     }
 }
 
@@ -505,19 +634,33 @@ public:
         prn_close();
         const char* name = std::getenv("KORVANTA_PRINTER");
         if (!name || !*name) name = "korvanta.prn";
-        prn_fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        return prn_fd >= 0;
+        // Never waits here: a FIFO that no program reads is a printer off line.
+        prn_fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (prn_fd < 0) return false;
+        struct stat st;
+        prn_regular = fstat(prn_fd, &st) == 0 && S_ISREG(st.st_mode);
+        return true;
     }
 
-    bool prn_put(uint8_t ch) override {
+    bool prn_write(const uint8_t* data, size_t n) override {
         if (prn_fd < 0) return false;
-        // Unbuffered, so a failing device is known at the byte it fails.
-        for (;;) {
-            ssize_t n = write(prn_fd, &ch, 1);
-            if (n == 1) return true;
-            if (n < 0 && errno == EINTR) continue;
-            return false;
+        int64_t deadline = mono_ns() + PRN_TIMEOUT_NS;
+        size_t done = 0;
+        while (done < n) {
+            ssize_t k = write(prn_fd, data + done, n - done);
+            if (k > 0) {
+                done += (size_t)k;
+                // A file takes a page whole or the disc is full; the rest
+                // written later could land after another program's page.
+                if (prn_regular && done < n) return false;
+                deadline = mono_ns() + PRN_TIMEOUT_NS;
+            } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!wait_printer(deadline)) return false;
+            } else {
+                return false;  // EPIPE among them: the reading program went away
+            }
         }
+        return true;
     }
 
     void prn_close() override {
@@ -538,10 +681,16 @@ public:
 
     [[noreturn]] void finish(int code) override {
         prn_close();
-        // A terminal without an alternate screen keeps this last screen.
-        if (!sig_exit) present_screen();
+        // A terminal without a second screen keeps this last screen, the
+        // outcome on its bottom row.
+        bool shown = false;
+        if (!sig_exit && term_active) {
+            present_screen();
+            shown = !alt_screen && !too_small;
+        }
+        leave_screen_below();
         restore_terminal();
-        write_outcome();
+        hand_back(shown);
         std::exit(code);
     }
 };
@@ -550,10 +699,53 @@ Terminal backend;
 
 // Nothing is drawn or buffered yet; _exit also spares us what a failed
 // newterm leaves allocated.
-[[noreturn]] void fail(const char* what, const char* detail) {
-    std::fprintf(stderr, "korvanta: %s%s\n", what, detail);
+[[noreturn]] void fail(const char* what, const char* detail, const char* remedy = "", int code = 202) {
+    put_back_flags();
+    std::fprintf(stderr, "korvanta: %s%s%s\n", what, detail, remedy);
     std::fflush(stderr);
-    _exit(202);
+    _exit(code);
+}
+
+[[noreturn]] void fail_errno(const char* what) {
+    int e = errno;
+    fail(what, ": ", std::strerror(e), e == ENOMEM ? CON_EXIT_NO_MEMORY : 202);
+}
+
+// A failed allocation: the kit's orderly end, with the reserve to run in;
+// should that run short as well, or before the kit has a handler, the
+// terminal is put back in haste and the shortage said on standard error.
+[[noreturn]] void out_of_memory() {
+    static bool again = false;
+    if (!again) {
+        again = true;
+        std::free(reserve);
+        reserve = nullptr;
+        con_call_no_memory();
+    }
+    restore_in_haste();
+    const char text[] = "korvanta: not enough memory\n";
+    write_all(STDERR_FILENO, text, sizeof text - 1);
+    _exit(CON_EXIT_NO_MEMORY);
+}
+
+// An exception that nobody catches. Allocation failures are not checked at
+// every call: they end up here and end the program as a shortage. Anything
+// else puts the terminal back before the run-time reports it and aborts.
+[[noreturn]] void on_terminate() {
+    bool no_memory = false;
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            no_memory = true;
+        } catch (...) {
+        }
+    }
+    if (no_memory) out_of_memory();
+    restore_terminal();
+    release_held();
+    if (next_terminate) next_terminate();
+    std::abort();
 }
 
 void build_glyphs() {
@@ -577,40 +769,63 @@ void start_clock() {
 }  // namespace
 
 void con_use_terminal() {
+    reserve = std::malloc(RESERVE_BYTES);
+    next_terminate = std::set_terminate(on_terminate);
     if (!isatty(IN_FD) || !isatty(OUT_FD))
         fail("standard input and output must be a terminal", "");
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    if (tcgetattr(IN_FD, &shell_modes) != 0) fail("cannot read the terminal's modes", "");
+    if (tcgetattr(IN_FD, &shell_modes) != 0) fail_errno("cannot read the terminal's modes");
     brk_at_start = (shell_modes.c_lflag & ISIG) ? 1 : 0;
 
-    if (pipe2(wake_fd, O_NONBLOCK | O_CLOEXEC) != 0) fail("cannot set up the input", "");
-    // Installed before newterm, so that ncurses leaves these signals to us.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT})
+    if (pipe2(wake_fd, O_NONBLOCK | O_CLOEXEC) != 0) fail_errno("cannot set up the input");
+    // Every signal whose default would end the program ends it in order
+    // (128 + n) at the next wait; these are installed before newterm, so
+    // that ncurses leaves them to us.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
         catch_signal(sig, on_signal, SA_RESTART);
-    // A write past a file-size limit then fails with an error the save reports.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, on_signal, SA_RESTART);
+    // A write past a file-size limit, or to a printer whose reader has gone,
+    // then fails with an error the program reports.
     signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
 
     const char* term = std::getenv("TERM");
-    if (!term || !*term) fail("the terminal type is not set (TERM)", "");
+    if (!term || !*term) fail("the terminal type is not set", "", "; try TERM=xterm-256color");
+    clear_nonblock();
     // ncurses writes through a stream of its own; the program's own lines to
-    // standard output wait in its buffer until the terminal is restored.
+    // standard output are held until the terminal is restored.
     int fd = fcntl(OUT_FD, F_DUPFD_CLOEXEC, 0);
     screen_out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!screen_out) fail("cannot open the terminal", "");
+    if (!screen_out) fail_errno("cannot open the terminal");
+    // newterm reads the terminal's description from a file and says no more
+    // than "unknown" whatever went wrong: make sure it has a descriptor.
+    int spare = fcntl(IN_FD, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) fail_errno("cannot read the terminal's description");
+    close(spare);
+    errno = 0;
     scr = newterm(term, screen_out, stdin);
     if (!scr) {
-        std::fclose(screen_out);
-        fail("unknown terminal type: ", term);
+        bool short_of_memory = errno == ENOMEM;
+        if (void* probe = std::malloc(64 << 10)) std::free(probe);
+        else short_of_memory = true;
+        if (short_of_memory) {
+            errno = ENOMEM;
+            fail_errno("cannot open the terminal");
+        }
+        fail("unknown terminal type: ", term, "; try TERM=xterm-256color");
     }
     // A terminal that cannot place the cursor (such as "dumb") would show
     // only a jumble: refuse it before anything is drawn.
     const char* cup = tigetstr("cup");
     if (!cup || cup == (char*)-1) {
         tcsetattr(IN_FD, TCSANOW, &shell_modes);
-        fail("this terminal type cannot place the cursor: ", term);
+        fail("this terminal type cannot place the cursor: ", term, "; try TERM=xterm-256color");
     }
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    const char* smcup = tigetstr("smcup");
+    alt_screen = smcup && smcup != (char*)-1 && *smcup;
+    hold_stdout();
 
     raw();
     noecho();
@@ -657,8 +872,15 @@ void con_use_terminal() {
     start_clock();
 
     term_active = 1;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        catch_signal(sig, on_crash, SA_RESETHAND);
+    // Faults, and signals sent for them, put the terminal back and die of
+    // the signal; on a stack of their own, so an overflow is caught too.
+    static char crash_stack[64 << 10];
+    stack_t ss = {};
+    ss.ss_sp = crash_stack;
+    ss.ss_size = sizeof crash_stack;
+    sigaltstack(&ss, nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU})
+        catch_signal(sig, on_crash, SA_RESETHAND | SA_ONSTACK);
     std::atexit(restore_at_exit);
     con_set_backend(&backend);
     present_screen();

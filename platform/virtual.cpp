@@ -47,11 +47,17 @@ public:
         st.tone_start = st.now;
     }
     bool prn_open() override { return st.printer_ok; }
-    bool prn_put(uint8_t ch) override {
+    bool prn_write(const uint8_t* data, size_t n) override {
         if (!st.printer_ok) return false;
-        if (st.printer_fail_after >= 0 && (long)st.printed.size() >= st.printer_fail_after) return false;
-        st.printed.push_back((char)ch);
-        return true;
+        size_t take = n;
+        if (st.printer_fail_after >= 0) {
+            size_t room = (size_t)st.printer_fail_after > st.printed.size()
+                              ? (size_t)st.printer_fail_after - st.printed.size()
+                              : 0;
+            if (room < take) take = room;
+        }
+        st.printed.append((const char*)data, take);
+        return take == n;
     }
     void prn_close() override {}
     int get_break() override { return st.brk; }

@@ -39,7 +39,7 @@ struct State {
     uint32_t tone_start = 0;
     std::string printed;
     bool printer_ok = true;
-    long printer_fail_after = -1;  // fail once this many bytes were printed
+    long printer_fail_after = -1;  // a short write: only this many bytes in all are taken
     int presents = 0;
     // Called when the key queue runs dry; may queue more keys. Returning
     // false (or having no feeder) ends the input.

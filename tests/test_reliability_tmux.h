@@ -74,16 +74,22 @@ inline void spit(const fs::path& p, const std::string& bytes) {
     f << bytes;
 }
 
-// The pane's script: modes before, the program (its process id noted, then
-// the optional file size limit and standard input set), its status, modes
-// after.
+// The pane's script: modes before, the program (its process id noted,
+// standard error and the optional standard input set, then the optional
+// file size and open file limits, after the redirections, which the shell
+// makes with descriptors above 9), its status, modes after; then, when
+// asked, the pane stays alive a while, so that what the program left on
+// the terminal can be read.
 const char RUN_SH[] =
     "stty -g > modes.before\n"
     "sh -c 'echo $$ > prog.pid\n"
-    "  [ -z \"$KV_LIMIT\" ] || ulimit -f \"$KV_LIMIT\"\n"
+    "  exec 2> prog.err\n"
     "  [ -z \"$KV_STDIN\" ] || exec < \"$KV_STDIN\"\n"
-    "  exec \"$@\" 2> prog.err' sh \"$@\"\n"
-    "echo $? > rc.part; stty -g > modes.after; mv rc.part prog.rc\n";
+    "  [ -z \"$KV_LIMIT\" ] || ulimit -f \"$KV_LIMIT\"\n"
+    "  [ -z \"$KV_FILES\" ] || ulimit -n \"$KV_FILES\"\n"
+    "  exec \"$@\"' sh \"$@\"\n"
+    "echo $? > rc.part; stty -g > modes.after; mv rc.part prog.rc\n"
+    "[ -z \"$KV_HOLD\" ] || sleep \"$KV_HOLD\"\n";
 
 struct Pane {
     std::string sock, socket;
@@ -113,7 +119,8 @@ struct Pane {
     }
 
     // Starts the program with this TERM in an 80 x 25 pane; env holds more
-    // NAME=value settings for the script (KV_LIMIT, KV_STDIN), wrapper a
+    // NAME=value settings for the script (KV_LIMIT, KV_FILES, KV_STDIN,
+    // KV_HOLD), wrapper a
     // command that runs the program as its child.
     bool start(const std::string& term, const std::vector<std::string>& env = {},
                const std::vector<std::string>& wrapper = {}) {
@@ -163,6 +170,14 @@ struct Pane {
     std::string screen(bool escapes = false) const {
         return escapes ? tmux({"capture-pane", "-p", "-e", "-t", "m"})
                        : tmux({"capture-pane", "-p", "-t", "m"});
+    }
+
+    // The cursor's 0-based row and column.
+    std::pair<int, int> cursor() const {
+        std::istringstream in(tmux({"display-message", "-p", "-t", "m", "#{cursor_y} #{cursor_x}"}));
+        std::pair<int, int> at(-1, -1);
+        in >> at.first >> at.second;
+        return at;
     }
 
     void resize(int cols, int rows) const {

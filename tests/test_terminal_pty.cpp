@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"
 #include "platform/console.h"
 
 namespace {
@@ -289,24 +291,38 @@ TEST(TerminalPty, ExitCheckRunsFirstThenTheOutcomeFollowsTheRestoredScreen) {
     close_child(c);
 }
 
+// Every signal whose default would end the program ends it in order with
+// 128 + n; those that only tell of a failed write are ignored (the program
+// goes on until a termination signal ends it).
 TEST(TerminalPty, EndingSignalsRestoreTheTerminal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-        Child c = spawn([](int rep) {
-            report_fd = rep;
-            con_use_terminal();
-            con_atexit([] { tell(report_fd, 'E'); });
-            con_wait_key(0);
-            tell(rep, 'R');
-            for (;;) con_getch();
-        });
-        ASSERT_TRUE(wait_reports(c, 1));
-        kill(c.pid, sig);
-        int status = wait_end(c);
-        EXPECT_TRUE(WIFEXITED(status)) << sig;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-        EXPECT_EQ(c.reports, "RE") << sig;
-        expect_modes_restored(c);
-        close_child(c);
+    std::vector<int> ending = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM,
+                               SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    std::vector<int> ignored = {SIGPIPE, SIGXFSZ};
+    for (bool ends : {true, false}) {
+        for (int sig : ends ? ending : ignored) {
+            SCOPED_TRACE(sig);
+            Child c = spawn([](int rep) {
+                report_fd = rep;
+                con_use_terminal();
+                con_atexit([] { tell(report_fd, 'E'); });
+                con_wait_key(0);
+                tell(rep, 'R');
+                for (;;) con_getch();
+            });
+            ASSERT_TRUE(wait_reports(c, 1));
+            kill(c.pid, sig);
+            if (!ends) {
+                pump(c, 200);
+                kill(c.pid, SIGTERM);
+            }
+            int status = wait_end(c);
+            EXPECT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + (ends ? sig : SIGTERM));
+            EXPECT_EQ(c.reports, "RE");
+            EXPECT_NE(c.output.find(LEAVE_ALT), std::string::npos);
+            expect_modes_restored(c);
+            close_child(c);
+        }
     }
 }
 
@@ -351,18 +367,115 @@ TEST(TerminalPty, SigintActsAsCtrlBreak) {
     close_child(c);
 }
 
+// A fault, or a signal that stands for one, still dies of its signal (so a
+// core dump is made), after the terminal is put back and the program's
+// held lines are shown on the normal screen.
 TEST(TerminalPty, CrashRestoresTheTerminalAndDiesOfTheSignal) {
-    for (int sig : {SIGSEGV, SIGABRT}) {
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGXCPU}) {
+        SCOPED_TRACE(sig);
         Child c = spawn([sig](int) {
             con_use_terminal();
+            std::printf("a held line\n");
             con_wait_key(0);
             raise(sig);
         });
         int status = wait_end(c);
-        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), sig);
         expect_modes_restored(c);
-        EXPECT_NE(c.output.find(LEAVE_ALT), std::string::npos);
+        size_t leave = c.output.find(LEAVE_ALT);
+        EXPECT_NE(leave, std::string::npos);
+        EXPECT_NE(c.output.find("a held line\r\n", leave), std::string::npos);
+        EXPECT_EQ(c.output.find("a held line"), c.output.rfind("a held line"));
+        close_child(c);
+    }
+}
+
+// What goes wrong with the program's memory: too little at start-up, a
+// failed allocation once the kit runs, and one before it does. The texts
+// reach the normal screen, each once, after the terminal is put back.
+namespace {
+
+// The terminal with a free-memory figure too small for the kit.
+class Starved : public ConBackend {
+public:
+    ConBackend* in = nullptr;
+    void present() override { in->present(); }
+    bool kbhit() override { return in->kbhit(); }
+    uint8_t getch() override { return in->getch(); }
+    bool wait_key(uint32_t t) override { return in->wait_key(t); }
+    void sleep(uint32_t t) override { in->sleep(t); }
+    uint32_t ticks() override { return in->ticks(); }
+    void date(int* y, int* m, int* d) override { in->date(y, m, d); }
+    bool disk_free(uint64_t* a, uint64_t* t) override { return in->disk_free(a, t); }
+    int64_t free_memory() override { return 4096; }
+    void tone(int divisor) override { in->tone(divisor); }
+    bool prn_open() override { return in->prn_open(); }
+    bool prn_write(const uint8_t* d, size_t n) override { return in->prn_write(d, n); }
+    void prn_close() override { in->prn_close(); }
+    int get_break() override { return in->get_break(); }
+    void set_break(int on) override { in->set_break(on); }
+    int video_mode() override { return in->video_mode(); }
+    void set_video_mode(int m) override { in->set_video_mode(m); }
+    [[noreturn]] void finish(int code) override {
+        in->finish(code);
+        std::abort();
+    }
+};
+
+// A refused allocation, as a failing operator new gives it, where nothing
+// can catch it (the test's own runner would here, as the program does not).
+[[noreturn]] void refuse() { throw std::bad_alloc(); }
+void refused_allocation() noexcept { refuse(); }
+
+}  // namespace
+
+TEST(TerminalPty, MemoryShortageIsReportedAfterTheTerminalIsBack) {
+    const std::string banner = "\r\n** FATAL ERROR - Record this code **\r\n\r\n";
+    struct Case {
+        const char* what;
+        void (*body)();
+        int code;
+        std::vector<std::string> out;  // in this order after the screen is left
+        std::string err;
+    } const cases[] = {
+        {"too little at start-up",
+         [] {
+             static Starved starved;
+             starved.in = con_backend();
+             con_set_backend(&starved);
+             clr_scrn("");
+         },
+         203, {" Too little memory allocated - 203\r\n 4096 20000", banner}, ""},
+        {"an allocation fails",
+         [] {
+             clr_scrn("");
+             refused_allocation();
+         },
+         204, {"No Heap memory - #204\r\n", banner}, ""},
+        {"before the kit runs", refused_allocation, CON_EXIT_NO_MEMORY, {},
+         "korvanta: not enough memory\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Child c = spawn([&k](int) {
+            con_use_terminal();
+            k.body();
+            _exit(98);
+        });
+        int status = wait_end(c, 8000);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), k.code);
+        expect_modes_restored(c);
+        size_t at = c.output.rfind(LEAVE_ALT);
+        ASSERT_NE(at, std::string::npos);
+        for (const std::string& text : k.out) {
+            size_t found = c.output.find(text, at);
+            EXPECT_NE(found, std::string::npos) << text << "\n" << c.output.substr(at);
+            EXPECT_EQ(c.output.find(text), c.output.rfind(text)) << text;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_EQ(read_all(c.err), k.err);
         close_child(c);
     }
 }
@@ -578,7 +691,7 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
             con_use_terminal();
             for (const char* text : {"AB", "C\f"}) {
                 bool open = con_prn_open(), ok = true;
-                for (const char* p = text; *p; ++p) ok = con_prn_put((uint8_t)*p) && ok;
+                ok = con_prn_write((const uint8_t*)text, std::strlen(text));
                 con_prn_close();
                 tell(rep, open ? '1' : '0');
                 tell(rep, ok ? '1' : '0');
@@ -595,6 +708,242 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
     std::remove(named.c_str());
     std::remove((dir + "/korvanta.prn").c_str());
     rmdir(dir.c_str());
+}
+
+// A printer that takes nothing: a FIFO that no program reads, one whose
+// reader has stopped (its pipe full), one whose reader goes away. The page
+// fails at once or within the printer's time-out and the program goes on;
+// a termination signal or Ctrl-Break during the wait is acted on at once.
+TEST(TerminalPty, PrinterThatTakesNothingFailsInBoundedTime) {
+    std::string dir = ::testing::TempDir() + "kvlpXXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string fifo = dir + "/lp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    enum Reader { None, Stopped, Gone };
+    struct Case {
+        const char* what;
+        Reader reader;
+        int sig;            // sent during the wait
+        char opened;        // 'o' opened, 'n' not
+        int min_ms, max_ms;  // how long the page took to fail
+        std::string after;  // keys the program reads next
+    } const cases[] = {
+        {"nobody reads", None, 0, 'n', 0, 500, "k"},
+        {"the reader stopped", Stopped, 0, 'o', 4500, 8000, "k"},
+        {"the reader went away", Gone, 0, 'o', 0, 500, "k"},
+        {"Ctrl-Break during the wait", Stopped, SIGINT, 'o', 0, 1500, std::string("\0\0k", 3)},
+        {"terminated during the wait", Stopped, SIGTERM, 'o', -1, -1, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Options o;
+        o.env.push_back({"KORVANTA_PRINTER", fifo.c_str()});
+        Child c = spawn([](int rep) {
+            con_use_terminal();
+            con_on_break([] { return 1; });
+            tell(rep, 'R');
+            con_getch();  // the reader is ready
+            bool open = con_prn_open();
+            tell(rep, open ? 'o' : 'n');
+            con_getch();  // the test says when
+            std::string page(2000, 'p');
+            int64_t t0 = now_ms();
+            bool ok = open && con_prn_write((const uint8_t*)page.data(), page.size());
+            char line[32];
+            int n = std::snprintf(line, sizeof line, "%c%lld.", ok ? '1' : '0', (long long)(now_ms() - t0));
+            tell(rep, line, (size_t)n);
+            for (;;) tell(rep, (char)con_getch());
+        }, o);
+        // The reader is opened here, after the fork, so that the child
+        // does not hold it too.
+        ASSERT_TRUE(wait_reports(c, 1));
+        int rd = -1, wr = -1;
+        if (k.reader != None) rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (k.reader == Stopped) {
+            wr = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            char fill[4096] = {};
+            while (write(wr, fill, sizeof fill) > 0) {
+            }
+        }
+        tell(c.master, 'o');
+        ASSERT_TRUE(wait_reports(c, 2));
+        EXPECT_EQ(c.reports.substr(0, 2), std::string("R") + k.opened);
+        if (k.reader == Gone) {
+            close(rd);
+            rd = -1;
+        }
+        tell(c.master, 'g');
+        if (k.sig) {
+            pump(c, 300);
+            kill(c.pid, k.sig);
+        }
+        if (k.sig == SIGTERM) {
+            int64_t t0 = now_ms();
+            int status = wait_end(c);
+            EXPECT_LT(now_ms() - t0, 2000);
+            EXPECT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+            expect_modes_restored(c);
+        } else {
+            pump(c, 10000, [&] { return c.reports.find('.') != std::string::npos; });
+            tell(c.master, 'k');
+            wait_reports(c, c.reports.find('.') + 1 + k.after.size());
+            long long ms = -1;
+            ASSERT_EQ(std::sscanf(c.reports.c_str() + 2, "0%lld.", &ms), 1) << c.reports;
+            EXPECT_GE(ms, k.min_ms);
+            EXPECT_LE(ms, k.max_ms);
+            EXPECT_EQ(c.reports.substr(c.reports.find('.') + 1), k.after);
+            kill(c.pid, SIGTERM);
+            EXPECT_EQ(wait_end(c) >> 8, 128 + SIGTERM);
+        }
+        close_child(c);
+        if (rd >= 0) close(rd);
+        if (wr >= 0) close(wr);
+    }
+    std::remove(fifo.c_str());
+    rmdir(dir.c_str());
+}
+
+// Two programs print to one file at once: it holds their pages whole, one
+// after the other.
+TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
+    std::string dir = ::testing::TempDir() + "kvmixXXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string file = dir + "/shared.prn";
+    const int pages = 60;
+    std::vector<Child> children;
+    for (const char* letter : {"A", "B"}) {
+        Options o;
+        o.env.push_back({"KORVANTA_PRINTER", file.c_str()});
+        o.env.push_back({"KV_LETTER", letter});
+        children.push_back(spawn([](int rep) {
+            con_use_terminal();
+            clr_scrn("");
+            std::string row(80, std::getenv("KV_LETTER")[0]);
+            for (int r = 2; r <= 24; ++r) scrn_map(row.c_str(), r, 1);
+            tell(rep, 'R');
+            con_getch();
+            for (int i = 0; i < pages; ++i) prn_scrn();
+            con_exit(0);
+        }, o));
+    }
+    for (Child& c : children) ASSERT_TRUE(wait_reports(c, 1));
+    for (Child& c : children) tell(c.master, 'g');
+    for (Child& c : children) {
+        EXPECT_EQ(wait_end(c, 20000) >> 8, 0);
+        close_child(c);
+    }
+    const std::string header = "\r\n\r\n The current window is 0\r\n\r\n";
+    std::string all = file_text(file);
+    int seen[2] = {0, 0};
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\f', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string page = all.substr(at, end - at);
+        at = end + 1;
+        ASSERT_EQ(page.size(), header.size() + 25 * 82) << page;
+        EXPECT_EQ(page.compare(0, header.size(), header), 0);
+        char letter = page[header.size() + 82];
+        ASSERT_TRUE(letter == 'A' || letter == 'B') << page;
+        for (int r = 2; r <= 24; ++r)
+            EXPECT_EQ(page.substr(header.size() + (r - 1) * 82, 82), std::string(80, letter) + "\r\n");
+        ++seen[letter - 'A'];
+    }
+    EXPECT_EQ(seen[0], pages);
+    EXPECT_EQ(seen[1], pages);
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+}
+
+// Standard input and output left non-blocking by another program: a
+// terminal that stops taking output is waited on, not spun on, and the
+// flag is put back at the end.
+TEST(TerminalPty, NonBlockingTerminalIsWaitedOnAndPutBack) {
+    Child c = spawn([](int rep) {
+        fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+        con_use_terminal();
+        con_wait_key(0);
+        tell(rep, 'R');
+        struct rusage r0, r1;
+        getrusage(RUSAGE_SELF, &r0);
+        // Far more screens than the terminal's buffer holds.
+        for (int i = 0; i < 200; ++i) {
+            for (int cell = 0; cell < CON_ROWS * CON_COLS; ++cell) con_screen[cell * 2] = (uint8_t)('a' + (i + cell) % 26);
+            con_backend()->present();
+        }
+        getrusage(RUSAGE_SELF, &r1);
+        long cpu_ms = (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1000 +
+                      (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1000 +
+                      (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 +
+                      (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
+        char line[32];
+        int n = std::snprintf(line, sizeof line, "%ld.", cpu_ms);
+        tell(rep, line, (size_t)n);
+        con_exit(0);
+    });
+    ASSERT_TRUE(wait_reports(c, 1));
+    EXPECT_FALSE(fcntl(c.slave, F_GETFL) & O_NONBLOCK);
+    // The terminal takes nothing for a second and a half.
+    struct pollfd rep = {c.report, POLLIN, 0};
+    poll(&rep, 1, 1500);
+    EXPECT_EQ(c.reports, "R");
+    pump(c, 10000, [&] { return c.reports.find('.') != std::string::npos; });
+    EXPECT_EQ(wait_end(c) >> 8, 0);
+    long cpu = -1;
+    ASSERT_EQ(std::sscanf(c.reports.c_str(), "R%ld.", &cpu), 1) << c.reports;
+    EXPECT_LT(cpu, 600);
+    EXPECT_TRUE(fcntl(c.slave, F_GETFL) & O_NONBLOCK);
+    close_child(c);
+}
+
+// A paste far larger than any key buffer: keys wait in the terminal's own
+// queue, the program's memory stays as it was, and no key is lost.
+TEST(TerminalPty, TypedAheadWaitsInTheTerminal) {
+    Child c = spawn([](int rep) {
+        con_use_terminal();
+        con_wait_key(0);
+        struct rusage r0, r1;
+        getrusage(RUSAGE_SELF, &r0);
+        tell(rep, 'R');
+        con_sleep(55);  // about three seconds of pasting
+        getrusage(RUSAGE_SELF, &r1);
+        int wrong = 0;
+        for (int i = 0; i < 20000; ++i) wrong += con_getch() != (uint8_t)('a' + i % 26);
+        char line[64];
+        int n = std::snprintf(line, sizeof line, "%ld %d.", r1.ru_maxrss - r0.ru_maxrss, wrong);
+        tell(rep, line, (size_t)n);
+        for (;;) con_getch();
+    });
+    ASSERT_TRUE(wait_reports(c, 1));
+    std::string paste;
+    for (int i = 0; i < (19 << 20); ++i) paste += (char)('a' + i % 26);
+    fcntl(c.master, F_SETFL, fcntl(c.master, F_GETFL) | O_NONBLOCK);
+    size_t sent = 0;
+    int64_t end = now_ms() + 2500;
+    while (sent < paste.size() && now_ms() < end) {
+        ssize_t n = write(c.master, paste.data() + sent, std::min<size_t>(paste.size() - sent, 65536));
+        if (n > 0) sent += (size_t)n;
+        else poll(nullptr, 0, 5);
+        char buf[4096];
+        while (read(c.master, buf, sizeof buf) > 0) {
+        }
+    }
+    // The rest of what the program reads comes after its sleep.
+    size_t want = 20000;
+    while (sent < want) {
+        ssize_t n = write(c.master, paste.data() + sent, want - sent);
+        if (n > 0) sent += (size_t)n;
+        pump(c, 5);
+    }
+    pump(c, 10000, [&] { return c.reports.find('.') != std::string::npos; });
+    long grown_kb = -1;
+    int wrong = -1;
+    ASSERT_EQ(std::sscanf(c.reports.c_str(), "R%ld %d.", &grown_kb, &wrong), 2) << c.reports;
+    EXPECT_LT(grown_kb, 2048);
+    EXPECT_EQ(wrong, 0);
+    kill(c.pid, SIGTERM);
+    EXPECT_EQ(wait_end(c) >> 8, 128 + SIGTERM);
+    close_child(c);
 }
 
 TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {

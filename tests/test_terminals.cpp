@@ -1,6 +1,8 @@
 // The real program on the terminals it may meet: the common terminal types,
 // one without colour, one it does not know, a terminal resized below 80 x 25
 // in the middle of a field, and standard input that is not a terminal.
+#include <cerrno>
+
 #include "test_reliability_tmux.h"
 
 using tmuxpane::Pane;
@@ -85,14 +87,20 @@ TEST(Terminals, CommonTypesStartShowTheMenuAndEnd) {
 // one line on standard error, exit 202, and the terminal as it was.
 TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
     SKIP_WITHOUT_TMUX();
+    const std::string no_files = std::strerror(EMFILE);
     const struct {
         const char* what;
         const char* term;
         std::vector<std::string> env;
+        std::string says;  // the cause or the remedy the line gives
     } cases[] = {
-        {"unknown terminal type", "kv-no-such-terminal", {}},
-        {"terminal that cannot place the cursor", "dumb", {}},
-        {"input not a terminal", "xterm-256color", {"KV_STDIN=/dev/null"}},
+        {"unknown terminal type", "kv-no-such-terminal", {}, "TERM=xterm-256color"},
+        {"terminal that cannot place the cursor", "dumb", {}, "TERM=xterm-256color"},
+        {"input not a terminal", "xterm-256color", {"KV_STDIN=/dev/null"}, "terminal"},
+        // Descriptors for all but the terminal's description; then not even
+        // for the terminal itself.
+        {"too few open files", "xterm-256color", {"KV_FILES=6"}, no_files},
+        {"fewer open files", "xterm-256color", {"KV_FILES=5"}, no_files},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +110,7 @@ TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
         std::string err = p.err();
         EXPECT_EQ(lines(err), 1) << err;
         EXPECT_EQ(err.back(), '\n');
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
         if (std::string(c.term) != "xterm-256color") {
             EXPECT_NE(err.find(c.term), std::string::npos) << err;
         }
@@ -145,4 +154,58 @@ TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
     EXPECT_EQ(p.status(), 0);
     EXPECT_TRUE(p.modes_kept());
     EXPECT_EQ(p.err(), "");
+}
+
+namespace {
+
+std::vector<std::string> rows_of(const std::string& screen) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
+int count(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A terminal without a second screen keeps the program's last screen: the
+// outcome once, on its bottom row, and the shell's line below it, which on
+// a terminal of just 25 rows takes the top row away.
+TEST(Terminals, WithoutASecondScreenTheLastScreenStays) {
+    SKIP_WITHOUT_TMUX();
+    const std::string outcome = " Normal end to this program.           ";
+    for (const char* term : {"linux", "vt100"}) {
+        for (int rows : {25, 26}) {
+            SCOPED_TRACE(std::string(term) + ", " + std::to_string(rows) + " rows");
+            Pane p;
+            ASSERT_TRUE(p.start(term, {"KV_HOLD=20"}));
+            ASSERT_TRUE(tmuxpane::to_menu(p));
+            if (rows != 25) {
+                p.resize(80, rows);
+                ASSERT_TRUE(Pane::wait([&] { return rows_of(p.screen()).size() == (size_t)rows; }));
+            }
+            p.keys({"M-x"});
+            ASSERT_TRUE(p.shows("Do you want to terminate"));
+            std::vector<std::string> last = rows_of(p.screen());
+            last.resize(25);
+            last[24] = outcome + last[24].substr(std::min<size_t>(39, last[24].size()));
+            while (!last[24].empty() && last[24].back() == ' ') last[24].pop_back();
+            p.type("y");
+            ASSERT_EQ(p.status(), 0);
+            std::string left = p.screen();
+            std::vector<std::string> now = rows_of(left);
+            now.resize((size_t)rows);
+            int shift = rows == 25 ? 1 : 0;
+            for (int r = shift; r < 25; ++r) EXPECT_EQ(now[r - shift], last[r]) << "row " << r + 1 << "\n" << left;
+            EXPECT_EQ(count(left, "Normal end"), 1) << left;
+            EXPECT_EQ(now[25 - shift], "") << left;
+            EXPECT_EQ(p.cursor(), std::make_pair(25 - shift, 0));
+            EXPECT_TRUE(p.modes_kept());
+        }
+    }
 }
