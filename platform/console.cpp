@@ -10,6 +10,7 @@ namespace {
 ConBackend* backend = nullptr;
 int cur_row = 0, cur_col = 0;
 int (*break_handler)() = nullptr;
+void (*leave_handler)() = nullptr;
 void (*exit_fn)() = nullptr;
 std::string outcome;
 bool exiting = false;
@@ -19,6 +20,7 @@ void con_set_backend(ConBackend* b) {
     backend = b;
     cur_row = cur_col = 0;
     break_handler = nullptr;
+    leave_handler = nullptr;
     exit_fn = nullptr;
     outcome.clear();
     exiting = false;
@@ -66,6 +68,12 @@ void con_set_break(int on) { backend->set_break(on); }
 
 void con_on_break(int (*handler)()) { break_handler = handler; }
 int con_call_break_handler() { return break_handler ? break_handler() : 0; }
+
+void con_on_leave(void (*handler)()) { leave_handler = handler; }
+void con_call_leave_handler() {
+    if (leave_handler) leave_handler();
+    con_exit(0);
+}
 
 void con_atexit(void (*fn)()) { exit_fn = fn; }
 void con_outcome(const char* line) { outcome = line ? line : ""; }

@@ -367,24 +367,91 @@ TEST(TerminalPty, CrashRestoresTheTerminalAndDiesOfTheSignal) {
     }
 }
 
-TEST(TerminalPty, TooSmallShowsANoticeAndHoldsKeysUntilResized) {
+TEST(TerminalPty, TooSmallShowsANoticeAndDropsKeysUntilResized) {
     Options o;
     o.rows = 20;
     o.cols = 60;
-    Child c = spawn(echo_keys, o);
+    Child c = spawn([](int rep) {
+        con_use_terminal();
+        std::memcpy(con_screen + 2 * CON_COLS * 2, "M\x07" "e\x07" "n\x07" "u\x07", 8);
+        con_wait_key(0);
+        tell(rep, 'R');
+        for (;;) tell(rep, (char)con_getch());
+    }, o);
     ASSERT_TRUE(wait_reports(c, 1));
-    EXPECT_TRUE(wait_output(c, "80 x 25"));
-    tell(c.master, "k", 1);
+    EXPECT_TRUE(wait_output(c, "this terminal is 60 x 20.")) << c.output;
+    EXPECT_NE(c.output.find("needs 80 x 25"), std::string::npos);
+    EXPECT_NE(c.output.find("Alt-X to end"), std::string::npos);
+    EXPECT_EQ(c.output.find("Menu"), std::string::npos);
+    // Typed behind the notice: dropped, with the bell, never delivered.
+    c.output.clear();
+    tell(c.master, "k\x1b[A", 4);
     pump(c, 300);
     EXPECT_EQ(c.reports, "R");
-    c.output.clear();
-    struct winsize ws = {25, 80, 0, 0};
+    EXPECT_NE(c.output.find('\a'), std::string::npos);
+    // Smaller still: the notice follows the size.
+    struct winsize ws = {10, 40, 0, 0};
     ioctl(c.master, TIOCSWINSZ, &ws);
+    EXPECT_TRUE(wait_output(c, "this terminal is 40 x 10."));
+    c.output.clear();
+    ws = {25, 80, 0, 0};
+    ioctl(c.master, TIOCSWINSZ, &ws);
+    EXPECT_TRUE(wait_output(c, "Menu"));
+    tell(c.master, "m", 1);
     ASSERT_TRUE(wait_reports(c, 2));
-    EXPECT_EQ(c.reports, "Rk");
+    pump(c, 100);
+    EXPECT_EQ(c.reports, "Rm");
     kill(c.pid, SIGTERM);
     wait_end(c);
     close_child(c);
+}
+
+TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
+    struct Case {
+        const char* what;
+        std::string typed;  // empty: SIGINT
+        const char* lang;
+    } const cases[] = {
+        {"Esc x", "\x1bx", "C.UTF-8"},
+        {"eighth bit, UTF-8", "\xc3\xb8", "C.UTF-8"},
+        {"eighth bit, a byte", "\xf8", "C"},
+        {"interrupt", "", "C.UTF-8"},
+    };
+    for (const Case& k : cases) {
+        Options o;
+        o.rows = 24;
+        o.lang = k.lang;
+        Child c = spawn([](int rep) {
+            report_fd = rep;
+            con_use_terminal();
+            con_on_break([] {
+                tell(report_fd, 'B');
+                return 1;
+            });
+            con_on_leave([] {
+                tell(report_fd, 'L');
+                con_outcome(" Ended.");
+            });
+            con_wait_key(0);
+            tell(rep, 'R');
+            for (;;) tell(rep, (char)con_getch());
+        }, o);
+        ASSERT_TRUE(wait_reports(c, 1)) << k.what;
+        EXPECT_TRUE(wait_output(c, "this terminal is 80 x 24.")) << k.what;
+        if (k.typed.empty())
+            kill(c.pid, SIGINT);
+        else
+            tell(c.master, k.typed.data(), k.typed.size());
+        int status = wait_end(c);
+        EXPECT_TRUE(WIFEXITED(status)) << k.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << k.what;
+        EXPECT_EQ(c.reports, "RL") << k.what;
+        expect_modes_restored(c);
+        size_t leave = c.output.rfind(LEAVE_ALT);
+        ASSERT_NE(leave, std::string::npos) << k.what;
+        EXPECT_NE(c.output.find(" Ended.\r\n", leave), std::string::npos) << k.what;
+        close_child(c);
+    }
 }
 
 TEST(TerminalPty, WaitsSleepWithoutSpinningAndSleepKeepsKeys) {

@@ -4,7 +4,8 @@
 // whether the escape delay passes after it. The stream is decoded twice,
 // chunk by chunk and byte by byte; both must give the same keys, and the
 // keys must be well formed: a 0 always followed by a scan code, and no
-// typed character giving 138, the code of Alt-P.
+// typed character giving 138, the code of Alt-P. Both must drop as many
+// sequences.
 #include <string>
 
 #include "fuzz.h"
@@ -78,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (d == &bulk ? a : b) += got;
     }
     FUZZ_CHECK(a == b);
+    FUZZ_CHECK(bulk.take_dropped() == single.take_dropped());
     return 0;
 }
