@@ -164,8 +164,12 @@ TEST(Terminals, BehindTheSmallNoticeKeysWaitAndAltXEnds) {
         p.resize(80, 24);
         ASSERT_TRUE(p.shows("KORVANTA needs 80 x 25,\nthis terminal is 80 x 24.")) << p.screen();
         EXPECT_TRUE(p.shows("or press Alt-X to end.")) << p.screen();
-        // Enter would open Financials.
+        // Enter would open Financials. The notice follows the size; keys
+        // still unread when it changes are dropped all the same.
         p.keys({"Enter", "Down"});
+        p.resize(80, 23);
+        ASSERT_TRUE(p.shows("this terminal is 80 x 23.")) << p.screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         p.resize(80, 25);
         EXPECT_TRUE(Pane::wait([&] { return p.screen() == menu; })) << p.screen();
         p.resize(80, 24);
