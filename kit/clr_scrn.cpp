@@ -30,6 +30,9 @@ void start_up() {
     con_set_break(0);
     con_on_break(tkwbrk);
     con_on_no_memory(no_heap);
+    // Behind the small-terminal notice no question can be seen: Alt-X ends
+    // the program at once.
+    con_on_leave([] { goodbye(0); });
 
     _SIZMEM = con_free_memory();
     if (MAX_WIND > 65000) MAX_WIND = 65000;

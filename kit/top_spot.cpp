@@ -41,6 +41,9 @@ void top_spot(int mode) {
         [[fallthrough]];
     case 1: {
         unsigned long pct = free > 0 && _SIZMEM > 0 ? percent((uint64_t)free, (uint64_t)_SIZMEM) : 0;
+        // The host's free memory may grow past the start-up figure; a gauge
+        // of what is left never shows more than all of it.
+        if (pct > 100) pct = 100;
         std::snprintf(text, sizeof text, "Memory =%3lu%% ", pct);
         scrn_map(text, 1, 1);
         if (free < MEM_WARN || pct < 1) {

@@ -11,6 +11,7 @@ ConBackend* backend = nullptr;
 int cur_row = 0, cur_col = 0;
 int (*break_handler)() = nullptr;
 void (*no_memory_handler)() = nullptr;
+void (*leave_handler)() = nullptr;
 void (*exit_fn)() = nullptr;
 std::string outcome;
 bool exiting = false;
@@ -21,6 +22,7 @@ void con_set_backend(ConBackend* b) {
     cur_row = cur_col = 0;
     break_handler = nullptr;
     no_memory_handler = nullptr;
+    leave_handler = nullptr;
     exit_fn = nullptr;
     outcome.clear();
     exiting = false;
@@ -77,6 +79,12 @@ int con_call_break_handler() { return break_handler ? break_handler() : 0; }
 void con_on_no_memory(void (*handler)()) { no_memory_handler = handler; }
 void con_call_no_memory() {
     if (no_memory_handler) no_memory_handler();
+}
+
+void con_on_leave(void (*handler)()) { leave_handler = handler; }
+void con_call_leave_handler() {
+    if (leave_handler) leave_handler();
+    con_exit(0);
 }
 
 void con_atexit(void (*fn)()) { exit_fn = fn; }

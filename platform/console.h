@@ -117,6 +117,13 @@ int con_call_break_handler();
 void con_on_no_memory(void (*handler)());
 void con_call_no_memory();
 
+// The user asked to end the program while the screen could not be shown
+// (the terminal too small for it, a notice in its place): Alt-X or an
+// interrupt. The backend calls this handler from normal context at a key
+// poll; it ends the program, and without one con_exit(0) does.
+void con_on_leave(void (*handler)());
+[[noreturn]] void con_call_leave_handler();
+
 // The run-time's at-exit list: one function, run by con_exit before the
 // backend ends the program.
 void con_atexit(void (*fn)());

@@ -87,11 +87,18 @@ std::string KeyDecoder::take() {
     return s;
 }
 
+int KeyDecoder::take_dropped() {
+    int n = dropped_;
+    dropped_ = 0;
+    return n;
+}
+
 void KeyDecoder::reset() {
     state_ = Ground;
     seq_.clear();
     overflow_ = false;
     need_ = 0;
+    cont_ = 0;
 }
 
 void KeyDecoder::feed(const void* bytes, size_t n) {
@@ -110,13 +117,30 @@ void KeyDecoder::ground(uint8_t b) {
     } else if (b < 0x80) {
         key(b);
     } else if (!utf8_) {
-        // a byte of some other character set: not a key the program knows
+        high_char(b);
     } else if (b >= 0xC2 && b <= 0xF4) {
         // other bytes above 127 cannot start a character: dropped
         state_ = Utf8;
         need_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
         cp_ = b & (0x3F >> need_);
     }
+}
+
+// xterm's Meta sets the eighth bit unless told to send Esc first (the
+// terminal backend asks it to). Where that is ignored, Alt-X and Alt-P, the
+// keys that work everywhere, still arrive: x and p with the eighth bit (ø,
+// ð) are read as them. Every other such character is typed as itself, so
+// that a name like "café" is seen, and refused, whole.
+void KeyDecoder::high_char(uint32_t cp) {
+    uint8_t low = (uint8_t)(cp & 0x7F) | 0x20;
+    if (cp >= 0x80 && cp <= 0xFF && (low == 'x' || low == 'p')) {
+        if (uint8_t s = alt_scan((uint8_t)(cp & 0x7F))) {
+            ext(s);
+            return;
+        }
+    }
+    int c = cp437_from_unicode(cp);
+    if (c >= 0) key((uint8_t)c);
 }
 
 void KeyDecoder::feed(uint8_t b) {
@@ -131,6 +155,14 @@ void KeyDecoder::feed(uint8_t b) {
         } else if (b == 'O') {
             state_ = Ss3;
             seq_.push_back('O');
+        } else if (b == 'P') {
+            // DCS, or Alt-P with Shift: the next byte decides
+            state_ = EscP;
+            seq_.push_back('P');
+        } else if (b == ']' || b == '_' || b == '^') {
+            // OSC, APC, PM: strings up to their terminator
+            state_ = Str;
+            osc_ = b == ']';
         } else if (uint8_t s = alt_scan(b)) {
             reset();
             ext(s);
@@ -141,19 +173,62 @@ void KeyDecoder::feed(uint8_t b) {
             ground(b);
         }
         return;
-    case CsiLinux:
-        reset();
-        if (b >= 'A' && b <= 'E') {
-            ext((uint8_t)(SC_F1 + (b - 'A')));
-        } else if (b < 0x20 || b > 0x7E) {
+    case EscP:
+        if (b >= 0x20 && b <= 0x7E) {
+            state_ = Str;
+            osc_ = false;
+        } else {
+            reset();
+            ext(alt_scan('p'));
             ground(b);
         }
         return;
+    case Str:
+        if (b == 0x1b)
+            state_ = StrEsc;
+        else if (b == 7 && osc_)
+            drop();
+        return;
+    case StrEsc:
+        if (b == '\\') {
+            drop();
+        } else {
+            // An Esc that is not ST cuts the string off and starts anew.
+            drop();
+            state_ = Esc;
+            seq_.assign(1, '\x1b');
+            feed(b);
+        }
+        return;
+    case Mouse:
+        // X10 form: three bytes of button and position after ESC [ M; in
+        // the UTF-8 form (mode 1005) a position may take two.
+        if (cont_ > 0 && (b & 0xC0) == 0x80) {
+            --cont_;
+        } else if (need_ == 0) {
+            drop();
+            ground(b);
+            return;
+        } else {
+            --need_;
+            cont_ = utf8_ && b >= 0xC2 && b <= 0xDF ? 1 : 0;
+        }
+        if (need_ == 0 && cont_ == 0) drop();
+        return;
+    case CsiLinux:
+        if (b >= 'A' && b <= 'E') {
+            reset();
+            ext((uint8_t)(SC_F1 + (b - 'A')));
+        } else {
+            drop();
+            if (b < 0x20 || b > 0x7E) ground(b);
+        }
+        return;
     case Csi:
-    case Ss3:
+    case Ss3: {
         if (b < 0x20 || b > 0x7E) {
             // Broken off: the partial sequence goes, the byte is a new key.
-            reset();
+            drop();
             ground(b);
             return;
         }
@@ -166,17 +241,28 @@ void KeyDecoder::feed(uint8_t b) {
             state_ = CsiLinux;
             return;
         }
-        // rxvt ends its shifted keys with '$', elsewhere an intermediate byte
-        if (b >= 0x40 || (b == '$' && state_ == Csi && seq_.size() > 3)) {
+        if (state_ == Csi && seq_.size() == 3 && b == 'M') {
+            state_ = Mouse;
+            need_ = 3;
+            return;
+        }
+        // rxvt ends its shifted keys with '$' after a number; elsewhere it is
+        // an intermediate byte (as in a mode report, CSI ? 1036;2 $ y)
+        bool rxvt_end = b == '$' && state_ == Csi && seq_.size() > 3 &&
+                        seq_.find_first_not_of("0123456789", 2) == seq_.size() - 1;
+        if (b >= 0x40 || rxvt_end) {
+            size_t before = out_.size();
             if (!overflow_) {
                 if (state_ == Csi)
                     finish_csi();
                 else
                     finish_ss3();
             }
+            if (out_.size() == before) ++dropped_;
             reset();
         }
         return;
+    }
     case Utf8:
         if ((b & 0xC0) != 0x80) {
             reset();
@@ -185,8 +271,7 @@ void KeyDecoder::feed(uint8_t b) {
         }
         cp_ = cp_ << 6 | (b & 0x3F);
         if (--need_ == 0) {
-            int c = cp437_from_unicode(cp_);
-            if (c >= 0) key((uint8_t)c);
+            high_char(cp_);
             reset();
         }
         return;
@@ -198,18 +283,29 @@ void KeyDecoder::expire() {
     case Esc:
         key(K_ESC);
         break;
+    case EscP:
+        ext(alt_scan('p'));
+        break;
     case Ss3:
         // ESC O alone is Alt-O
-        if (seq_.size() == 2) ext(alt_scan('o'));
+        if (seq_.size() == 2)
+            ext(alt_scan('o'));
+        else
+            ++dropped_;
         break;
     case Csi:
         // ESC [ alone: Esc, then '[' (Alt-[ has no PC key)
         if (seq_.size() == 2) {
             key(K_ESC);
             key('[');
+        } else {
+            ++dropped_;
         }
         break;
-    default:
+    case CsiLinux: case Mouse: case Str: case StrEsc:
+        ++dropped_;
+        break;
+    case Ground: case Utf8:
         break;
     }
     reset();

@@ -1,8 +1,10 @@
 // Turns the bytes a terminal sends into the keys of a PC keyboard: one byte,
 // or 0 followed by a scan code. It knows the sequences of xterm, tmux and
 // screen, the Linux console and rxvt, and learns a terminal's own from its
-// terminfo entry. Time is the caller's business: when no byte has followed
-// a pending sequence for the escape delay, the caller says so (expire).
+// terminfo entry. Every control sequence is read whole (CSI, SS3, mouse
+// reports, OSC, DCS, APC and PM strings), and one without a key is dropped
+// and counted. Time is the caller's business: when no byte has followed a
+// pending sequence for the escape delay, the caller says so (expire).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,10 @@ public:
     // The byte the terminal's Backspace key sends (terminfo kbs): 127 or 8.
     // It becomes 8; the other of the two becomes 127 (Ctrl-Backspace).
     void set_backspace(uint8_t kbs);
-    // Off: bytes above 127 are dropped instead of read as UTF-8.
+    // Off: bytes above 127 are single characters instead of UTF-8. Either
+    // way, a character 128 to 255 that is a letter, digit, '-' or '=' with
+    // the eighth bit set (as xterm sends Meta keys) is that Alt key; other
+    // such characters are dropped.
     void set_utf8(bool on);
     // A sequence of the terminal's own (from terminfo) for an extended key.
     // Only ESC [ and ESC O sequences of 3 to 31 bytes are taken.
@@ -33,12 +38,20 @@ public:
     // Decoded key bytes, in order; take() hands them over and forgets them.
     bool empty() const { return out_.empty(); }
     std::string take();
+    // Sequences dropped because they have no key (or were broken off)
+    // since the last call; the caller warbles for them.
+    int take_dropped();
 
 private:
-    enum State { Ground, Esc, Csi, CsiLinux, Ss3, Utf8 };
+    enum State { Ground, Esc, EscP, Csi, CsiLinux, Ss3, Mouse, Str, StrEsc, Utf8 };
 
     void ground(uint8_t b);
     void reset();
+    void drop() {
+        ++dropped_;
+        reset();
+    }
+    void high_char(uint32_t cp);
     void key(uint8_t b) { out_.push_back((char)b); }
     void ext(uint8_t scan) {
         out_.push_back(0);
@@ -54,7 +67,10 @@ private:
     std::string seq_;     // the bytes of the pending sequence
     bool overflow_ = false;  // it outgrew seq_'s bound: swallowed at its end
     uint32_t cp_ = 0;     // UTF-8 character being assembled
-    int need_ = 0;        // continuation bytes still expected
+    int need_ = 0;        // continuation bytes (or mouse report bytes) still expected
+    int cont_ = 0;        // UTF-8 continuation bytes of a mouse coordinate
+    bool osc_ = false;    // the string is an OSC, which BEL may end
+    int dropped_ = 0;
     uint8_t kbs_ = K_RUBOUT;
     bool utf8_ = true;
     std::vector<std::pair<std::string, uint8_t>> own_;

@@ -35,6 +35,12 @@ constexpr int IN_FD = STDIN_FILENO;
 constexpr int OUT_FD = STDOUT_FILENO;
 constexpr int64_t NS = 1000000000;
 constexpr int64_t DAY_TICKS = 0x1800B0;
+constexpr uint8_t SCAN_ALT_X = 0x2D;
+
+// xterm's metaSendsEscape (private mode 1036), saved, set, and put back:
+// Alt keys then come as Esc and the key.
+const char META_ESC_ON[] = "\x1b[?1036s\x1b[?1036h";
+const char META_ESC_BACK[] = "\x1b[?1036r";
 
 // Set by signal handlers, acted on at the next wait or key read.
 volatile sig_atomic_t sig_exit = 0;
@@ -91,6 +97,8 @@ int64_t last_byte_ns = 0;
 constexpr size_t KEY_ROOM = 256;
 
 bool too_small = false;
+bool leave_wanted = false;  // Alt-X or an interrupt behind the notice
+bool xterm_meta = false;    // the terminal takes mode 1036
 bool redraw_all = true;
 uint8_t shown[sizeof con_screen];
 int shown_row = -1, shown_col = -1, shown_visible = -1;
@@ -214,6 +222,24 @@ void catch_signal(int sig, void (*fn)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
+void put_raw(const char* s) {
+    size_t n = std::strlen(s);
+    while (n > 0) {
+        ssize_t w = write(OUT_FD, s, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        s += w;
+        n -= (size_t)w;
+    }
+}
+
+void add_reset_text(const char* s) {
+    size_t n = std::strlen(s);
+    if (reset_len + n >= sizeof reset_seq) return;
+    std::memcpy(reset_seq + reset_len, s, n);
+    reset_len += n;
+}
+
 void add_reset(const char* cap) {
     const char* s = tigetstr(cap);
     if (!s || s == (char*)-1) return;
@@ -230,6 +256,7 @@ void restore_terminal() {
     if (!term_active) return;
     term_active = 0;
     endwin();
+    if (xterm_meta) put_raw(META_ESC_BACK);
     tcsetattr(IN_FD, TCSADRAIN, &shell_modes);
     put_back_flags();
 }
@@ -365,9 +392,11 @@ void draw_row(int r) {
 
 void show_notice() {
     erase();
-    const char* lines[] = {"KORVANTA needs a terminal of", "at least 80 x 25 characters.",
-                           "Please make this one larger."};
-    for (int i = 0; i < 3 && i < LINES; ++i) mvaddnstr(i, 0, lines[i], COLS);
+    char size[64];
+    std::snprintf(size, sizeof size, "this terminal is %d x %d.", COLS, LINES);
+    const char* lines[] = {"KORVANTA needs 80 x 25,", size, "Make it larger to go on,",
+                           "or press Alt-X to end."};
+    for (int i = 0; i < 4 && i < LINES; ++i) mvaddnstr(i, 0, lines[i], COLS);
     curs_set(0);
     shown_visible = 0;
     move(0, 0);
@@ -427,6 +456,7 @@ void suspend() {
     catch_signal(SIGTSTP, on_signal, SA_RESTART);
     clear_nonblock();
     term_active = 1;
+    if (xterm_meta) put_raw(META_ESC_ON);
     reset_prog_mode();
     redraw_all = true;
 }
@@ -456,6 +486,19 @@ bool service() {
 
 void collect() {
     std::string k = decoder.take();
+    bool warn = decoder.take_dropped() > 0;
+    if (too_small) {
+        // Behind the notice keys would act blind: only Alt-X is taken, and
+        // it ends the program.
+        for (size_t i = 0; i < k.size(); ++i) {
+            if (k[i] == 0 && i + 1 < k.size() && (uint8_t)k[++i] == SCAN_ALT_X)
+                leave_wanted = true;
+            else
+                warn = true;
+        }
+        k.clear();
+    }
+    if (warn && term_active) beep();
     keys.insert(keys.end(), k.begin(), k.end());
 }
 
@@ -486,9 +529,19 @@ void drain_wake() {
 void take_break() {
     if (!sig_break) return;
     sig_break = 0;
+    if (too_small) {
+        leave_wanted = true;
+        return;
+    }
     con_call_break_handler();
     keys.push_back(0);
     keys.push_back(0);
+}
+
+void take_leave() {
+    if (!leave_wanted) return;
+    leave_wanted = false;
+    con_call_leave_handler();
 }
 
 bool key_ready() { return !too_small && !keys.empty(); }
@@ -500,13 +553,14 @@ bool pump(int64_t deadline, bool for_key) {
         if (service()) present_screen();
         if (for_key) {
             take_break();
+            take_leave();
             if (key_ready()) return true;
         }
         if (input_eof && keys.empty()) con_exit(CON_EXIT_EOF);
         int64_t now = mono_ns();
         if (deadline >= 0 && now >= deadline) return false;
         int64_t wait = deadline >= 0 ? deadline - now : -1;
-        if (decoder.pending() && !too_small) {
+        if (decoder.pending()) {
             int64_t left = last_byte_ns + esc_delay_ns - now;
             if (left <= 0) {
                 decoder.expire();
@@ -517,9 +571,8 @@ bool pump(int64_t deadline, bool for_key) {
         }
         int timeout = wait < 0 ? -1 : (int)((wait + 999999) / 1000000);
         struct pollfd fds[2] = {{wake_fd[0], POLLIN, 0}, {IN_FD, POLLIN, 0}};
-        // While the terminal is too small, or enough keys are read ahead,
-        // typed keys wait in its queue.
-        nfds_t n = too_small || input_eof || keys.size() >= KEY_ROOM ? 1 : 2;
+        // Enough keys read ahead: the rest wait in the terminal's queue.
+        nfds_t n = input_eof || keys.size() >= KEY_ROOM ? 1 : 2;
         int r = poll(fds, n, timeout);
         if (r < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -556,7 +609,7 @@ public:
     bool kbhit() override {
         if (service()) present_screen();
         take_break();
-        if (!too_small && keys.empty() && !input_eof) {
+        if ((too_small || keys.empty()) && !input_eof) {
             struct pollfd fd = {IN_FD, POLLIN, 0};
             if (poll(&fd, 1, 0) > 0) read_input();
             if (decoder.pending() && mono_ns() - last_byte_ns >= esc_delay_ns) {
@@ -564,6 +617,7 @@ public:
                 collect();
             }
         }
+        take_leave();
         return key_ready();
     }
 
@@ -865,6 +919,10 @@ void con_use_terminal() {
         if (end != d && *end == 0 && ms >= 0 && ms <= 10000) esc_delay_ns = ms * 1000000LL;
     }
 
+    // Terminals that call themselves xterm take mode 1036; others are not
+    // sent it.
+    xterm_meta = std::strncmp(term, "xterm", 5) == 0;
+    if (xterm_meta) add_reset_text(META_ESC_BACK);
     add_reset("rmcup");
     add_reset("sgr0");
     add_reset("cnorm");
@@ -872,6 +930,7 @@ void con_use_terminal() {
     start_clock();
 
     term_active = 1;
+    if (xterm_meta) put_raw(META_ESC_ON);
     // Faults, and signals sent for them, put the terminal back and die of
     // the signal; on a stack of their own, so an overflow is caught too.
     static char crash_stack[64 << 10];

@@ -208,6 +208,58 @@ TEST(KeyDecode, BrokenAndUnknownSequencesAreSwallowedWhole) {
     });
 }
 
+// What terminals send besides keys, when an earlier program left a report
+// mode on: each is read whole, dropped and counted (the caller warbles),
+// and the key after it is intact.
+TEST(KeyDecode, ReportsAndStringsAreDroppedWholeAndCounted) {
+    struct Drop {
+        const char* what;
+        std::string in;
+        std::string out;
+        int dropped;
+    };
+    const std::vector<Drop> cases = {
+        {"X10 mouse press", "\x1b[M !!" "a", "a", 1},
+        {"X10 mouse release far right", "\x1b[M#\xff\xfe" "a", "a", 1},
+        {"X10 mouse, UTF-8 positions", "\x1b[M " "\xc3\xa8" "\xc4\x80" "a", "a", 1},
+        {"X10 mouse, UTF-8 position last", "\x1b[M !" "\xc3\xa8" "a", "a", 1},
+        {"SGR mouse press", "\x1b[<0;10;5M" "a", "a", 1},
+        {"SGR mouse release", "\x1b[<0;10;5m" "a", "a", 1},
+        {"SGR mouse wheel", "\x1b[<65;200;100M" "a", "a", 1},
+        {"urxvt mouse", "\x1b[32;10;5M" "a", "a", 1},
+        {"bracketed paste", "\x1b[200~" "pasted" "\x1b[201~", "pasted", 2},
+        {"focus in and out", "\x1b[I" "\x1b[O" "a", "a", 2},
+        {"mode report", "\x1b[?1036;2$y" "a", "a", 1},
+        {"device attributes", "\x1b[?64;1;2c" "a", "a", 1},
+        {"window size report", "\x1b[8;25;80t" "a", "a", 1},
+        {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07" "a", "a", 1},
+        {"OSC ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\" "a", "a", 1},
+        {"OSC with a long text", "\x1b]52;c;" + std::string(5000, 'Q') + "\x07" "a", "a", 1},
+        {"DCS status report", "\x1bP1$r0m\x1b\\" "a", "a", 1},
+        {"DCS capability reply", "\x1bP1+r544e=787465726d\x1b\\" "a", "a", 1},
+        {"APC", "\x1b_Gi=1;OK\x1b\\" "a", "a", 1},
+        {"PM", "\x1b^note\x1b\\" "a", "a", 1},
+        {"OSC cut off by a key", "\x1b]0;tit\x1b[A", X(0x48), 1},
+        {"OSC cut off at the delay", "\x1b]0;tit", "", 1},
+        {"mouse cut off at the delay", "\x1b[M !", "", 1},
+        {"a key without a PC code", "\x1b[1;5A" "a", "a", 1},
+        {"CSI broken off", "\x1b[12\r", B(13), 1},
+        {"Alt-P with Shift", "\x1bP", X(0x19), 0},
+        {"Alt-P with Shift, then Enter", "\x1bP\r", X(0x19) + B(13), 0},
+        {"rxvt Shift-Ins still ends at $", "\x1b[2$" "a", X(0x52) + "a", 0},
+        {"keys alone", "\x1b[A" "\x1bx" "a", X(0x48) + X(0x2D) + "a", 0},
+    };
+    KeyDecoder d;
+    for (const Drop& c : cases) {
+        EXPECT_EQ(show(decode(d, c.in)), show(c.out)) << c.what;
+        EXPECT_EQ(d.take_dropped(), c.dropped) << c.what;
+        for (char b : c.in) d.feed((uint8_t)b);
+        d.expire();
+        EXPECT_EQ(show(d.take()), show(c.out)) << c.what << " (byte by byte)";
+        EXPECT_EQ(d.take_dropped(), c.dropped) << c.what << " (byte by byte)";
+    }
+}
+
 TEST(KeyDecode, TerminfoKeysNeedAnEscapeSequence) {
     KeyDecoder d;
     d.add_key("a", 0x54);
@@ -262,8 +314,10 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
         {"Alt with a character", "\x1b" + utf8(0x2554), B(27) + B(201)},
     });
     // Whatever is typed, at most one byte comes out: the code page's byte
-    // whose glyph it is, never a key pair or a control byte.
+    // whose glyph it is, never a control byte; a key pair only for the
+    // eighth-bit forms of Alt-X and Alt-P.
     for (char32_t cp = 0x80; cp < 0x30000; ++cp) {
+        if (cp == 0xF8 || cp == 0xD8 || cp == 0xF0 || cp == 0xD0) continue;
         if (cp >= 0xD800 && cp < 0xE000) continue;
         std::string out = decode(d, utf8(cp));
         ASSERT_LE(out.size(), 1u) << std::hex << (unsigned)cp;
@@ -274,8 +328,39 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
     }
 }
 
-TEST(KeyDecode, WithoutUtf8HighBytesAreDropped) {
+TEST(KeyDecode, WithoutUtf8HighBytesAreLatin1) {
     KeyDecoder d;
     d.set_utf8(false);
-    EXPECT_EQ(show(decode(d, "\xE2\x95\x94" "a")), show("a"));
+    // a C1 control byte has no character; x and p with the eighth bit set
+    // are Alt keys (below)
+    EXPECT_EQ(show(decode(d, "\xA2\x95\xFF" "a")), show(B(155) + B(152) + "a"));
+}
+
+// xterm's Meta without Esc first: the key with the eighth bit set, as a
+// Latin-1 character in UTF-8 or as a single byte. Only Alt-X and Alt-P are
+// read so; every other such character is typed as itself.
+TEST(KeyDecode, EighthBitAltKeys) {
+    KeyDecoder u, b;
+    b.set_utf8(false);
+    const struct {
+        const char* what;
+        unsigned ch;
+        std::string out;
+    } cases[] = {
+        {"Alt-X", 0xF8, X(0x2D)},
+        {"Alt-P", 0xF0, X(0x19)},
+        {"Alt-X with Shift", 0xD8, X(0x2D)},
+        {"Alt-P with Shift", 0xD0, X(0x19)},
+        {"a acute, not Alt-A", 0xE1, B(160)},
+        {"e acute, not Alt-I", 0xE9, B(130)},
+        {"n tilde, not Alt-Q", 0xF1, B(164)},
+        {"degree sign, not Alt-0", 0xB0, B(248)},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(show(decode(u, utf8(c.ch))), show(c.out)) << c.what << " in UTF-8";
+        EXPECT_EQ(show(decode(b, B((int)c.ch))), show(c.out)) << c.what << " as a byte";
+    }
+    // In a stream, between other keys.
+    EXPECT_EQ(show(decode(u, "a" + utf8(0xF8) + "b" + utf8(0xF0) + "\x1b[A")),
+              show("a" + X(0x2D) + "b" + X(0x19) + X(0x48)));
 }

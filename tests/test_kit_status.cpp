@@ -89,6 +89,28 @@ TEST(KitStatus, TitleIsPaintedEvenWhenEmpty) {
     EXPECT_EQ(vcon::attr(1, 56), 0x5E);
 }
 
+// Free memory measured against the start-up figure: held to 100 % when the
+// host frees more than there was at start-up.
+TEST(KitStatus, MemoryGaugeStaysWithin100) {
+    start();
+    const struct {
+        int64_t start, now;
+        const char* gauge;
+    } cases[] = {
+        {40000, 39999, "Memory = 99% "},
+        {40000, 40000, "Memory =100% "},
+        {40000, 43600, "Memory =100% "},
+        {40000, 40000ll * 1000000, "Memory =100% "},
+        {1ll << 40, 1ll << 62, "Memory =100% "},
+    };
+    for (auto& c : cases) {
+        _SIZMEM = c.start;
+        vcon::state().memory = c.now;
+        top_spot(1);
+        EXPECT_EQ(vcon::text(1, 1, 13), c.gauge) << c.start << " " << c.now;
+    }
+}
+
 TEST(KitStatus, LowMemoryWarning) {
     for (int top : {1, 0}) {
         start();

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -480,24 +481,91 @@ TEST(TerminalPty, MemoryShortageIsReportedAfterTheTerminalIsBack) {
     }
 }
 
-TEST(TerminalPty, TooSmallShowsANoticeAndHoldsKeysUntilResized) {
+TEST(TerminalPty, TooSmallShowsANoticeAndDropsKeysUntilResized) {
     Options o;
     o.rows = 20;
     o.cols = 60;
-    Child c = spawn(echo_keys, o);
+    Child c = spawn([](int rep) {
+        con_use_terminal();
+        std::memcpy(con_screen + 2 * CON_COLS * 2, "M\x07" "e\x07" "n\x07" "u\x07", 8);
+        con_wait_key(0);
+        tell(rep, 'R');
+        for (;;) tell(rep, (char)con_getch());
+    }, o);
     ASSERT_TRUE(wait_reports(c, 1));
-    EXPECT_TRUE(wait_output(c, "80 x 25"));
-    tell(c.master, "k", 1);
+    EXPECT_TRUE(wait_output(c, "this terminal is 60 x 20.")) << c.output;
+    EXPECT_NE(c.output.find("needs 80 x 25"), std::string::npos);
+    EXPECT_NE(c.output.find("Alt-X to end"), std::string::npos);
+    EXPECT_EQ(c.output.find("Menu"), std::string::npos);
+    // Typed behind the notice: dropped, with the bell, never delivered.
+    c.output.clear();
+    tell(c.master, "k\x1b[A", 4);
     pump(c, 300);
     EXPECT_EQ(c.reports, "R");
-    c.output.clear();
-    struct winsize ws = {25, 80, 0, 0};
+    EXPECT_NE(c.output.find('\a'), std::string::npos);
+    // Smaller still: the notice follows the size.
+    struct winsize ws = {10, 40, 0, 0};
     ioctl(c.master, TIOCSWINSZ, &ws);
+    EXPECT_TRUE(wait_output(c, "this terminal is 40 x 10."));
+    c.output.clear();
+    ws = {25, 80, 0, 0};
+    ioctl(c.master, TIOCSWINSZ, &ws);
+    EXPECT_TRUE(wait_output(c, "Menu"));
+    tell(c.master, "m", 1);
     ASSERT_TRUE(wait_reports(c, 2));
-    EXPECT_EQ(c.reports, "Rk");
+    pump(c, 100);
+    EXPECT_EQ(c.reports, "Rm");
     kill(c.pid, SIGTERM);
     wait_end(c);
     close_child(c);
+}
+
+TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
+    struct Case {
+        const char* what;
+        std::string typed;  // empty: SIGINT
+        const char* lang;
+    } const cases[] = {
+        {"Esc x", "\x1bx", "C.UTF-8"},
+        {"eighth bit, UTF-8", "\xc3\xb8", "C.UTF-8"},
+        {"eighth bit, a byte", "\xf8", "C"},
+        {"interrupt", "", "C.UTF-8"},
+    };
+    for (const Case& k : cases) {
+        Options o;
+        o.rows = 24;
+        o.lang = k.lang;
+        Child c = spawn([](int rep) {
+            report_fd = rep;
+            con_use_terminal();
+            con_on_break([] {
+                tell(report_fd, 'B');
+                return 1;
+            });
+            con_on_leave([] {
+                tell(report_fd, 'L');
+                con_outcome(" Ended.");
+            });
+            con_wait_key(0);
+            tell(rep, 'R');
+            for (;;) tell(rep, (char)con_getch());
+        }, o);
+        ASSERT_TRUE(wait_reports(c, 1)) << k.what;
+        EXPECT_TRUE(wait_output(c, "this terminal is 80 x 24.")) << k.what;
+        if (k.typed.empty())
+            kill(c.pid, SIGINT);
+        else
+            tell(c.master, k.typed.data(), k.typed.size());
+        int status = wait_end(c);
+        EXPECT_TRUE(WIFEXITED(status)) << k.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << k.what;
+        EXPECT_EQ(c.reports, "RL") << k.what;
+        expect_modes_restored(c);
+        size_t leave = c.output.rfind(LEAVE_ALT);
+        ASSERT_NE(leave, std::string::npos) << k.what;
+        EXPECT_NE(c.output.find(" Ended.\r\n", leave), std::string::npos) << k.what;
+        close_child(c);
+    }
 }
 
 TEST(TerminalPty, WaitsSleepWithoutSpinningAndSleepKeepsKeys) {
@@ -1032,4 +1100,273 @@ TEST(TerminalPty, EscapeDelayDecidesBetweenEscAndAlt) {
         wait_end(c);
         close_child(c);
     }
+}
+
+namespace {
+
+// A child that reports its keys; 'q' ends it normally, 's' crashes it.
+void keys_then_end(int rep) {
+    con_use_terminal();
+    con_wait_key(0);
+    tell(rep, 'R');
+    for (;;) {
+        uint8_t k = con_getch();
+        if (k == 'q') con_exit(0);
+        if (k == 's') raise(SIGSEGV);
+        tell(rep, (char)k);
+    }
+}
+
+const std::string META_ON = "\x1b[?1036s\x1b[?1036h";
+const std::string META_BACK = "\x1b[?1036r";
+
+}  // namespace
+
+// Reports that an earlier program left switched on (mouse, focus, paste)
+// never reach the program as keys: each is dropped with the bell.
+TEST(TerminalPty, ReportsLeftOnByAnotherProgramAreDroppedWithTheBell) {
+    Child c = spawn(echo_keys);
+    ASSERT_TRUE(wait_reports(c, 1));
+    c.output.clear();
+    const std::string typed = "a" "\x1b[M !!" "\x1b[<0;12;5M" "\x1b[<0;12;5m" "\x1b[I" "b"
+                              "\x1b[200~" "c" "\x1b[201~" "\x1b]11;rgb:0000/0000/0000\x07" "d";
+    tell(c.master, typed.data(), typed.size());
+    ASSERT_TRUE(wait_reports(c, 5));
+    pump(c, 200);
+    EXPECT_EQ(c.reports, "Rabcd");
+    EXPECT_GE(std::count(c.output.begin(), c.output.end(), '\a'), 1);
+    kill(c.pid, SIGTERM);
+    wait_end(c);
+    close_child(c);
+}
+
+// xterm's Meta: the program asks for Esc first and puts the mode back on
+// every way out; where the terminal still sets the eighth bit, those bytes
+// are the Alt keys too.
+TEST(TerminalPty, XtermMetaKeysAndTheirModeOnEveryWayOut) {
+    struct Case {
+        const char* term;
+        const char* lang;
+        char end;  // 'q' normal end, 's' crash, 0 SIGTERM
+        std::string alt_x, alt_p;
+    } const cases[] = {
+        {"xterm-256color", "C.UTF-8", 'q', "\xc3\xb8", "\xc3\xb0"},
+        {"xterm", "C", 0, "\xf8", "\xf0"},
+        {"xterm-256color", "C.UTF-8", 's', "\x1bx", "\x1bp"},
+        {"linux", "C.UTF-8", 'q', "\xc3\xb8", "\xc3\xb0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.term) + " " + k.lang + " " + (k.end ? k.end : 'T'));
+        Options o;
+        o.term = k.term;
+        o.lang = k.lang;
+        Child c = spawn(keys_then_end, o);
+        ASSERT_TRUE(wait_reports(c, 1));
+        std::string typed = k.alt_x + k.alt_p;
+        tell(c.master, typed.data(), typed.size());
+        ASSERT_TRUE(wait_reports(c, 5));
+        EXPECT_EQ(c.reports, std::string("R\0\x2d\0\x19", 5));
+        if (k.end)
+            tell(c.master, k.end);
+        else
+            kill(c.pid, SIGTERM);
+        wait_end(c);
+        expect_modes_restored(c);
+        if (std::strncmp(k.term, "xterm", 5) == 0) {
+            size_t on = c.output.find(META_ON);
+            size_t last = c.output.rfind("\x1b[?1036");
+            ASSERT_NE(on, std::string::npos);
+            EXPECT_GT(last, on);
+            EXPECT_EQ(c.output.compare(last, META_BACK.size(), META_BACK), 0);
+        } else {
+            EXPECT_EQ(c.output.find("1036"), std::string::npos);
+        }
+        close_child(c);
+    }
+}
+
+// Stopped by SIGTSTP as a job of a shell with job control, then continued
+// as `fg` does: while stopped the terminal is the shell's, afterwards the
+// whole screen comes back and keys are read raw again.
+TEST(TerminalPty, SuspendAndResume) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    Child c = spawn([&go](int rep) {
+        // This process is the shell: the program runs as a job in a
+        // process group of its own (a stop is void in an orphaned group).
+        close(go[1]);
+        signal(SIGTTOU, SIG_IGN);
+        int start[2];
+        if (pipe(start) != 0) _exit(97);
+        pid_t job = fork();
+        if (job == 0) {
+            char b;
+            close(start[1]);
+            if (read(start[0], &b, 1) != 1) _exit(96);
+            signal(SIGTTOU, SIG_DFL);
+            con_use_terminal();
+            for (int r = 0; r < CON_ROWS; ++r) {
+                char text[8];
+                std::snprintf(text, sizeof text, "Row%02d", r);
+                for (int i = 0; i < 5; ++i) {
+                    con_screen[(r * CON_COLS + 30 + i) * 2] = (uint8_t)text[i];
+                    con_screen[(r * CON_COLS + 30 + i) * 2 + 1] = 0x07;
+                }
+            }
+            con_wait_key(0);
+            tell(rep, 'R');
+            for (;;) tell(rep, (char)con_getch());
+        }
+        setpgid(job, job);
+        tcsetpgrp(0, job);
+        char line[32];
+        int n = std::snprintf(line, sizeof line, "%d\n", (int)job);
+        tell(rep, line, (size_t)n);
+        close(start[0]);
+        tell(start[1], 'g');
+        for (;;) {
+            int status;
+            if (waitpid(job, &status, WUNTRACED) != job) _exit(95);
+            if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 94);
+            tcsetpgrp(0, getpgrp());
+            tell(rep, 'S');
+            char b;
+            if (read(go[0], &b, 1) != 1) _exit(93);
+            tcsetpgrp(0, job);
+            kill(-job, SIGCONT);
+        }
+    });
+    close(go[0]);
+    pump(c, 5000, [&] { return c.reports.find('R') != std::string::npos; });
+    ASSERT_NE(c.reports.find('R'), std::string::npos) << c.reports;
+    pid_t job = std::atoi(c.reports.c_str());
+    ASSERT_GT(job, 0);
+    c.reports.clear();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        kill(job, SIGTSTP);
+        ASSERT_TRUE(wait_reports(c, 1));
+        EXPECT_EQ(c.reports, "S");
+        pump(c, 100);
+        expect_modes_restored(c);
+        EXPECT_NE(c.output.rfind(LEAVE_ALT), std::string::npos);
+        EXPECT_EQ(c.output.compare(c.output.rfind("\x1b[?1036"), META_BACK.size(), META_BACK), 0);
+        c.output.clear();
+        c.reports.clear();
+        tell(go[1], 'f');
+        auto all_rows = [&] {
+            for (int r = 0; r < CON_ROWS; ++r) {
+                char text[8];
+                std::snprintf(text, sizeof text, "Row%02d", r);
+                if (c.output.find(text) == std::string::npos) return false;
+            }
+            return true;
+        };
+        pump(c, 5000, all_rows);
+        EXPECT_TRUE(all_rows()) << c.output;
+        struct termios t;
+        ASSERT_EQ(tcgetattr(c.slave, &t), 0);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_NE(c.output.find(META_ON), std::string::npos);
+        tell(c.master, "k", 1);
+        ASSERT_TRUE(wait_reports(c, 1));
+        EXPECT_EQ(c.reports, "k");
+        c.reports.clear();
+    }
+    kill(job, SIGTERM);
+    wait_end(c);
+    expect_modes_restored(c);
+    close(go[1]);
+    close_child(c);
+}
+
+namespace {
+
+// The look of a character as a terminal would show it: the SGR state in
+// force when it was written.
+struct Sgr {
+    int fg = -1, bg = -1;  // -1: the terminal's default
+    bool bold = false, dim = false;
+};
+
+std::map<char, Sgr> looks(const std::string& out) {
+    std::map<char, Sgr> seen;
+    Sgr now;
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char ch = (unsigned char)out[i];
+        if (ch == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+            size_t end = out.find_first_not_of("0123456789;?", i + 2);
+            if (end == std::string::npos) break;
+            if (out[end] == 'm') {
+                std::string params = out.substr(i + 2, end - i - 2) + ";";
+                for (size_t p = 0, semi; (semi = params.find(';', p)) != std::string::npos; p = semi + 1) {
+                    int v = std::atoi(params.substr(p, semi - p).c_str());
+                    if (v == 0) now = Sgr();
+                    else if (v == 1) now.bold = true;
+                    else if (v == 2) now.dim = true;
+                    else if (v == 22) now.bold = now.dim = false;
+                    else if (v >= 30 && v <= 37) now.fg = v - 30;
+                    else if (v == 39) now.fg = -1;
+                    else if (v >= 40 && v <= 47) now.bg = v - 40;
+                    else if (v == 49) now.bg = -1;
+                }
+            }
+            i = end;
+        } else if (ch == 0x1b) {
+            i += i + 1 < out.size() && (out[i + 1] == '(' || out[i + 1] == ')') ? 2 : 1;
+        } else if (ch > ' ' && ch < 0x7f) {
+            seen[(char)ch] = now;
+        }
+    }
+    return seen;
+}
+
+}  // namespace
+
+// With eight colours, black and grey on black cannot use the terminal's own
+// pair 0: black on black is blank text, grey on black dim white.
+TEST(TerminalPty, EightColoursShowBlackAndGreyOnBlack) {
+    struct Cell {
+        char ch;
+        uint8_t attr;
+        int fg, bg;
+        bool bold, dim;
+    } const cells[] = {
+        {'G', 0x08, 7, 0, false, true},   // grey on black
+        {'W', 0x07, 7, 0, false, false},  // white on black
+        {'H', 0x0F, 7, 0, true, false},   // bright white on black
+        {'K', 0x70, 0, 7, false, false},  // black on white
+        {'B', 0x01, 4, 0, false, false},  // blue on black
+    };
+    Options o;
+    o.term = "xterm";
+    Child c = spawn([&cells](int rep) {
+        con_use_terminal();
+        int col = 10;
+        for (const Cell& k : cells) {
+            con_screen[(CON_COLS + col) * 2] = (uint8_t)k.ch;
+            con_screen[(CON_COLS + col) * 2 + 1] = k.attr;
+            col += 2;
+        }
+        con_screen[(CON_COLS + col) * 2] = 'Q';  // black on black
+        con_screen[(CON_COLS + col) * 2 + 1] = 0x00;
+        con_wait_key(0);
+        tell(rep, 'D');
+        for (;;) con_getch();
+    }, o);
+    ASSERT_TRUE(wait_reports(c, 1));
+    pump(c, 200);
+    std::map<char, Sgr> seen = looks(c.output);
+    for (const Cell& k : cells) {
+        SCOPED_TRACE(k.ch);
+        ASSERT_EQ(seen.count(k.ch), 1u);
+        EXPECT_EQ(seen[k.ch].fg, k.fg);
+        EXPECT_EQ(seen[k.ch].bg, k.bg);
+        EXPECT_EQ(seen[k.ch].bold, k.bold);
+        EXPECT_EQ(seen[k.ch].dim, k.dim);
+    }
+    EXPECT_EQ(seen.count('Q'), 0u) << "black on black shows its text";
+    kill(c.pid, SIGTERM);
+    wait_end(c);
+    close_child(c);
 }

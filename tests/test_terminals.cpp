@@ -1,6 +1,7 @@
 // The real program on the terminals it may meet: the common terminal types,
 // one without colour, one it does not know, a terminal resized below 80 x 25
-// in the middle of a field, and standard input that is not a terminal.
+// in the middle of a field and at the menu bar, and standard input that is
+// not a terminal.
 #include <cerrno>
 
 #include "test_reliability_tmux.h"
@@ -136,7 +137,7 @@ TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
     std::string before = p.screen();
 
     p.resize(60, 20);
-    EXPECT_TRUE(p.shows("at least 80 x 25")) << p.screen();
+    EXPECT_TRUE(p.shows("needs 80 x 25,")) << p.screen();
     p.resize(80, 25);
     EXPECT_TRUE(Pane::wait([&] { return p.screen() == before; })) << p.screen();
 
@@ -207,5 +208,43 @@ TEST(Terminals, WithoutASecondScreenTheLastScreenStays) {
             EXPECT_EQ(p.cursor(), std::make_pair(25 - shift, 0));
             EXPECT_TRUE(p.modes_kept());
         }
+    }
+}
+
+// At 80 x 24, as many terminals open: the notice names both sizes and the
+// way out, keys typed behind it do nothing, and Alt-X or an interrupt ends
+// the program as a normal end.
+TEST(Terminals, BehindTheSmallNoticeKeysWaitAndAltXEnds) {
+    SKIP_WITHOUT_TMUX();
+    for (const char* way : {"M-x", "interrupt"}) {
+        SCOPED_TRACE(way);
+        Pane p;
+        // The pane stays a while after the program, so that the normal
+        // screen it went back to can be read.
+        ASSERT_TRUE(p.start("xterm-256color", {}, {"sh", "-c", "\"$@\"; r=$?; sleep 2; exit $r", "sh"}));
+        ASSERT_TRUE(tmuxpane::to_menu(p));
+        std::string menu = p.screen();
+        p.resize(80, 24);
+        ASSERT_TRUE(p.shows("KORVANTA needs 80 x 25,\nthis terminal is 80 x 24.")) << p.screen();
+        EXPECT_TRUE(p.shows("or press Alt-X to end.")) << p.screen();
+        // Enter would open Financials. The notice follows the size; keys
+        // still unread when it changes are dropped all the same.
+        p.keys({"Enter", "Down"});
+        p.resize(80, 23);
+        ASSERT_TRUE(p.shows("this terminal is 80 x 23.")) << p.screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        p.resize(80, 25);
+        EXPECT_TRUE(Pane::wait([&] { return p.screen() == menu; })) << p.screen();
+        p.resize(80, 24);
+        ASSERT_TRUE(p.shows("this terminal is 80 x 24."));
+        if (std::string(way) == "interrupt")
+            kill(p.pid, SIGINT);
+        else
+            p.keys({way});
+        EXPECT_TRUE(p.shows(" Normal end to this program.\n")) << p.screen();
+        EXPECT_EQ(p.screen().find("this terminal is"), std::string::npos) << p.screen();
+        EXPECT_EQ(p.status(), 0);
+        EXPECT_TRUE(p.modes_kept());
+        EXPECT_EQ(p.err(), "");
     }
 }

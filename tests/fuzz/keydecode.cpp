@@ -5,7 +5,7 @@
 // chunk by chunk and byte by byte; both must give the same keys, and the
 // keys must be well formed: a 0 always followed by a scan code. (A typed
 // character may give 138, the code of Alt-P: the key reader tells the two
-// apart.)
+// apart.) Both must drop as many sequences.
 #include <string>
 
 #include "fuzz.h"
@@ -77,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (d == &bulk ? a : b) += got;
     }
     FUZZ_CHECK(a == b);
+    FUZZ_CHECK(bulk.take_dropped() == single.take_dropped());
     return 0;
 }
