@@ -320,7 +320,8 @@ void projchart(Page& p, const Report& r, const std::string& id) {
 // One group of ratios: a band per ratio with a bar per period, each band on
 // a scale of its own, since the ratios of a group differ in size.
 void ratiochart(Page& p, const Report& r, int first, int last, const std::string& id) {
-    const int W = 720, LBL = 300, X0 = LBL + 10, X1 = W - 70, BAR = 11;
+    // Room between the labels and the bars for the figure of a negative bar.
+    const int W = 720, LBL = 290, X0 = LBL + 60, X1 = W - 70, BAR = 11;
     const int band = BAR * r.periods + 14, T = 34;
     const int H = T + band * (last - first) + 30;
     std::string group = r.ratios[first].group;
