@@ -122,7 +122,7 @@ int top_menu(const char* items, int width, int start) {
     menu_code_clear(&code);
     int capacity = (SCRN_WID + 1) / (width + 1);
 
-    char texts[MAX_ITEMS][MAX_TEXT];
+    char texts[MAX_ITEMS][MAX_TEXT] = {};
     bool sel[MAX_ITEMS + 1] = {};
     int col[MAX_ITEMS + 1];
     int count = 0;

@@ -124,7 +124,7 @@ void add_reset(const char* cap) {
     if (!s || s == (char*)-1) return;
     size_t n = std::strlen(s);
     if (reset_len + n >= sizeof reset_seq) return;
-    std::memcpy(reset_seq + reset_len, s, n);
+    std::memcpy(reset_seq + reset_len, s, n);  // NOLINT(bugprone-not-null-terminated-result): sent by length
     reset_len += n;
 }
 
