@@ -58,7 +58,8 @@ coverage:
 
 # The speed and memory figures; they are written to bench/RESULTS.md.
 bench: SETUP = bench
-bench: all
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kvbench
 	@./$(BUILD)/bench/kvbench -o bench/RESULTS.md
 
 # The style and the static checks CI runs.

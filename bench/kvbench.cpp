@@ -495,9 +495,10 @@ bool write_results(const std::string& path, const std::string& machine) {
     }
     std::fprintf(f, "# Speed and memory figures\n\n");
     std::fprintf(f,
-                 "Written by `make bench` (%s build) on %s: %s, the real binary on a pseudo-terminal of\n"
-                 "80 x 25 with TERM=xterm-256color and a UTF-8 locale. On a shared machine the timings vary\n"
-                 "by a few percent from run to run.\n\n",
+                 "Written by `make bench` (%s build) on %s.\n\n"
+                 "Machine: %s. The real binary runs on a pseudo-terminal of 80 x 25 with\n"
+                 "TERM=xterm-256color and a UTF-8 locale. On a shared machine the timings vary by a few\n"
+                 "percent from run to run.\n\n",
                  KV_BUILD_TYPE, date, machine.c_str());
     std::fprintf(f, "| Figure | Reference | Goal | Measured | |\n|---|---|---|---|---|\n");
     for (const Row& r : rows)
@@ -633,10 +634,10 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < steps.size(); ++i) {
             if (!steps[i].what) continue;
             std::printf("   %-46s %8zu %8d\n", steps[i].what, w.bytes[i], cells[i]);
-            rows.push_back({strf("Output: %s", steps[i].what), strf("%d cells changed", cells[i]),
-                            steps[i].in_field ? strf("a few dozen bytes (at most %zu)", FIELD_GOAL_BYTES) : "",
-                            strf("%zu B", w.bytes[i]),
-                            steps[i].in_field ? verdict(w.bytes[i] <= FIELD_GOAL_BYTES) : ""});
+            rows.push_back(
+                {strf("Output: %s", steps[i].what), strf("%d %s changed", cells[i], cells[i] == 1 ? "cell" : "cells"),
+                 steps[i].in_field ? strf("a few dozen bytes (at most %zu)", FIELD_GOAL_BYTES) : "",
+                 strf("%zu B", w.bytes[i]), steps[i].in_field ? verdict(w.bytes[i] <= FIELD_GOAL_BYTES) : ""});
             if (verbose) std::printf("      %s\n", visible(w.sent[i], 4000).c_str());
             if (steps[i].in_field) field_max = std::max(field_max, w.bytes[i]);
         }
@@ -698,12 +699,11 @@ int main(int argc, char** argv) {
         std::printf("   %-50s %8ld KiB   at most dialog's   %s\n", "korvanta: peak, the larger of the two", peak_kb,
                     verdict(met));
         std::printf("   %-50s %8.0f KiB\n", "floor: maxrss (minimal ncurses)", floor_kb);
-        rows.push_back({"Peak resident memory, the whole session on the pty",
-                        strf("dialog --menu: %.0f KiB; minimal ncurses: %.0f KiB", ref_kb, floor_kb),
-                        "at most dialog's",
-                        strf("%ld KiB (VmHWM before the last key %ld KiB, maxrss %ld KiB)", peak_kb, ps.hwm_kb,
-                             ps.maxrss_kb),
-                        verdict(met)});
+        rows.push_back(
+            {"Peak resident memory, the whole session on the pty",
+             strf("dialog --menu: %.0f KiB; minimal ncurses: %.0f KiB", ref_kb, floor_kb), "at most dialog's",
+             strf("%ld KiB (VmHWM before the last key %ld KiB, maxrss %ld KiB)", peak_kb, ps.hwm_kb, ps.maxrss_kb),
+             verdict(met)});
         bool same = ps.files[0] == vfiles[0] && ps.files[1] == vfiles[1] && !vfiles[0].empty();
         std::printf("   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
                     "   data files %s\n",

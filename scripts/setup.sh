@@ -8,7 +8,9 @@
 # them and what only CI uses.
 #
 # One line per need below: group, how to tell it is there, Debian package,
-# what it is. A need of the tests or the reports is one more line.
+# what it is. A need of the tests or the reports is one more line. Checks:
+# cmd:NAME a command; hdr:FILE a header that compiles; pc:NAME a pkg-config
+# module (or else a library that links); lib:... the special cases below.
 set -euo pipefail
 
 NEEDS='
@@ -51,9 +53,9 @@ TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
     lib:fuzzer)
         probe clang++ 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
             -fsanitize=fuzzer ;;
-    pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null ;;
     hdr:*) probe c++ "#include <${1#hdr:}>
 int main() {}" ;;
+    pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;
     *) echo "setup: unknown check $1" >&2; return 1 ;;
     esac
 }
