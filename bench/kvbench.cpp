@@ -496,7 +496,7 @@ bool write_results(const std::string& path, const std::string& machine) {
     std::fprintf(f, "# Speed and memory figures\n\n");
     std::fprintf(f,
                  "Written by `make bench` (%s build) on %s.\n\n"
-                 "Machine: %s. The real binary runs on a pseudo-terminal of 80 x 25 with\n"
+                 "Machine: %s.\nThe real binary runs on a pseudo-terminal of 80 x 25 with\n"
                  "TERM=xterm-256color and a UTF-8 locale. On a shared machine the timings vary by a few\n"
                  "percent from run to run.\n\n",
                  KV_BUILD_TYPE, date, machine.c_str());
@@ -559,8 +559,10 @@ int main(int argc, char** argv) {
     utsname u{};
     uname(&u);
     std::printf("KORVANTA 2.0 speed figures\n");
+    int major = 0, minor = 0;  // the kernel's version, not its build name
+    std::sscanf(u.release, "%d.%d", &major, &minor);
     std::string machine =
-        strf("%s, %ld cores online, Linux %s", cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN), u.release);
+        strf("%s, %ld cores online, Linux %d.%d", cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN), major, minor);
     std::printf("machine: %s; terminal: pty 80 x 25, TERM=xterm-256color\n\n", machine.c_str());
 
     // The walk on the pty gives figures 1 and 3; on the virtual console, 3's cells.
