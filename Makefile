@@ -90,4 +90,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(COVBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(COVBUILD) $(FUZZBUILD) build-clang
