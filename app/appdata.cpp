@@ -1,8 +1,11 @@
 // The program-wide financial data, the growth table's globals, and the one
 // conversion of a typed amount to a number.
+#include <locale.h>
+
+#include <cerrno>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -97,9 +100,14 @@ double amountat(const char* text, const char** end) {
         }
     }
     if (end) *end = p;
-    double v = 0;
-    auto res = std::from_chars(start, p, v, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range) {
+    // strtod in the C locale reads the checked text exactly as typed, with
+    // correct rounding, and needs no maths library. Only "0x" could make it
+    // read further than the check did.
+    if (start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) return neg ? -0.0 : 0.0;
+    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+    errno = 0;
+    double v = c_locale ? strtod_l(start, nullptr, c_locale) : std::strtod(start, nullptr);
+    if (errno == ERANGE && (v == 0 || std::isinf(v))) {
         // Beyond double either way: the decimal exponent of the first
         // non-zero digit tells overflow from underflow.
         long e0 = 0;
@@ -123,8 +131,6 @@ double amountat(const char* text, const char** end) {
             if (eneg) ex = -ex;
         }
         v = (nonzero && e0 + ex >= 0) ? HUGE_VAL : 0.0;
-    } else if (res.ec != std::errc()) {
-        v = 0;
     }
     return neg ? -v : v;
 }

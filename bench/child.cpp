@@ -47,7 +47,7 @@ double now() {
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
-bool child_start(Child& c, const char* path) {
+bool child_start(Child& c, const char* path, const char* const* argv) {
     c = Child{};
     winsize ws{};
     ws.ws_row = 25;
@@ -64,7 +64,8 @@ bool child_start(Child& c, const char* path) {
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("NO_COLOR");
         unsetenv("ESCDELAY");
-        execl(path, path, (char*)nullptr);
+        const char* const alone[] = {path, nullptr};
+        execvp(path, const_cast<char* const*>(argv ? argv : alone));
         _exit(127);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -24,8 +24,10 @@ struct Child {
     struct rusage ru {};
 };
 
-// Starts `path` on a fresh pty with TERM=xterm-256color and a UTF-8 locale.
-bool child_start(Child& c, const char* path);
+// Starts `path` (searched in PATH when it has no slash) with `argv`, or
+// with no arguments, on a fresh pty with TERM=xterm-256color and a UTF-8
+// locale.
+bool child_start(Child& c, const char* path, const char* const* argv = nullptr);
 
 // Reads whatever arrives within `ms` milliseconds; returns the byte count.
 size_t child_pump(Child& c, int ms);

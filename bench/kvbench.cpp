@@ -5,11 +5,13 @@
 //   3. terminal output per keystroke, beside a full repaint and the cells
 //      that really changed (the latter on the virtual console)
 //   4. keys per second for a whole scripted session (virtual console)
-//   5. peak resident size of the real binary in that session (pty)
+//   5. peak resident memory of the real binary in that session (pty),
+//      beside dialog --menu, an ncurses menu program written in C
 //   6. `report --format csv` over 10,000 generated data files in one run,
 //      and its peak resident size beside a run over 1,000
 //
-// Everything runs in a scratch directory that is removed at the end.
+// Everything runs in a scratch directory that is removed at the end; with
+// -o FILE the figures are also written to FILE as a Markdown table.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,9 +19,11 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +55,11 @@ constexpr int BATCH_FILES = 10000;
 constexpr int BATCH_SMALL = 1000;
 constexpr int BATCH_RUNS = 3;
 constexpr double BATCH_GOAL = 10000.0;  // files a second
+constexpr int DIALOG_RUNS = 3;
+
+// The memory reference: a comparable menu in an ncurses program written in C.
+const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
+                                   "Financials", "2",      "Growth", "3",  "Ratios", nullptr};
 
 std::string scratch;
 bool any_failed = false;
@@ -101,6 +110,21 @@ double median(std::vector<double> v) {
 }
 
 const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+std::string strf(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// One line of the results table.
+struct Row {
+    std::string figure, reference, goal, measured, verdict;
+};
+std::vector<Row> rows;
 
 std::string slurp(const char* path) {
     std::ifstream f(path, std::ios::binary);
@@ -360,6 +384,28 @@ PtySession run_pty_session(const Script& s) {
     return r;
 }
 
+// ------------------------------------------------------------ the memory reference
+
+// Peak resident size of dialog --menu: shown, moved down twice, chosen;
+// the larger of VmHWM before the last key and maxrss at the end.
+long dialog_peak_kb() {
+    Child c;
+    if (!child_start(c, DIALOG_ARGV[0], DIALOG_ARGV)) return -1;
+    long kb = -1;
+    if (child_wait_for(c, "Ratios", 0, 5.0) >= 0) {
+        child_settle(c, 0, 0.1, 2.0);
+        for (int i = 0; i < 2; ++i) {
+            child_send(c, "\x1bOB");  // Down, as the terminal sends it in keypad mode
+            child_settle(c, 1.0, 0.05, 2.0);
+        }
+        long hwm = proc_vmhwm_kb(c.pid);
+        child_send(c, "\r");
+        if (child_wait_exit(c, 3.0) && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0) kb = hwm;
+    }
+    child_end(c);
+    return kb > 0 ? std::max(kb, (long)c.ru.ru_maxrss) : -1;
+}
+
 // ------------------------------------------------------------ report
 
 void report_idle(const char* where, const Idle& i) {
@@ -371,6 +417,9 @@ void report_idle(const char* where, const Idle& i) {
     std::printf("   %-22s %7.4f %%   (%.3f ms CPU in %.1f s; utime+stime %.0f ms)   < %.1f %%   %s\n",
                 where, i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall,
                 i.cpu_stat * 1000.0, IDLE_GOAL_PCT, verdict(i.pct() < IDLE_GOAL_PCT));
+    rows.push_back({strf("Idle CPU %s, %.0f s", where, IDLE_SECONDS), "wall time", strf("under %.1f %%", IDLE_GOAL_PCT),
+                    strf("%.4f %% (%.3f ms)", i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0),
+                    verdict(i.pct() < IDLE_GOAL_PCT)});
     if (i.bytes) std::printf("   %-30s (%zu bytes of output while idle)\n", "", i.bytes);
     if (verbose && i.bytes) std::printf("      %s\n", visible(i.out, 2000).c_str());
 }
@@ -467,16 +516,95 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     return b;
 }
 
+const char HOW[] = R"(How they are taken:
+
+- Idle: CPU time of the program (`/proc/<pid>/schedstat`, beside utime+stime
+  of `/proc/<pid>/stat`) over 10 s of wall time while it waits for a key.
+- Start-up: time from the fork to the moment the title screen's last word
+  arrives on the pty. The floor is `kvfloor` (bench/floor.cpp), an ncurses
+  program that writes all 2000 cells of one screen, in colour, ending with
+  the same text. Before the title screen the kit sounds the start-up line's
+  beep (2 ticks) and waits 7 ticks, as the kit is meant to: about 0.5 s
+  that no faster code can remove.
+- Output: the bytes the terminal backend writes for one key, read until the
+  pty has been quiet for 100 ms; the changed cells come from the same keys
+  on the virtual console, comparing the screen memory before and after each
+  key. About 22 bytes of every update are the attribute reset that ncurses
+  sends at its end.
+- Throughput: the session types the three statement screens for three years
+  and saves them to a new file, shows the ratio report, runs a growth
+  projection from the statements, shows it and saves it, recalls the
+  statements from the file, passes every field and saves them back, then
+  leaves with F10. The same session on the real binary writes the same two
+  data files byte for byte.
+- Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
+  files of three periods each, output to /dev/null, median of 3 runs; the
+  peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+- Memory: the peak resident set of that whole session on the real binary
+  (the larger of VmHWM read before the last key and `ru_maxrss` at the
+  end), beside the same figure for `dialog --menu` (an ncurses menu program
+  written in C) started the same way on the same pty, moved through and
+  chosen from (median of 3 runs), and beside the floor program's maxrss. Loading the shared C++
+  run-time library alone costs about 0.9 MiB, most of it the loader
+  relocating the library's own symbols; the program uses a handful of its
+  functions and links those statically (CMakeLists.txt,
+  `KV_STATIC_CXX_RUNTIME`).
+
+`kvbench -v` also shows the terminal output behind each figure.
+)";
+
+// Writes the table, through a temporary file renamed into place.
+bool write_results(const std::string& path, const std::string& machine) {
+    char date[32];
+    time_t t = time(nullptr);
+    strftime(date, sizeof date, "%Y-%m-%d", localtime(&t));
+    std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) {
+        std::perror(tmp.c_str());
+        return false;
+    }
+    std::fprintf(f, "# Speed and memory figures\n\n");
+    std::fprintf(f,
+                 "Written by `make bench` (%s build) on %s.\n\n"
+                 "Machine: %s.\nThe real binary runs on a pseudo-terminal of 80 x 25 with\n"
+                 "TERM=xterm-256color and a UTF-8 locale. On a shared machine the timings vary by a few\n"
+                 "percent from run to run.\n\n",
+                 KV_BUILD_TYPE, date, machine.c_str());
+    std::fprintf(f, "| Figure | Reference | Goal | Measured | |\n|---|---|---|---|---|\n");
+    for (const Row& r : rows)
+        std::fprintf(f, "| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.reference.c_str(), r.goal.c_str(),
+                     r.measured.c_str(), r.verdict.c_str());
+    std::fprintf(f, "\n%s", HOW);
+    bool ok = std::fclose(f) == 0 && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::perror(path.c_str());
+        std::remove(tmp.c_str());
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* results = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-v") == 0) {
             verbose = true;
+        } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            results = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: kvbench [-v]\n  -v  also show the terminal output behind the figures\n");
+            std::fprintf(stderr,
+                         "usage: kvbench [-v] [-o FILE]\n  -v       also show the terminal output behind the figures\n"
+                         "  -o FILE  also write the figures to FILE (Markdown)\n");
             return 2;
         }
+    }
+    std::string results_path;
+    if (results) {
+        // Made absolute now: the runs take place in a scratch directory.
+        std::error_code ec;
+        results_path = std::filesystem::absolute(results, ec).string();
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     signal(SIGPIPE, SIG_IGN);
@@ -502,8 +630,11 @@ int main(int argc, char** argv) {
     utsname u{};
     uname(&u);
     std::printf("KORVANTA 2.0 speed figures\n");
-    std::printf("machine: %s, %ld cores online, Linux %s; terminal: pty 80 x 25, TERM=xterm-256color\n\n",
-                cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN), u.release);
+    int major = 0, minor = 0;  // the kernel's version, not its build name
+    std::sscanf(u.release, "%d.%d", &major, &minor);
+    std::string machine =
+        strf("%s, %ld cores online, Linux %d.%d", cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN), major, minor);
+    std::printf("machine: %s; terminal: pty 80 x 25, TERM=xterm-256color\n\n", machine.c_str());
 
     // The walk on the pty gives figures 1 and 3; on the virtual console, 3's cells.
     std::vector<Step> steps = output_walk();
@@ -542,6 +673,14 @@ int main(int argc, char** argv) {
             std::printf("   %-50s %8.1f ms   %5.2fx   within %.0fx   %s\n", "korvanta: title screen less that wait",
                         mp - pause, (mp - pause) / mf, STARTUP_GOAL, verdict((mp - pause) / mf <= STARTUP_GOAL));
         }
+        bool met = mp / mf <= STARTUP_GOAL;
+        rows.push_back({strf("Start-up to the title screen (median of %d)", STARTUP_RUNS), strf("floor: %.1f ms", mf),
+                        strf("within %.0fx", STARTUP_GOAL), strf("%.1f ms (%.2fx)", mp, mp / mf),
+                        met || pause <= 0 ? verdict(met) : "NOT met: the kit's pause, see below"});
+        if (pause > 0)
+            rows.push_back({"the same, less the start-up line's beep and pause", strf("floor: %.1f ms", mf),
+                            strf("within %.0fx", STARTUP_GOAL), strf("%.1f ms (%.2fx)", mp - pause, (mp - pause) / mf),
+                            verdict((mp - pause) / mf <= STARTUP_GOAL)});
         std::printf("   runs: korvanta %zu/%d (%.1f-%.1f ms), floor %zu/%d (%.1f-%.1f ms)\n", t_prog.size(),
                     STARTUP_RUNS, *std::min_element(t_prog.begin(), t_prog.end()),
                     *std::max_element(t_prog.begin(), t_prog.end()), t_floor.size(), STARTUP_RUNS,
@@ -568,11 +707,17 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < steps.size(); ++i) {
             if (!steps[i].what) continue;
             std::printf("   %-46s %8zu %8d\n", steps[i].what, w.bytes[i], cells[i]);
+            rows.push_back(
+                {strf("Output: %s", steps[i].what), strf("%d %s changed", cells[i], cells[i] == 1 ? "cell" : "cells"),
+                 steps[i].in_field ? strf("a few dozen bytes (at most %zu)", FIELD_GOAL_BYTES) : "",
+                 strf("%zu B", w.bytes[i]), steps[i].in_field ? verdict(w.bytes[i] <= FIELD_GOAL_BYTES) : ""});
             if (verbose) std::printf("      %s\n", visible(w.sent[i], 4000).c_str());
             if (steps[i].in_field) field_max = std::max(field_max, w.bytes[i]);
         }
         std::printf("   %-46s %8zu %8d\n", "full repaint (resize back to 80 x 25)", w.repaint_bytes,
                     CON_ROWS * CON_COLS);
+        rows.push_back({"Output: a full repaint (resize back to 80 x 25)", strf("%d cells", CON_ROWS * CON_COLS), "",
+                        strf("%zu B", w.repaint_bytes), ""});
         std::printf("   %-46s %8zu %8s\n", "first screens to the title, terminal set-up in", w.title_bytes, "");
         std::printf("   keystroke in an amount field: at most %zu bytes   goal <= %zu   %s\n", field_max,
                     FIELD_GOAL_BYTES, verdict(field_max <= FIELD_GOAL_BYTES));
@@ -604,16 +749,34 @@ int main(int argc, char** argv) {
                     s.size(), bytes, runs, m * 1000.0);
         std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", s.size() / m,
                     TYPIST_KEYS_PER_S, s.size() / m / TYPIST_KEYS_PER_S);
+        rows.push_back({strf("Throughput, whole scripted session (%zu keys) on the virtual console", s.size()),
+                        strf("a fast typist: %.0f keys/s", TYPIST_KEYS_PER_S), "",
+                        strf("%.0f keys/s (%.1f ms a session)", s.size() / m, m * 1000.0), ""});
     }
 
-    std::printf("\n5. Memory: peak resident size of the real binary in that session (pty)\n");
+    std::printf("\n5. Memory: peak resident size of the real binary in that session (pty), beside dialog --menu\n");
     PtySession ps = run_pty_session(s);
+    std::vector<double> dialog_kb;
+    for (int i = 0; i < DIALOG_RUNS; ++i)
+        if (long kb = dialog_peak_kb(); kb > 0) dialog_kb.push_back((double)kb);
+    if (dialog_kb.empty()) fail("dialog --menu not measured (is dialog installed?)", nullptr);
     if (ps.ok) {
         double floor_kb = median(rss_floor);
+        double ref_kb = dialog_kb.empty() ? -1 : median(dialog_kb);
+        long peak_kb = std::max(ps.hwm_kb, ps.maxrss_kb);
+        bool met = ref_kb > 0 && peak_kb <= ref_kb;
         std::printf("   %-50s %8ld KiB\n", "korvanta: VmHWM just before the closing F10", ps.hwm_kb);
         std::printf("   %-50s %8ld KiB   %5.2fx the floor\n", "korvanta: maxrss of the whole run", ps.maxrss_kb,
                     ps.maxrss_kb / floor_kb);
+        std::printf("   %-50s %8.0f KiB\n", "dialog --menu: peak (median of 3)", ref_kb);
+        std::printf("   %-50s %8ld KiB   at most dialog's   %s\n", "korvanta: peak, the larger of the two", peak_kb,
+                    verdict(met));
         std::printf("   %-50s %8.0f KiB\n", "floor: maxrss (minimal ncurses)", floor_kb);
+        rows.push_back(
+            {"Peak resident memory, the whole session on the pty",
+             strf("dialog --menu: %.0f KiB; minimal ncurses: %.0f KiB", ref_kb, floor_kb), "at most dialog's",
+             strf("%ld KiB (VmHWM before the last key %ld KiB, maxrss %ld KiB)", peak_kb, ps.hwm_kb, ps.maxrss_kb),
+             verdict(met)});
         bool same = ps.files[0] == vfiles[0] && ps.files[1] == vfiles[1] && !vfiles[0].empty();
         std::printf("   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
                     "   data files %s\n",
@@ -652,9 +815,14 @@ int main(int argc, char** argv) {
             std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
             // The longer command line itself (the names and argv) is the
             // allowance; a report kept per file would be megabytes.
+            bool flat = rss_big <= rss_small + 512;
             std::printf("   %-50s %8ld KiB   %s\n", "peak resident size, 10,000 files", rss_big,
-                        rss_big <= rss_small + 512 ? "no growth beyond the longer command line"
-                                                   : "GROWS with the files");
+                        flat ? "no growth beyond the longer command line" : "GROWS with the files");
+            rows.push_back({"Batch: report --format csv over 10,000 data files (median of 3)", "",
+                            strf("at least %.0f files/s", BATCH_GOAL), strf("%.3f s (%.0f files/s)", m, rate),
+                            verdict(rate >= BATCH_GOAL)});
+            rows.push_back({"Batch: peak resident size, 10,000 files", strf("1,000 files: %ld KiB", rss_small),
+                            "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
         }
     }
 
@@ -662,6 +830,11 @@ int main(int argc, char** argv) {
     children_kill_all();
     std::error_code ec;
     if (chdir("/") == 0) std::filesystem::remove_all(scratch, ec);
+    if (!results_path.empty()) {
+        if (any_failed) std::printf("\n%s left as it was: not every figure was measured\n", results_path.c_str());
+        else if (write_results(results_path, machine)) std::printf("\nfigures written to %s\n", results_path.c_str());
+        else any_failed = true;
+    }
     std::printf("\n%s\n", any_failed ? "kvbench: some figures could not be measured" : "kvbench: done");
     return any_failed ? 1 : 0;
 }

@@ -33,7 +33,7 @@ void frame_row(const WINDW& w, int row, uint8_t l, uint8_t fill, uint8_t r) {
 void box_scrn() {
     WINDW& w = WINDOW[W_NUM];
     int tl = w.FUNCTION ? (int)std::strlen(w.FUNCTION) : 0;
-    if (tl > w.W - 1) {
+    if (w.FUNCTION && tl > w.W - 1) {
         tl = w.W > 1 ? w.W - 1 : 0;
         w.FUNCTION[tl] = 0;
     }

@@ -73,7 +73,7 @@ int top_menu(const char* items, int width, int start) {
         return -2;
     }
     int capacity = (SCRN_WID + 1) / (width + 1);
-    char texts[MAX_ITEMS][MAX_TEXT];
+    char texts[MAX_ITEMS][MAX_TEXT] = {};
     bool sel[MAX_ITEMS + 1] = {};
     int count = menu_items(items, width, capacity - 1, texts[0], MAX_TEXT, sel);
     if (!menu_any(sel, count)) return 0;

@@ -236,7 +236,7 @@ void put_raw(const char* s) {
 void add_reset_text(const char* s) {
     size_t n = std::strlen(s);
     if (reset_len + n >= sizeof reset_seq) return;
-    std::memcpy(reset_seq + reset_len, s, n);
+    std::memcpy(reset_seq + reset_len, s, n);  // NOLINT(bugprone-not-null-terminated-result): sent by length
     reset_len += n;
 }
 

@@ -1,26 +1,97 @@
 #!/bin/bash
-# Installs the Debian packages the build and the tests need, only those that
-# are missing. Extra package names may be given as arguments.
+# Checks for what the build needs and, where apt exists, installs only what
+# is missing. Elsewhere it installs nothing and names what to get.
+#
+#   scripts/setup.sh [GROUP...]
+#
+# Groups: build (always), test, bench, fuzz, lint, coverage; ci is all of
+# them and what only CI uses.
+#
+# One line per need below: group, how to tell it is there, Debian package,
+# what it is. A need of the tests or the reports is one more line. Checks:
+# cmd:NAME a command; hdr:FILE a header that compiles; pc:NAME a pkg-config
+# module (or else a library that links); lib:... the special cases below.
 set -euo pipefail
 
-want=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libgtest-dev tmux
-      libxlsxwriter-dev chromium libreoffice-calc-nogui zip unzip "$@")
-need=()
-for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
+NEEDS='
+build  cmd:c++           g++              a C++20 compiler
+build  cmd:cmake         cmake            CMake
+build  lib:ncursesw      libncurses-dev   ncursesw
+build  cmd:pkg-config    pkg-config       pkg-config
+build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON report
+build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
+test   lib:gtest         libgtest-dev     GoogleTest
+test   cmd:tmux          tmux             tmux
+test   cmd:chromium      chromium         Chromium, to test the page report
+test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook
+test   cmd:zip           zip              zip, to test the workbook
+test   cmd:unzip         unzip            unzip, to test the workbook
+test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
+test   cmd:xterm         xterm            xterm, to test in it
+test   cmd:xdotool       xdotool          xdotool, to test in xterm
+bench  cmd:dialog        dialog           dialog (the memory reference)
+fuzz   cmd:clang++       clang            clang
+fuzz   lib:fuzzer        libclang-rt-dev  libFuzzer
+lint   cmd:clang++       clang            clang
+lint   cmd:clang-tidy    clang-tidy       clang-tidy
+lint   cmd:clang-format  clang-format     clang-format
+coverage cmd:gcovr       gcovr            gcovr
+ci     cmd:strace        strace           strace
+'
+
+groups=" build $* "
+[[ $groups == *" ci "* ]] && groups+=" test bench fuzz lint coverage "
+
+probe() {  # probe COMPILER SOURCE LINK-FLAGS...: does it compile and link?
+    local cc=$1 src=$2
+    shift 2
+    command -v "$cc" >/dev/null || return 1
+    printf '%s\n' "$src" | "$cc" -x c++ -std=c++20 - -o /dev/null "$@" 2>/dev/null
+}
+
+present() {
+    case $1 in
+    cmd:*) command -v "${1#cmd:}" >/dev/null ;;
+    lib:ncursesw)
+        pkg-config --exists ncursesw 2>/dev/null ||
+            probe c++ '#include <curses.h>
+int main() { return COLOR_PAIRS; }' -lncursesw ;;
+    lib:gtest)
+        pkg-config --exists gtest_main 2>/dev/null ||
+            probe c++ '#include <gtest/gtest.h>
+TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
+    lib:fuzzer)
+        probe clang++ 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
+            -fsanitize=fuzzer ;;
+    hdr:*) probe c++ "#include <${1#hdr:}>
+int main() {}" ;;
+    pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;
+    *) echo "setup: unknown check $1" >&2; return 1 ;;
+    esac
+}
+
+need=() what=()
+while read -r group check package text; do
+    [ -n "$group" ] && [[ $groups == *" $group "* ]] || continue
+    [[ " ${need[*]} " == *" $package "* ]] && continue
+    present "$check" && continue
+    need+=("$package")
+    what+=("$text (Debian: $package)")
+done <<<"$NEEDS"
 [ ${#need[@]} -eq 0 ] && exit 0
 
+list=${what[0]}
+for w in "${what[@]:1}"; do list+=", $w"; done
 if ! command -v apt-get >/dev/null; then
-  echo "setup: please install: ${need[*]}" >&2
-  exit 1
+    echo "setup: missing: $list; install them with the system's package manager" >&2
+    exit 1
 fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null; then SUDO="sudo"; else
-    echo "setup: please install (as root): ${need[*]}" >&2
-    exit 1
-  fi
+    if command -v sudo >/dev/null; then SUDO="sudo"; else
+        echo "setup: missing: $list; install them as root: apt-get install ${need[*]}" >&2
+        exit 1
+    fi
 fi
 echo "setup: installing ${need[*]}"
 $SUDO apt-get update -qq
