@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "test_app_session.h"
+#include "support.h"
 
 using namespace session;
 

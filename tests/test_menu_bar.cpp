@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support.h"
-#include "test_menu_keys.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ struct Outcome {
 };
 
 Outcome bar(const char* items, int width, int start, const std::string& keys) {
-    queue(keys);
+    press(keys);
     int result = -99;
     int code = vcon::run([&] { result = top_menu(items, width, start); });
     return {code, result};

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support.h"
-#include "test_menu_keys.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ struct Outcome {
 };
 
 Outcome pop(const char* items, int width, int start, int cols, const std::string& keys) {
-    queue(keys);
+    press(keys);
     int result = -99;
     int code = vcon::run([&] { result = menu(items, width, start, cols); });
     return {code, result};
