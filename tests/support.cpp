@@ -128,7 +128,7 @@ std::string trimmed(int r, int c, int n) {
     std::string area = vcon::text(25, 41, 39);
     std::string num = std::to_string(number);
     num = "#" + std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num;
-    if (area.find(text) != std::string::npos && area.find(num) != std::string::npos)
+    if (area.find(text.empty() ? num : text + " " + num) != std::string::npos)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "error area: [" << area << "]";
 }

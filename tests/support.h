@@ -68,8 +68,8 @@ std::string trim(std::string s);
 // Screen text with its trailing blanks removed.
 std::string trimmed(int r, int c, int n);
 
-// The error area of the message line shows this text, then the number as
-// the kit writes it ("#  350"); without a text, the number alone.
+// The error area of the message line shows this text, then a blank and the
+// number as the kit writes it ("#  350"); without a text, the number alone.
 ::testing::AssertionResult shows_error(const std::string& text, int number);
 ::testing::AssertionResult shows_error(int number);
 

@@ -201,7 +201,7 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.result, -2);
         EXPECT_EQ(vcon::state().now - t0, 35u);
-        EXPECT_NE(vcon::row(25).find(" Parameter error on top_menu #  330"), std::string::npos);
+        EXPECT_TRUE(shows_error(" Parameter error on top_menu", 330));
         EXPECT_EQ(row_cells(1), top);
     }
 }
@@ -209,7 +209,7 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
 TEST(MenuBar, InvalidKeyShowsError) {
     setup();
     ASSERT_EQ(bar(MAIN, 15, 3, "<F2>").code, CON_EXIT_EOF);
-    EXPECT_NE(vcon::row(25).find(" Invalid function key #  332"), std::string::npos);
+    EXPECT_TRUE(shows_error(" Invalid function key", 332));
     EXPECT_EQ(lit(15), 3);
 }
 
@@ -250,7 +250,7 @@ TEST(MenuBar, HelpWindowThatCannotOpenIsReported) {
     for (int i = 0; i < 9; ++i) ASSERT_GE(mk_wndw(2 + i, 2, 4 + i, 10, ""), 1);
     Outcome o = bar(MAIN, 15, 3, "<F1>");
     ASSERT_EQ(o.code, CON_EXIT_EOF);
-    EXPECT_NE(vcon::row(25).find(" Could not open help window #  261"), std::string::npos);
+    EXPECT_TRUE(shows_error(" Could not open help window", 261));
     EXPECT_EQ(lit(15), 3);
 }
 

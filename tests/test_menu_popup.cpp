@@ -211,7 +211,7 @@ TEST(PopupMenu, ParameterErrors) {
         Outcome o = pop(k.items, k.width, 1, k.cols, k.result ? "" : "<F10>");
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.result, k.result);
-        bool shown = vcon::row(25).find(" Parameter error on menu #  335") != std::string::npos;
+        bool shown = shows_error(" Parameter error on menu", 335);
         EXPECT_EQ(shown, k.result == -2);
         if (k.result == -2) {
             EXPECT_EQ(vcon::state().now - t0, 36u);
@@ -223,7 +223,7 @@ TEST(PopupMenu, InvalidKeyShowsError) {
     setup();
     ASSERT_EQ(mk_wndw(2, 20, 6, 32, "GROWTH"), 1);
     ASSERT_EQ(pop(GROWTH, 10, 2, 1, "<F2>").code, CON_EXIT_EOF);
-    EXPECT_NE(vcon::row(25).find(" Invalid function key #  337"), std::string::npos);
+    EXPECT_TRUE(shows_error(" Invalid function key", 337));
 }
 
 TEST(PopupMenu, ItemsNeedingTheHeapBlock) {

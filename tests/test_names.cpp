@@ -159,7 +159,8 @@ TEST(Names, ACharacterOutsideAsciiIsRefused) {
         EXPECT_EQ(play(f.keys("caf\x82")), 0) << vcon::dump();
         EXPECT_EQ(tree(d.outer), before);
         EXPECT_NE(nodat[0], 'Y');
-        if (std::string(f.what).find("save") != std::string::npos)
+        if (std::string(f.what).find("save") != std::string::npos) {
             EXPECT_NE(seen.find(f.suffix[1] == '1' ? "#  351" : "#  361"), std::string::npos);
+        }
     }
 }

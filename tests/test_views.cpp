@@ -245,8 +245,9 @@ void agree(const std::vector<Want>& want, const std::map<std::string, Sheet>& sh
         ASSERT_LT((size_t)w.col, s->second[row].size());
         std::string want = shown(w.value, w.form);
         double x = csvnum(s->second[row][w.col]);
-        if (!edgecase(x, w.value, w.form))
+        if (!edgecase(x, w.value, w.form)) {
             EXPECT_EQ(shown(x, w.form), want) << "recomputed " << s->second[row][w.col];
+        }
         const Stored& st = parts.at(w.sheet).at(ref(row, w.col));
         EXPECT_TRUE(st.formula) << "a value where a formula belongs";
         if (cache) {

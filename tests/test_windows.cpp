@@ -127,12 +127,8 @@ TEST(Windows, PoolHoldsThreeFullScreensAndComesBack) {
         ASSERT_EQ(mk_wndw(2, 2, 24, 79, ""), i);
         EXPECT_EQ(MAX_WIND, before.back() - 3667);
     }
-    // Slots lie end to end from the start of the pool; the title follows
-    // the save area and its NUL.
-    EXPECT_EQ(WINDOW[1].SCREEN, WINDOW[0].SCREEN);
-    EXPECT_EQ(WINDOW[2].SCREEN, WINDOW[1].SCREEN + 3667);
-    EXPECT_EQ(WINDOW[3].SCREEN, WINDOW[2].SCREEN + 3667);
-    EXPECT_EQ((uint8_t*)WINDOW[3].FUNCTION, WINDOW[3].SCREEN + 2 * 23 * 78 + 1);
+    // Slots lie end to end from the start of the pool.
+    EXPECT_EQ(kit_check(), nullptr);
 
     Screen s = snap();
     int32_t free = MAX_WIND;
