@@ -145,6 +145,20 @@ struct Pane {
         return !a.empty() && a == b;
     }
     std::string err() const { return slurp(dir / "prog.err"); }
+
+    // Alt-X answered yes: the program ends with 0, the terminal's modes as
+    // they were and nothing on standard error.
+    ::testing::AssertionResult quits(double secs = 10) const {
+        keys({"M-x"});
+        if (!shows("Do you want to terminate", secs))
+            return ::testing::AssertionFailure() << "no terminate question:\n" << screen();
+        type("y");
+        int rc = status();
+        if (rc != 0) return ::testing::AssertionFailure() << "ended with " << rc;
+        if (!modes_kept()) return ::testing::AssertionFailure() << "terminal modes changed";
+        if (!err().empty()) return ::testing::AssertionFailure() << "standard error: " << err();
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // Title screen, then the menu bar: true when both came up.

@@ -366,12 +366,7 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
             return s.find("No data in file") != std::string::npos ||
                    s.find("Enter the number of years") != std::string::npos;
         })) << p.screen();
-        p.keys({"M-x"});
-        EXPECT_TRUE(p.shows("Do you want to terminate"));
-        p.type("y");
-        EXPECT_EQ(p.status(), 0);
-        EXPECT_TRUE(p.modes_kept());
-        EXPECT_EQ(p.err(), "");
+        EXPECT_TRUE(p.quits());
     }
 }
 
@@ -420,10 +415,5 @@ TEST(Faults, RandomBytesFromTheTerminal) {
     // A lone Esc ends any sequence still open; then Alt-X and yes.
     p.keys({"Escape"});
     usleep(200000);
-    p.keys({"M-x"});
-    EXPECT_TRUE(p.shows("Do you want to terminate", 120)) << p.screen();
-    p.type("y");
-    EXPECT_EQ(p.status(), 0);
-    EXPECT_TRUE(p.modes_kept());
-    EXPECT_EQ(p.err(), "");
+    EXPECT_TRUE(p.quits(120));
 }

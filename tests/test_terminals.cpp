@@ -149,12 +149,7 @@ TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
         size_t cash = s.find("Cash");
         return cash != std::string::npos && s.compare(cash + 44, 8, "123     ") == 0;
     })) << p.screen();
-    p.keys({"M-x"});
-    EXPECT_TRUE(p.shows("Do you want to terminate"));
-    p.type("y");
-    EXPECT_EQ(p.status(), 0);
-    EXPECT_TRUE(p.modes_kept());
-    EXPECT_EQ(p.err(), "");
+    EXPECT_TRUE(p.quits());
 }
 
 namespace {
