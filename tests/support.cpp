@@ -135,6 +135,15 @@ std::string trimmed(int r, int c, int n) {
 
 ::testing::AssertionResult shows_error(int number) { return shows_error("", number); }
 
+::testing::AssertionResult asks_selection() {
+    std::string prompt = vcon::text(25, 1, 39);
+    int r, c;
+    vcon::cursor(&r, &c);
+    if (prompt == blanks(7) + "Menu selection:  " + blanks(15) && r == 24 && c == 24)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "prompt area: [" << prompt << "], cursor at " << r << "," << c;
+}
+
 // ------------------------------------------------------------ sessions
 
 int play(const std::string& keys, std::vector<Stage> stages) {

@@ -73,6 +73,10 @@ std::string trimmed(int r, int c, int n);
 ::testing::AssertionResult shows_error(const std::string& text, int number);
 ::testing::AssertionResult shows_error(int number);
 
+// The prompt area of the message line asks for a menu selection, the
+// cursor just after the prompt.
+::testing::AssertionResult asks_selection();
+
 // ------------------------------------------------------------ sessions
 
 // A checkpoint: called when the program waits for a key and the keys typed

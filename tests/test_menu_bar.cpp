@@ -61,11 +61,7 @@ TEST(MenuBar, MainMenuLayoutColoursAndMessageLine) {
 
     EXPECT_EQ(vcon::text(25, 41, 39), KEYS_HINT);
     EXPECT_EQ(vcon::attr(25, 41), 0x42);
-    EXPECT_EQ(vcon::text(25, 1, 39), std::string(7, ' ') + "Menu selection:  " + std::string(15, ' '));
-    int r, c;
-    vcon::cursor(&r, &c);
-    EXPECT_EQ(r, 24);
-    EXPECT_EQ(c, 24);
+    EXPECT_TRUE(asks_selection());
 }
 
 TEST(MenuBar, ResultsAndWhatIsLeftBehind) {

@@ -68,11 +68,7 @@ TEST(PopupMenu, GrowthMenuLayout) {
         EXPECT_EQ(vcon::text(4, 21, 5), "Entry");
         EXPECT_EQ(vcon::attr(4, 21), k.lit);
         EXPECT_EQ(vcon::text(25, 41, 39), " Press F1 for HELP,  F10 to EXIT menu  ");
-        EXPECT_EQ(vcon::text(25, 1, 39), std::string(7, ' ') + "Menu selection:  " + std::string(15, ' '));
-        int r, c;
-        vcon::cursor(&r, &c);
-        EXPECT_EQ(r, 24);
-        EXPECT_EQ(c, 24);
+        EXPECT_TRUE(asks_selection());
     }
 }
 
