@@ -44,10 +44,7 @@ void queue(const Keys& keys) {
 }
 
 void start() {
-    fresh();
-    CLR_TONE = 0;
-    TOP_LINE = 1;
-    clr_scrn("");
+    start_kit();
     ACC_DISP = high;
     // The beep's pause would swallow the key queued after an error.
     ERR_BEEP = 0;
@@ -77,15 +74,6 @@ int cursor_col() {
     vcon::cursor(&r, &c);
     EXPECT_EQ(r, ROW - 1);
     return c + 1 - COL;
-}
-
-::testing::AssertionResult shows_error(const std::string& text, int number) {
-    std::string area = vcon::text(25, 41, 39);
-    std::string num = std::to_string(number);
-    num = "#" + std::string(5 - num.size(), ' ') + num;
-    if (area.find(text) != std::string::npos && area.find(num) != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "error area: [" << area << "]";
 }
 
 bool beeped(int number) {

@@ -2,7 +2,7 @@
 // growth sub-menu, and the screen field helpers.
 #include <cmath>
 
-#include "test_app_session.h"
+#include "support.h"
 
 using namespace session;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "test_app_session.h"
+#include "support.h"
 
 using namespace session;
 
@@ -231,7 +231,7 @@ TEST(Statements, SaveToCurrentBeforeAnyNameIsRefused) {
     int code = play(START + FINANCIALS + "i1\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) +
                         "n" + keep(income_order(), 1) + "\r\rnc",
                     {[] {
-                         EXPECT_NE(vcon::text(25, 41, 39).find("#  350"), std::string::npos) << vcon::row(25);
+                         EXPECT_TRUE(shows_error(350));
                          EXPECT_EQ(vcon::text(25, 1, 39), "              Press any key to continue");
                          vcon::type(" ");
                      }});
@@ -251,7 +251,7 @@ TEST(Statements, UnusableNamesAreRefused) {
                                     keep(income_order(), 3) + "\r\rnn" + "a\\b\r");
                      },
                      [] {
-                         EXPECT_NE(vcon::text(25, 41, 39).find("#  351"), std::string::npos) << vcon::row(25);
+                         EXPECT_TRUE(shows_error(351));
                          vcon::type(" ");
                      }});
     EXPECT_EQ(code, CON_EXIT_EOF);

@@ -2,51 +2,21 @@
 // directory, their formats, their exit codes and their output files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
-#include "test_app_session.h"
-
-using session::fixture;
-using session::Scratch;
-using session::slurp;
-using session::spit;
+#include "support.h"
 
 namespace {
-
-namespace fs = session::fs;
 
 std::string zeros(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += "0|";
     return s;
-}
-
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-Result run(const std::string& args) {
-    std::string cmd = std::string("'") + KV_BINARY + "' " + args + " 2>err.txt </dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    Result r{-1, "", ""};
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = slurp("err.txt");
-    unlink("err.txt");
-    return r;
 }
 
 // The scratch directory with the fixtures as the program names them.
@@ -65,7 +35,7 @@ TEST(Cli, BadFilesAreNamedAndTheOthersStillReported) {
     spit("EMPT61", "EMPT FILE \r\n");
     mkdir("DIRS61", 0755);
     mkfifo("FIFO61", 0644);
-    Result r = run("report nof trio empt dirs fifo one --format csv");
+    Ran r = korvanta("report nof trio empt dirs fifo one --format csv");
     EXPECT_EQ(r.code, EXIT_FILE);
     EXPECT_EQ(r.err,
               "korvanta: NOF 61: No such file or directory\n"
@@ -76,7 +46,7 @@ TEST(Cli, BadFilesAreNamedAndTheOthersStillReported) {
     EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,Cash,0,,,,\r\n"), std::string::npos);
     if (geteuid() != 0) {
         chmod("TRIO61", 0);
-        EXPECT_EQ(run("check trio").err, "korvanta: TRIO61: Permission denied\n");
+        EXPECT_EQ(korvanta("check trio").err, "korvanta: TRIO61: Permission denied\n");
     }
 }
 
@@ -85,24 +55,24 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
     std::vector<std::string> before = d.files();
     std::string trio = slurp("TRIO61");
 
-    Result ok = run("report trio -o out.csv -f csv");
+    Ran ok = korvanta("report trio -o out.csv -f csv");
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "");
     std::string csv = slurp("out.csv");
     EXPECT_EQ(csv.rfind("file,section,label,1,2,3,4,5\r\n", 0), 0u);
 
     // A run that reports nothing, or cannot write, leaves the old file.
-    EXPECT_EQ(run("report nof -o out.csv -f csv").code, EXIT_FILE);
+    EXPECT_EQ(korvanta("report nof -o out.csv -f csv").code, EXIT_FILE);
     EXPECT_EQ(slurp("out.csv"), csv);
-    EXPECT_EQ(run("report trio -o nodir/out.csv").code, EXIT_OUTPUT);
+    EXPECT_EQ(korvanta("report trio -o nodir/out.csv").code, EXIT_OUTPUT);
     // A device is written to, not replaced (through a link here, so that
     // a fault replaces the link, not the device).
     ASSERT_EQ(symlink("/dev/full", "full"), 0);
-    EXPECT_EQ(run("report trio -o full").code, EXIT_OUTPUT);
+    EXPECT_EQ(korvanta("report trio -o full").code, EXIT_OUTPUT);
     struct stat sb;
     EXPECT_TRUE(lstat("full", &sb) == 0 && S_ISLNK(sb.st_mode));
-    EXPECT_EQ(run("report trio > /dev/full").code, EXIT_OUTPUT);
-    Result data = run("report trio -o 'ONE 61'");
+    EXPECT_EQ(korvanta("report trio > /dev/full").code, EXIT_OUTPUT);
+    Ran data = korvanta("report trio -o 'ONE 61'");
     EXPECT_EQ(data.code, EXIT_OUTPUT);
     EXPECT_EQ(data.err, "korvanta: ONE 61: a data file's name; the commands never write one\n");
 
@@ -115,7 +85,7 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
 
 TEST(Cli, CheckFindsPartReadFiguresAndImbalance) {
     Data d;
-    Result r = run("check trio");
+    Ran r = korvanta("check trio");
     EXPECT_EQ(r.code, EXIT_FOUND);
     EXPECT_EQ(r.out,
               "TRIO61: ASSETS row 2 \"Cash\", Year 3: \"n/a\" is read as 0\n"
@@ -126,11 +96,11 @@ TEST(Cli, CheckFindsPartReadFiguresAndImbalance) {
               "difference -3762\n"
               "TRIO61: Year 3: not balanced, TOTAL ASSETS 15230, TOTAL LIABILITIES AND EQUITY 28330, "
               "difference -13100\n");
-    Result clean = run("check one");
+    Ran clean = korvanta("check one");
     EXPECT_EQ(clean.code, 0);
     EXPECT_EQ(clean.out, "ONE 61: Present Year: balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 0\n");
     spit("RATE61", "RATE FILE \r\n1|A|" + zeros(27) + "8,5|1.5%|\r\n");
-    Result rate = run("check rate");
+    Ran rate = korvanta("check rate");
     EXPECT_EQ(rate.code, EXIT_FOUND);
     EXPECT_NE(rate.out.find("INCOME STATEMENT row 21 \"Short-Term Interest Rate\": \"8,5\" is read as 8\n"),
               std::string::npos);
@@ -143,7 +113,7 @@ TEST(Cli, ListAndDirectory) {
     spit("notes.txt", "x");
     mkdir("sub", 0755);
     spit("sub/SUB 61", fixture("default1.61"));
-    Result r = run("list");
+    Ran r = korvanta("list");
     EXPECT_EQ(r.code, 0);
     std::vector<std::string> lines;
     for (size_t a = 0, b; (b = r.out.find('\n', a)) != std::string::npos; a = b + 1) {
@@ -157,17 +127,17 @@ TEST(Cli, ListAndDirectory) {
                          "TRIO  statements  3 periods, quarterly",
                      }));
     // -C: the names, the list and the output file are taken in DIR.
-    Result c = run("-C sub report sub -f json -o r.json");
+    Ran c = korvanta("-C sub report sub -f json -o r.json");
     EXPECT_EQ(c.code, 0) << c.err;
     EXPECT_EQ(nlohmann::json::parse(slurp("sub/r.json"))["files"][0]["file"], "SUB 61");
-    EXPECT_NE(run("list -C sub").out.find("SUB   statements"), std::string::npos);
-    EXPECT_EQ(run("-C nodir list").code, EXIT_DIR);
+    EXPECT_NE(korvanta("list -C sub").out.find("SUB   statements"), std::string::npos);
+    EXPECT_EQ(korvanta("-C nodir list").code, EXIT_DIR);
 }
 
 TEST(Cli, JsonKeysAndValuesThatAreNoNumber) {
     Data d;
     spit("INF 61", "INF FILE \r\n1|M|1e39|0.1|" + zeros(25) + "8|9|\r\n");
-    Result r = run("report inf trio -f json -g gro");
+    Ran r = korvanta("report inf trio -f json -g gro");
     ASSERT_EQ(r.code, 0) << r.err;
     nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["program"], "korvanta");

@@ -21,46 +21,9 @@
 
 #include "support.h"
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-// A scratch directory of the test, the current directory while it lives.
-struct Scratch {
-    std::string dir;
-    fs::path old = fs::current_path();
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "kvfiles-XXXXXX").string();
-        dir = mkdtemp(tmpl.data());
-        fs::current_path(dir);
-    }
-    ~Scratch() {
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> v;
-        for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-};
-
-std::string slurp(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& name, const std::string& bytes) {
-    std::ofstream f(name, std::ios::binary);
-    f << bytes;
-}
-
-std::string fixture(const char* name) { return slurp(std::string(KV_SOURCE_DIR "/tests/fixtures/") + name); }
 
 // Runs fn with the kit started, so that errors can reach the screen.
 void withkit(const std::function<void()>& fn) {
@@ -69,12 +32,6 @@ void withkit(const std::function<void()>& fn) {
         clr_scrn("");
         fn();
     });
-}
-
-bool error_shown(int number) {
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "#%5d", number);
-    return vcon::text(25, 41, 39).find(tail) != std::string::npos;
 }
 
 // The texts of the three-year fixture, built the way it was written.
@@ -202,7 +159,7 @@ TEST(FinancialFile, DefaultOneYearFileMatchesFixture) {
     filenam();
     finsav();
     EXPECT_EQ(slurp("NAME61"), fixture("default1.61"));
-    EXPECT_EQ(sc.names(), std::vector<std::string>{"NAME61"});
+    EXPECT_EQ(sc.files(), std::vector<std::string>{"NAME61"});
 }
 
 TEST(FinancialFile, ThreeYearFileWrittenAndReadBack) {
@@ -366,7 +323,7 @@ TEST(FinancialFile, FailedSavesWriteNothingAndKeepTheOldFile) {
 
     // No name built yet in the run: the error comes with its beep.
     withkit([] { finsav(); });
-    EXPECT_TRUE(error_shown(350)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(350)) << vcon::row(25);
     const auto& tones = vcon::state().tones;
     EXPECT_TRUE(std::any_of(tones.begin(), tones.end(), [](const vcon::Tone& t) { return t.divisor == 1024 + 4 * (350 % 256); }));
 
@@ -374,14 +331,14 @@ TEST(FinancialFile, FailedSavesWriteNothingAndKeepTheOldFile) {
     std::strcpy(fnamee, "a/b");
     filenam();
     withkit([] { finsav(); });
-    EXPECT_TRUE(error_shown(351)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(351)) << vcon::row(25);
 
     // A directory in the way: the rename fails.
     fs::create_directory("DIRE61");
     std::strcpy(fnamee, "dire");
     filenam();
     withkit([] { finsav(); });
-    EXPECT_TRUE(error_shown(354)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(354)) << vcon::row(25);
     EXPECT_TRUE(fs::is_directory("DIRE61"));
 
     // The writes fail: the old file stays as it was.
@@ -394,16 +351,16 @@ TEST(FinancialFile, FailedSavesWriteNothingAndKeepTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &small);
     withkit([] { finsav(); });
     setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_TRUE(error_shown(353)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(353)) << vcon::row(25);
     EXPECT_EQ(slurp("OLD 61"), "old contents");
 
-    EXPECT_EQ(sc.names(), (std::vector<std::string>{"DIRE61", "OLD 61"}));
+    EXPECT_EQ(sc.files(), (std::vector<std::string>{"DIRE61", "OLD 61"}));
 }
 
 TEST(FinancialFile, NoDirectoryToWriteIn) {
     fresh();
     Scratch sc;
-    fs::path gone = fs::path(sc.dir) / "gone";
+    fs::path gone = sc.dir / "gone";
     fs::create_directory(gone);
     fs::current_path(gone);
     fs::remove(gone);
@@ -411,7 +368,7 @@ TEST(FinancialFile, NoDirectoryToWriteIn) {
     rep = 1;
     filenam();
     withkit([] { finsav(); });
-    EXPECT_TRUE(error_shown(352)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(352)) << vcon::row(25);
 }
 
 TEST(GrowthFile, WrittenAndReadBack) {
@@ -530,17 +487,17 @@ TEST(GrowthFile, FailedSavesWriteNothing) {
     fresh();
     Scratch sc;
     withkit([] { growsav(); });
-    EXPECT_TRUE(error_shown(360)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(360)) << vcon::row(25);
     std::strcpy(gnamee, "a\\b");
     cfilenam();
     withkit([] { growsav(); });
-    EXPECT_TRUE(error_shown(361)) << vcon::row(25);
+    EXPECT_TRUE(shows_error(361)) << vcon::row(25);
     mkfifo("FIFO62", 0600);
     std::strcpy(gnamee, "fifo");
     cfilenam();
     gopneeds();
     EXPECT_STREQ(nodat, "N");
-    EXPECT_EQ(sc.names(), std::vector<std::string>{"FIFO62"});
+    EXPECT_EQ(sc.files(), std::vector<std::string>{"FIFO62"});
 }
 
 // A file larger than any data file, a sparse one of 20 GB among them, is
@@ -655,14 +612,14 @@ TEST(DataFiles, WriteProtectedFilesAreKept) {
             } else {
                 save_as("lock");
             }
-            EXPECT_TRUE(error_shown(growth ? 365 : 355)) << vcon::row(25);
+            EXPECT_TRUE(shows_error(growth ? 365 : 355)) << vcon::row(25);
             EXPECT_NE(vcon::row(25).find("file is write-protected"), std::string::npos) << vcon::row(25);
             EXPECT_EQ(slurp(name), "old");
             EXPECT_EQ(mode_of(name) & 07777, mode);
             chmod(name, 0600);
         }
     }
-    EXPECT_EQ(sc.names(), (std::vector<std::string>{"LOCK61", "LOCK62"}));
+    EXPECT_EQ(sc.files(), (std::vector<std::string>{"LOCK61", "LOCK62"}));
 
     // A file of another user that this one may not write, in a directory
     // that lets anyone rename: tried as an ordinary user under root.
@@ -674,7 +631,7 @@ TEST(DataFiles, WriteProtectedFilesAreKept) {
     if (pid == 0) {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
         save_as("root");
-        _exit(error_shown(355) ? 0 : 1);
+        _exit(shows_error(355) ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -702,5 +659,5 @@ TEST(DataFiles, LeftoversOfACutOffSaveAreRemoved) {
     std::vector<std::string> want = stay;
     want.push_back("KEEP61");
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(sc.names(), want);
+    EXPECT_EQ(sc.files(), want);
 }

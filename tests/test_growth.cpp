@@ -12,54 +12,8 @@
 
 #include "support.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-// Runs in a scratch directory of its own, removed afterwards.
-struct Scratch {
-    fs::path old = fs::current_path();
-    fs::path dir;
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "kvgrowthXXXXXX").string();
-        char* made = mkdtemp(t.data());
-        EXPECT_NE(made, nullptr);
-        dir = t;
-        fs::current_path(dir);
-    }
-    ~Scratch() {
-        fs::current_path(old);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> v;
-        for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
-        return v;
-    }
-};
-
-std::string slurp(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void spit(const std::string& name, const std::string& bytes) {
-    std::ofstream f(name, std::ios::binary);
-    f << bytes;
-}
-
-std::string trim(std::string s) {
-    s.erase(0, s.find_first_not_of(' '));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-// The whole program with these keys typed; it ends where the keys run out.
-int play(const std::string& keys) {
-    ERR_BEEP = 0;  // no error pause to swallow a typed-ahead key
-    vcon::type(keys);
-    return vcon::run([] { app_main(); });
-}
 
 // Key strings of a session. The kit's start-up pause and the title screen
 // take a key each; on the menu bar

@@ -15,23 +15,6 @@ std::string J(int code, const char* in, int len, int dec = 0) {
     return out;
 }
 
-std::string blanks(int n) { return std::string(n, ' '); }
-
-// The error area of the message line shows this text and number.
-::testing::AssertionResult shows_error(const std::string& text, int number) {
-    std::string area = vcon::text(25, 41, 39);
-    std::string num = "#" + std::string(5 - std::to_string(number).size(), ' ') + std::to_string(number);
-    if (area.find(text) != std::string::npos && area.find(num) != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "error area: [" << area << "]";
-}
-
-void start() {
-    fresh();
-    CLR_TONE = 0;
-    clr_scrn("");
-}
-
 // Every test puts the settings that it or justify and validate use back as
 // it found them, so that the tests run in any order in one process.
 class Settings : public ::testing::Test {
@@ -190,7 +173,7 @@ TEST_F(Justify, Dates) {
 
 TEST_F(Justify, UnsupportedCodeEndsTheProgram) {
     for (int code : {9, -1}) {
-        start();
+        start_kit();
         uint32_t before = vcon::state().now;
         int rc = vcon::run([&] {
             char out[20];
@@ -234,7 +217,7 @@ TEST_F(Validate, Dates) {
         {'U', 10, "1a/01/95", 0}, {'U', 10, "12/31", 0},
     };
     for (const Case& c : cases) {
-        start();
+        start_kit();
         D_FORMAT = c.format;
         D_20XX = c.d20xx;
         char text[12];
@@ -247,7 +230,7 @@ TEST_F(Validate, Dates) {
 }
 
 TEST_F(Validate, DateFirstCharacter) {
-    start();
+    start_kit();
     char ok[] = " 1/05/95";
     EXPECT_EQ(validate(ok, 7, 8, 0), 1);
     EXPECT_STREQ(ok, "01/05/95");
@@ -271,7 +254,7 @@ TEST_F(Validate, Numbers) {
         {"-105", 4, 2, 0},
     };
     for (const Case& c : cases) {
-        start();
+        start_kit();
         char text[20];
         std::strcpy(text, c.text);
         EXPECT_EQ(validate(text, c.just, c.len, 2), c.ok) << "[" << c.text << "] len " << c.len;

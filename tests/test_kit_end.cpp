@@ -5,7 +5,6 @@
 #include <string>
 
 #include "support.h"
-#include "test_kit_feed.h"
 
 TEST(KitEnd, NormalEnd) {
     fresh();
@@ -35,7 +34,7 @@ TEST(KitEnd, NormalEnd) {
 }
 
 TEST(KitEnd, FatalEnd200) {
-    start();
+    start_kit();
     uint32_t t0 = vcon::state().now;
     testing::internal::CaptureStdout();
     int code = vcon::run([] { goodbye(200); });
@@ -55,7 +54,7 @@ TEST(KitEnd, FatalEnd200) {
 }
 
 TEST(KitEnd, KeysTypedAheadCannotChangeAFatalEnd) {
-    start();
+    start_kit();
     vcon::ext(SC_ALT_X);
     vcon::key('y');
     EXPECT_EQ(vcon::run([] { goodbye(200); }), 200);
@@ -63,7 +62,7 @@ TEST(KitEnd, KeysTypedAheadCannotChangeAFatalEnd) {
 }
 
 TEST(KitEnd, StartUpFailureCodesPrintOnly) {
-    start();
+    start_kit();
     const std::string screen = vcon::dump();
     uint32_t t0 = vcon::state().now;
     testing::internal::CaptureStdout();
@@ -87,7 +86,7 @@ TEST(KitEnd, StartUpFailureReadsNoKey) {
 }
 
 TEST(KitEnd, ExitCheckWarnsWhenGoodbyeWasBypassed) {
-    start();
+    start_kit();
     // The input ends at a key read: the program ends without goodbye.
     int code = vcon::run([] { grabchar(); });
     EXPECT_EQ(code, CON_EXIT_EOF);
@@ -96,7 +95,7 @@ TEST(KitEnd, ExitCheckWarnsWhenGoodbyeWasBypassed) {
     EXPECT_EQ(vcon::attr(24, 20), 0x9F);
     EXPECT_STREQ(con_outcome_text(), warning);
 
-    start();
+    start_kit();
     xgoodbye = 1;  // the application's own orderly end
     EXPECT_EQ(vcon::run([] { con_exit(0); }), 0);
     EXPECT_EQ(vcon::row(24), std::string(80, ' '));
@@ -114,7 +113,7 @@ TEST(KitBreak, LeavesTheScreenAndTheCursor) {
         return s;
     };
     for (const Case& k : cases) {
-        start();
+        start_kit();
         set_clr(1, low);
         scrn_map("second", 2, 1);
         scrn_map("last", 25, 70);
@@ -130,7 +129,7 @@ TEST(KitBreak, LeavesTheScreenAndTheCursor) {
 }
 
 TEST(KitBreak, CriticalErrors) {
-    start();
+    start_kit();
     errno = 0;
     EXPECT_EQ(tkwerror(0x0102, 0x0000), 3);  // a disk: fail the call
     EXPECT_EQ(errno, 2 + 19);

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "test_kit_feed.h"
 #include "kit/internal.h"
 #include "support.h"
 
 TEST(KitKeys, ExtendedKeysTranslate) {
-    start();
+    start_kit();
     struct Case {
         int scan, code;
     } cases[] = {
@@ -43,7 +42,7 @@ TEST(KitKeys, ExtendedKeysTranslate) {
 }
 
 TEST(KitKeys, PlainBytesKeepTheirCode) {
-    start();
+    start_kit();
     INCHAR_F = 9;
     struct Case {
         int byte, code;
@@ -57,7 +56,7 @@ TEST(KitKeys, PlainBytesKeepTheirCode) {
 }
 
 TEST(KitKeys, AKeyClearsAnError) {
-    start();
+    start_kit();
     disp_err("Oops", 300);
     vcon::key('a');
     EXPECT_EQ(grabchar(), 'a');
@@ -66,7 +65,7 @@ TEST(KitKeys, AKeyClearsAnError) {
 }
 
 TEST(KitKeys, AltXOrBreakAnsweredNoGivesTheNextKey) {
-    start();
+    start_kit();
     vcon::ext(SC_ALT_X);
     vcon::key('n');
     vcon::key(0);  // Ctrl-Break
@@ -85,7 +84,7 @@ TEST(KitKeys, AltXOrBreakAnsweredNoGivesTheNextKey) {
 }
 
 TEST(KitKeys, AltXAnsweredYesEndsTheProgram) {
-    start();
+    start_kit();
     vcon::ext(SC_ALT_X);
     vcon::key('y');
     int code = vcon::run([] { grabchar(); });
@@ -101,7 +100,7 @@ TEST(KitKeys, AltXAnsweredYesEndsTheProgram) {
 }
 
 TEST(KitKeys, AltPPrintsTheScreen) {
-    start();
+    start_kit();
     scrn_map("a\xDB\xC9\xBB\x07\xAE", 5, 1);
     feed_when_quiet({{0, SC_ALT_P}, {'k'}});
     EXPECT_EQ(grabchar(), 'k');
@@ -122,7 +121,7 @@ TEST(KitKeys, AltPPrintsTheScreen) {
 }
 
 TEST(KitKeys, PrinterCharacterTable) {
-    start();
+    start_kit();
     // Every code: printable ASCII as is, 174 to 218 from the table, the rest '#'.
     const std::string graphic = "<>###||||##||\\/##\\\\--|-+||\\/--|-+----####++//";
     for (int r = 0; r < 4; ++r) {
@@ -148,7 +147,7 @@ TEST(KitKeys, PrinterCharacterTable) {
 
 TEST(KitKeys, PrinterFailureIsShownUntilTheNextKey) {
     for (long after : {-1L, 0L, 100L}) {
-        start();
+        start_kit();
         W_NUM = 0;
         if (after < 0)
             vcon::state().printer_ok = false;
@@ -166,7 +165,7 @@ TEST(KitKeys, PrinterFailureIsShownUntilTheNextKey) {
 }
 
 TEST(KitKeys, PrintHeaderNamesTheCurrentWindow) {
-    start();
+    start_kit();
     W_NUM = 2;
     prn_scrn();
     const std::string header = "\r\n\r\n The current window is 2\r\n\r\n";
@@ -175,7 +174,7 @@ TEST(KitKeys, PrintHeaderNamesTheCurrentWindow) {
 }
 
 TEST(KitKeys, ReadKbKeepsInchar) {
-    start();
+    start_kit();
     INCHAR = 65;
     vcon::key('z');
     uint32_t t0 = vcon::state().now;
@@ -190,7 +189,7 @@ TEST(KitKeys, ReadKbKeepsInchar) {
 }
 
 TEST(KitKeys, Pauses) {
-    start();
+    start_kit();
     struct Case {
         int ticks;
         uint32_t passed;
@@ -211,7 +210,7 @@ TEST(KitKeys, Pauses) {
 }
 
 TEST(KitKeys, IdleHookWaitsSavewaitUnlessAKeyIsThere) {
-    start();
+    start_kit();
     for (int wait : {900, -900, 0}) {
         SAVEWAIT = (int16_t)wait;
         uint32_t t0 = vcon::state().now;

@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "test_kit_feed.h"
 #include "support.h"
 
 TEST(KitMessage, MessageFormats) {
-    start();
+    start_kit();
     set_clr(2, reverse);
     struct Case {
         const char* msg;
@@ -36,7 +35,7 @@ TEST(KitMessage, MessageFormats) {
 }
 
 TEST(KitMessage, KeyLegend) {
-    start();
+    start_kit();
     disp_msg("something", 1);
     disp_msg("", 0);
     EXPECT_EQ(vcon::text(25, 1, 39), "Alt+XQuitF10Exit            F1Help2Undo");
@@ -54,7 +53,7 @@ TEST(KitMessage, KeyLegend) {
 }
 
 TEST(KitMessage, ErrorFormatAndBeep) {
-    start();
+    start_kit();
     disp_err("Invalid Window co-ordinates", 321);
     EXPECT_EQ(vcon::text(25, 41, 39), blanks(5) + "Invalid Window co-ordinates #  321");
     EXPECT_EQ(vcon::attr(25, 41), 0x4A);
@@ -88,7 +87,7 @@ TEST(KitMessage, ErrorFormatAndBeep) {
 }
 
 TEST(KitMessage, BeepConsumesAKeyTypedAhead) {
-    start();
+    start_kit();
     vcon::key('a');
     vcon::key('b');
     disp_err("Oops", 300);
@@ -97,7 +96,7 @@ TEST(KitMessage, BeepConsumesAKeyTypedAhead) {
 
 TEST(KitQuery, AsksUntilYesOrNo) {
     for (auto [keys, answer] : {std::pair<std::string, int>{"y", 1}, {"Y", 1}, {"n", 0}, {"N", 0}}) {
-        start();
+        start_kit();
         disp_msg("before", 1);
         set_crsr(3, 7);
         INCHAR = 'q';
@@ -113,7 +112,7 @@ TEST(KitQuery, AsksUntilYesOrNo) {
 }
 
 TEST(KitQuery, OtherKeysAreInvalid) {
-    start();
+    start_kit();
     feed_when_quiet({{'x'}, {27}, {0, SC_F1}, {'N'}});
     std::string shown, error;
     vcon::state().on_key = [&] {
@@ -130,7 +129,7 @@ TEST(KitQuery, OtherKeysAreInvalid) {
 }
 
 TEST(KitQuery, AnswerPositionAndLetters) {
-    start();
+    start_kit();
     BOOL_YES = 'J';
     BOOL_NO = 'K';
     feed_when_quiet({{'y'}, {'j'}});

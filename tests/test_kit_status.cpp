@@ -5,7 +5,6 @@
 #include <string>
 
 #include "support.h"
-#include "test_kit_feed.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ std::string out(const DateRec& d) {
 }  // namespace
 
 TEST(KitStatus, WholeLine) {
-    start();
+    start_kit();
     const std::string row = vcon::row(1);
     EXPECT_EQ(row.substr(0, 13), "Memory =100% ");
     EXPECT_EQ(row.substr(14, 9), " Ins:ON  ");
@@ -32,7 +31,7 @@ TEST(KitStatus, WholeLine) {
 }
 
 TEST(KitStatus, OneItemAtATime) {
-    start();
+    start_kit();
     set_clr(2, reverse);
     const std::string before = vcon::dump();
     _SIZMEM = 40000;
@@ -73,7 +72,7 @@ TEST(KitStatus, DiscFigures) {
         {true, 0, 7, 70, " Disc =  0%"},
     };
     for (const Case& c : cases) {
-        start();
+        start_kit();
         vcon::state().disk_ok = c.ok;
         vcon::state().disk_avail = c.avail;
         vcon::state().disk_total = c.total;
@@ -83,7 +82,7 @@ TEST(KitStatus, DiscFigures) {
 }
 
 TEST(KitStatus, TitleIsPaintedEvenWhenEmpty) {
-    start();
+    start_kit();
     EXPECT_EQ(vcon::text(1, 25, 32), blanks(32));
     EXPECT_EQ(vcon::attr(1, 25), 0x5E);
     EXPECT_EQ(vcon::attr(1, 56), 0x5E);
@@ -92,7 +91,7 @@ TEST(KitStatus, TitleIsPaintedEvenWhenEmpty) {
 // Free memory measured against the start-up figure: held to 100 % when the
 // host frees more than there was at start-up.
 TEST(KitStatus, MemoryGaugeStaysWithin100) {
-    start();
+    start_kit();
     const struct {
         int64_t start, now;
         const char* gauge;
@@ -113,7 +112,7 @@ TEST(KitStatus, MemoryGaugeStaysWithin100) {
 
 TEST(KitStatus, LowMemoryWarning) {
     for (int top : {1, 0}) {
-        start();
+        start_kit();
         TOP_LINE = (uint8_t)top;
         vcon::state().memory = 3000;
         const std::string row1 = vcon::row(1);
@@ -138,7 +137,7 @@ TEST(KitStatus, LowMemoryWarning) {
 }
 
 TEST(KitStatus, SmallPercentageAlsoWarns) {
-    start();
+    start_kit();
     _SIZMEM = 1000000;
     vcon::state().memory = 9000;  // above MEM_WARN, under 1 %
     feed_when_quiet({{'k'}});

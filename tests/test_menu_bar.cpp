@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support.h"
-#include "test_menu_keys.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ struct Outcome {
 };
 
 Outcome bar(const char* items, int width, int start, const std::string& keys) {
-    queue(keys);
+    press(keys);
     int result = -99;
     int code = vcon::run([&] { result = top_menu(items, width, start); });
     return {code, result};
@@ -62,11 +61,7 @@ TEST(MenuBar, MainMenuLayoutColoursAndMessageLine) {
 
     EXPECT_EQ(vcon::text(25, 41, 39), KEYS_HINT);
     EXPECT_EQ(vcon::attr(25, 41), 0x42);
-    EXPECT_EQ(vcon::text(25, 1, 39), std::string(7, ' ') + "Menu selection:  " + std::string(15, ' '));
-    int r, c;
-    vcon::cursor(&r, &c);
-    EXPECT_EQ(r, 24);
-    EXPECT_EQ(c, 24);
+    EXPECT_TRUE(asks_selection());
 }
 
 TEST(MenuBar, ResultsAndWhatIsLeftBehind) {
@@ -202,7 +197,7 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.result, -2);
         EXPECT_EQ(vcon::state().now - t0, 35u);
-        EXPECT_NE(vcon::row(25).find(" Parameter error on top_menu #  330"), std::string::npos);
+        EXPECT_TRUE(shows_error(" Parameter error on top_menu", 330));
         EXPECT_EQ(row_cells(1), top);
     }
 }
@@ -210,7 +205,7 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
 TEST(MenuBar, InvalidKeyShowsError) {
     setup();
     ASSERT_EQ(bar(MAIN, 15, 3, "<F2>").code, CON_EXIT_EOF);
-    EXPECT_NE(vcon::row(25).find(" Invalid function key #  332"), std::string::npos);
+    EXPECT_TRUE(shows_error(" Invalid function key", 332));
     EXPECT_EQ(lit(15), 3);
 }
 
@@ -251,7 +246,7 @@ TEST(MenuBar, HelpWindowThatCannotOpenIsReported) {
     for (int i = 0; i < 9; ++i) ASSERT_GE(mk_wndw(2 + i, 2, 4 + i, 10, ""), 1);
     Outcome o = bar(MAIN, 15, 3, "<F1>");
     ASSERT_EQ(o.code, CON_EXIT_EOF);
-    EXPECT_NE(vcon::row(25).find(" Could not open help window #  261"), std::string::npos);
+    EXPECT_TRUE(shows_error(" Could not open help window", 261));
     EXPECT_EQ(lit(15), 3);
 }
 

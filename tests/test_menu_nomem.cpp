@@ -40,7 +40,7 @@ TEST(PopupMenuMemory, RefusedHeapBlockOnlyMattersWhenNeeded) {
         refuse = false;
         EXPECT_EQ(code, -1);
         EXPECT_EQ(result, k.result);
-        bool shown = vcon::row(25).find(" No heap memory for menu() #  336") != std::string::npos;
+        bool shown = shows_error(" No heap memory for menu()", 336);
         EXPECT_EQ(shown, k.result == -1);
         if (k.result == -1) {
             EXPECT_EQ(vcon::state().now - t0, 36u);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support.h"
-#include "test_menu_keys.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ struct Outcome {
 };
 
 Outcome pop(const char* items, int width, int start, int cols, const std::string& keys) {
-    queue(keys);
+    press(keys);
     int result = -99;
     int code = vcon::run([&] { result = menu(items, width, start, cols); });
     return {code, result};
@@ -69,11 +68,7 @@ TEST(PopupMenu, GrowthMenuLayout) {
         EXPECT_EQ(vcon::text(4, 21, 5), "Entry");
         EXPECT_EQ(vcon::attr(4, 21), k.lit);
         EXPECT_EQ(vcon::text(25, 41, 39), " Press F1 for HELP,  F10 to EXIT menu  ");
-        EXPECT_EQ(vcon::text(25, 1, 39), std::string(7, ' ') + "Menu selection:  " + std::string(15, ' '));
-        int r, c;
-        vcon::cursor(&r, &c);
-        EXPECT_EQ(r, 24);
-        EXPECT_EQ(c, 24);
+        EXPECT_TRUE(asks_selection());
     }
 }
 
@@ -212,7 +207,7 @@ TEST(PopupMenu, ParameterErrors) {
         Outcome o = pop(k.items, k.width, 1, k.cols, k.result ? "" : "<F10>");
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.result, k.result);
-        bool shown = vcon::row(25).find(" Parameter error on menu #  335") != std::string::npos;
+        bool shown = shows_error(" Parameter error on menu", 335);
         EXPECT_EQ(shown, k.result == -2);
         if (k.result == -2) {
             EXPECT_EQ(vcon::state().now - t0, 36u);
@@ -224,7 +219,7 @@ TEST(PopupMenu, InvalidKeyShowsError) {
     setup();
     ASSERT_EQ(mk_wndw(2, 20, 6, 32, "GROWTH"), 1);
     ASSERT_EQ(pop(GROWTH, 10, 2, 1, "<F2>").code, CON_EXIT_EOF);
-    EXPECT_NE(vcon::row(25).find(" Invalid function key #  337"), std::string::npos);
+    EXPECT_TRUE(shows_error(" Invalid function key", 337));
 }
 
 TEST(PopupMenu, ItemsNeedingTheHeapBlock) {

@@ -13,22 +13,11 @@
 
 #include "support.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ALTX("\0\x2d", 2);
-const std::string F10("\0\x44", 2);
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f << bytes;
-}
+using session::ALTX;
+using session::F10;
 
 // A financial file whose present-year cash is 777, and a growth file whose
 // first short-term debt is 777: what a read of the wrong file would bring.
@@ -57,14 +46,10 @@ std::map<std::string, std::string> tree(const fs::path& root) {
 // outer/ holds the files a name might reach: X61 and X62 beside the working
 // directory, and a directory A with "B 61" and "B 62" in the working
 // directory (what "a\b" names where a backslash separates directories).
-struct Dirs {
-    fs::path old = fs::current_path();
-    fs::path outer, work;
-    Dirs() {
-        std::string t = (fs::temp_directory_path() / "kvnamesXXXXXX").string();
-        if (!mkdtemp(t.data())) ADD_FAILURE() << "no scratch directory";
-        outer = t;
-        work = outer / "work";
+struct Dirs : Scratch {
+    const fs::path& outer = dir;
+    fs::path work = outer / "work";
+    Dirs() : Scratch("kvnames") {
         fs::create_directories(work / "A");
         spit(outer / "X61", finfile());
         spit(outer / "X62", growfile());
@@ -72,19 +57,7 @@ struct Dirs {
         spit(work / "A" / "B 62", growfile());
         fs::current_path(work);
     }
-    ~Dirs() {
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(outer, ec);
-    }
 };
-
-// A fresh program whose error messages come without the beep, whose pause
-// would take the next key typed ahead.
-void start() {
-    fresh();
-    ERR_BEEP = 0;
-}
 
 // A name as typed into its field: four characters end the field by
 // themselves, a shorter name needs Enter.
@@ -136,9 +109,8 @@ TEST(Names, NoFileOutsideTheCurrentDirectory) {
             bool root_there = fs::exists(root);
             auto before = tree(d.outer);
 
-            start();
-            vcon::type(f.keys(name));
-            EXPECT_EQ(vcon::run([] { app_main(); }), 0) << vcon::dump();
+            fresh();
+            EXPECT_EQ(play(f.keys(name)), 0) << vcon::dump();
 
             EXPECT_EQ(tree(d.outer), before);
             EXPECT_EQ(fs::exists(root), root_there);
@@ -157,21 +129,18 @@ TEST(Names, OrdinaryNamesReachTheirFiles) {
     spit("SAME61", finfile());
     spit("SAME62", growfile());
 
-    start();
-    vcon::type(fin_recall("same"));
-    EXPECT_EQ(vcon::run([] { app_main(); }), 0);
+    fresh();
+    EXPECT_EQ(play(fin_recall("same")), 0);
     EXPECT_EQ(amount(cash.t[0]), 777);
 
-    start();
-    vcon::type(grow_recall("same"));
-    EXPECT_EQ(vcon::run([] { app_main(); }), 0);
+    fresh();
+    EXPECT_EQ(play(grow_recall("same")), 0);
     EXPECT_STREQ(nodat, "Y");
     EXPECT_EQ(grow[4][0], 777.0f);
 
     for (const char* suffix : {"61", "62"}) {
-        start();
-        vcon::type(suffix[1] == '1' ? fin_save("new") : grow_save("new"));
-        EXPECT_EQ(vcon::run([] { app_main(); }), 0) << vcon::dump();
+        fresh();
+        EXPECT_EQ(play(suffix[1] == '1' ? fin_save("new") : grow_save("new")), 0) << vcon::dump();
         EXPECT_TRUE(fs::exists(std::string("NEW ") + suffix)) << suffix;
     }
 }
@@ -184,14 +153,14 @@ TEST(Names, ACharacterOutsideAsciiIsRefused) {
         SCOPED_TRACE(f.what);
         Dirs d;
         auto before = tree(d.outer);
-        start();
+        fresh();
         std::string seen;
         vcon::state().on_key = [&] { seen += vcon::row(25); };
-        vcon::type(f.keys("caf\x82"));
-        EXPECT_EQ(vcon::run([] { app_main(); }), 0) << vcon::dump();
+        EXPECT_EQ(play(f.keys("caf\x82")), 0) << vcon::dump();
         EXPECT_EQ(tree(d.outer), before);
         EXPECT_NE(nodat[0], 'Y');
-        if (std::string(f.what).find("save") != std::string::npos)
+        if (std::string(f.what).find("save") != std::string::npos) {
             EXPECT_NE(seen.find(f.suffix[1] == '1' ? "#  351" : "#  361"), std::string::npos);
+        }
     }
 }

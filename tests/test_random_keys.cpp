@@ -15,15 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 
 #include "support.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,12 +28,6 @@ constexpr uint64_t DEFAULT_SEED = 0x4B56524B31ull;
 constexpr long DEFAULT_KEYS = 1000000;
 // The exit code with which a broken state stops the run.
 constexpr int BROKEN = -1000;
-
-std::set<std::string> listing(const fs::path& dir) {
-    std::set<std::string> names;
-    for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 struct KeyRun {
     uint64_t seed = DEFAULT_SEED;
@@ -101,12 +92,10 @@ TEST(RandomKeys, TheProgramStaysSound) {
     if (const char* s = std::getenv("KV_RANDOM_SEED")) run.seed = std::strtoull(s, nullptr, 0);
     run.rng.seed(run.seed);
 
-    fs::path old = fs::current_path();
-    std::string t = (fs::temp_directory_path() / "kvkeysXXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    fs::path outer = t, work = outer / "work";
+    Scratch outer("kvkeys");
+    fs::path work = outer.dir / "work";
     fs::create_directory(work);
-    std::set<std::string> before = listing(outer);
+    std::vector<std::string> before = outer.files();
     fs::current_path(work);
 
     auto t0 = std::chrono::steady_clock::now();
@@ -130,8 +119,5 @@ TEST(RandomKeys, TheProgramStaysSound) {
         << "; last keys: " << run.last_keys();
     EXPECT_EQ(run.drawn, run.want);
 
-    fs::current_path(old);
-    EXPECT_EQ(listing(outer), before) << "a file appeared outside the scratch directory";
-    std::error_code ec;
-    fs::remove_all(outer, ec);
+    EXPECT_EQ(outer.files(), before) << "a file appeared outside the scratch directory";
 }

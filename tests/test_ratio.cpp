@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string trim(std::string s) {
-    s.erase(0, s.find_first_not_of(' '));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 void set(LineItem& l, int t, double v) {
     char b[32];
     snprintf(b, sizeof b, "%g", v);
@@ -48,11 +42,7 @@ std::string fig(int y, int t) { return trim(vcon::text(2 + y, 49 + 10 * t, 8)); 
 
 // The kit's start-up pause and the title screen take a key each, then Enter
 // on the highlighted "Ratios"; the run ends at the report's key wait.
-int ratios() {
-    ERR_BEEP = 0;  // no error pause to swallow a typed-ahead key
-    vcon::type("  \r");
-    return vcon::run([] { app_main(); });
-}
+int ratios() { return play("  \r"); }
 
 }  // namespace
 

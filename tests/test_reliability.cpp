@@ -9,10 +9,9 @@
 #include <regex>
 #include <set>
 
-#include "test_reliability_tmux.h"
+#include "pane.h"
 
 using tmuxpane::Pane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,7 +68,7 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
     for (int sig : SIGNALS) {
         SCOPED_TRACE(strsignal(sig));
         Pane p;
-        tmuxpane::spit(p.dir / "SAVE61", oldfile());
+        spit(p.dir / "SAVE61", oldfile());
         ASSERT_TRUE(p.start("xterm-256color"));
         ASSERT_TRUE(recall(p, "save") && p.shows("Enter the number of years"));
         p.keys({"Enter", "Enter"});
@@ -81,7 +80,7 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
         EXPECT_TRUE(p.modes_kept());
         EXPECT_EQ(p.screen().find("ASSETS"), std::string::npos) << p.screen();
         EXPECT_EQ(p.err(), "");
-        EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+        EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
         EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
     }
 }
@@ -118,7 +117,7 @@ TEST(Signals, AnInterruptLooksAsAltXDoes) {
             ASSERT_TRUE(p[k].shows(question)) << p[k].screen();
             up[k] = settled(p[k]);
             p[k].type("n");
-            Pane::wait([&] { return settled(p[k]) != up[k]; }, 1);  // at the question nothing changes
+            wait_for([&] { return settled(p[k]) != up[k]; }, 1);  // at the question nothing changes
             after[k] = settled(p[k]);
         }
         EXPECT_EQ(up[0], up[1]);
@@ -149,7 +148,7 @@ TEST(Signals, AnInterruptLooksAsAltXDoes) {
 // the program is inside it.
 bool have_strace() {
     int rc;
-    tmuxpane::run({"strace", "-qq", "-o", "/dev/null", "true"}, &rc);
+    run({"strace", "-qq", "-o", "/dev/null", "true"}, &rc);
     return rc == 0;
 }
 
@@ -178,7 +177,7 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
     std::string saved;
     {
         Pane p;
-        tmuxpane::spit(p.dir / "SAVE61", oldfile());
+        spit(p.dir / "SAVE61", oldfile());
         ASSERT_TRUE(p.start("xterm-256color"));
         ASSERT_TRUE(to_save_question(p));
         p.type("c");
@@ -187,7 +186,7 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
         ASSERT_TRUE(p.shows("Financials"));
         p.keys({"F10"});
         ASSERT_EQ(p.status(), 0);
-        saved = tmuxpane::slurp(p.dir / "SAVE61");
+        saved = slurp(p.dir / "SAVE61");
         ASSERT_NE(saved.find("|999     |"), std::string::npos) << saved;
     }
     const std::vector<std::string> slow_fsync = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
@@ -202,7 +201,7 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
                 continue;
             }
             Pane p;
-            tmuxpane::spit(p.dir / "SAVE61", oldfile());
+            spit(p.dir / "SAVE61", oldfile());
             // The leak checker of a sanitized build cannot work under strace.
             if (when == During)
                 ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"}, slow_fsync));
@@ -219,14 +218,14 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
             } else {
                 p.type("c");
                 if (when == During)
-                    EXPECT_TRUE(Pane::wait([&] { return !saving(p).empty(); }, 5));
+                    EXPECT_TRUE(wait_for([&] { return !saving(p).empty(); }, 5));
                 else
                     EXPECT_TRUE(p.shows("Press any key to continue"));
                 kill(p.pid, sig);
             }
             EXPECT_EQ(p.status(), 128 + sig);
             EXPECT_TRUE(p.modes_kept());
-            std::string now = tmuxpane::slurp(p.dir / "SAVE61");
+            std::string now = slurp(p.dir / "SAVE61");
             EXPECT_TRUE(now == oldfile() || now == saved) << now;
             EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
             EXPECT_EQ(p.err(), "");
@@ -242,19 +241,19 @@ TEST(Signals, ASaveCutOffOrCompleted) {
     if (!have_strace()) GTEST_SKIP() << "no strace here";
     {
         Pane p;
-        tmuxpane::spit(p.dir / "SAVE61", oldfile());
+        spit(p.dir / "SAVE61", oldfile());
         ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"},
                             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:delay_enter=2000000"}));
         ASSERT_TRUE(to_save_question(p));
         p.type("c");
-        ASSERT_TRUE(Pane::wait([&] { return !saving(p).empty(); }, 5));
+        ASSERT_TRUE(wait_for([&] { return !saving(p).empty(); }, 5));
         kill(p.pid, SIGKILL);
         EXPECT_EQ(p.status(), 128 + SIGKILL);
-        EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+        EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
         EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
     }
     Pane p;
-    tmuxpane::spit(p.dir / "SAVE61", oldfile());
+    spit(p.dir / "SAVE61", oldfile());
     std::string log = (p.dir / "prog.trace").string();
     ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"},
                         {"strace", "-f", "-qq", "-o", log, "-e", "trace=openat,rename,renameat,renameat2,fsync"}));
@@ -267,7 +266,7 @@ TEST(Signals, ASaveCutOffOrCompleted) {
     ASSERT_EQ(p.status(), 0);
     // The last rename onto SAVE61, then an fsync of a descriptor opened on
     // the directory.
-    std::string trace = tmuxpane::slurp(log);
+    std::string trace = slurp(log);
     size_t at = trace.rfind(", \"SAVE61\")");
     ASSERT_NE(at, std::string::npos) << trace;
     const std::regex dirsync(R"(openat\(AT_FDCWD, "\.", O_RDONLY[^)]*O_DIRECTORY\) = (\d+)[\s\S]*fsync\(\1\) += 0)");
@@ -279,7 +278,7 @@ TEST(Signals, ASaveCutOffOrCompleted) {
 TEST(Faults, ANameOutsideAsciiSavesNothing) {
     SKIP_WITHOUT_TMUX();
     Pane p;
-    tmuxpane::spit(p.dir / "SAVE61", oldfile());
+    spit(p.dir / "SAVE61", oldfile());
     ASSERT_TRUE(p.start("xterm-256color"));
     ASSERT_TRUE(to_save_question(p));
     p.type("n");
@@ -293,7 +292,7 @@ TEST(Faults, ANameOutsideAsciiSavesNothing) {
     p.keys({"F10"});
     EXPECT_EQ(p.status(), 0);
     EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
-    EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+    EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
 }
 
 // A file-size limit of 0 blocks: every write to a file fails, as on a full
@@ -301,7 +300,7 @@ TEST(Faults, ANameOutsideAsciiSavesNothing) {
 TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     SKIP_WITHOUT_TMUX();
     Pane p;
-    tmuxpane::spit(p.dir / "SAVE61", oldfile());
+    spit(p.dir / "SAVE61", oldfile());
     ASSERT_TRUE(p.start("xterm-256color", {"KV_LIMIT=0"}));
     ASSERT_TRUE(to_save_question(p));
     p.type("c");
@@ -311,14 +310,14 @@ TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     p.keys({"F10"});
     EXPECT_EQ(p.status(), 0);
     EXPECT_TRUE(p.modes_kept());
-    EXPECT_EQ(tmuxpane::slurp(p.dir / "SAVE61"), oldfile());
+    EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
     EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
     EXPECT_EQ(p.err(), "");
 }
 
 // A sparse file of 20 GB without a line end.
 void make_huge(const fs::path& f) {
-    tmuxpane::spit(f, "");
+    spit(f, "");
     fs::resize_file(f, 20ull << 30);
 }
 
@@ -338,17 +337,17 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
              std::string s(8 << 20, 'T');
              s += "\r\n";
              for (int i = 0; i < (4 << 20); ++i) s += "7|";
-             tmuxpane::spit(f, s);
+             spit(f, s);
          }},
         {"huge", make_huge},
         {"biny", [](const fs::path& f) {
              std::mt19937 rng(7);
              std::string s(256 << 10, '\0');
              for (char& c : s) c = (char)rng();
-             tmuxpane::spit(f, s);
+             spit(f, s);
          }},
         {"lock", [](const fs::path& f) {
-             tmuxpane::spit(f, oldfile());
+             spit(f, oldfile());
              fs::permissions(f, fs::perms::none);
          }},
     };
@@ -362,17 +361,12 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
         odd.make(p.dir / (upper + "61"));
         ASSERT_TRUE(p.start("xterm-256color"));
         ASSERT_TRUE(recall(p, odd.name));
-        EXPECT_TRUE(Pane::wait([&] {
+        EXPECT_TRUE(wait_for([&] {
             std::string s = p.screen();
             return s.find("No data in file") != std::string::npos ||
                    s.find("Enter the number of years") != std::string::npos;
         })) << p.screen();
-        p.keys({"M-x"});
-        EXPECT_TRUE(p.shows("Do you want to terminate"));
-        p.type("y");
-        EXPECT_EQ(p.status(), 0);
-        EXPECT_TRUE(p.modes_kept());
-        EXPECT_EQ(p.err(), "");
+        EXPECT_TRUE(p.quits());
     }
 }
 
@@ -421,10 +415,5 @@ TEST(Faults, RandomBytesFromTheTerminal) {
     // A lone Esc ends any sequence still open; then Alt-X and yes.
     p.keys({"Escape"});
     usleep(200000);
-    p.keys({"M-x"});
-    EXPECT_TRUE(p.shows("Do you want to terminate", 120)) << p.screen();
-    p.type("y");
-    EXPECT_EQ(p.status(), 0);
-    EXPECT_TRUE(p.modes_kept());
-    EXPECT_EQ(p.err(), "");
+    EXPECT_TRUE(p.quits(120));
 }

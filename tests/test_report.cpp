@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/report.h"
-#include "test_app_session.h"
+#include "support.h"
 
 using namespace session;
 

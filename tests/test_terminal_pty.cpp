@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
 #include "platform/console.h"
+#include "support.h"
 
 namespace {
 
@@ -717,20 +717,6 @@ TEST(TerminalPty, BreakCheckingSwitchesTheSignalKeys) {
     close_child(c);
 }
 
-namespace {
-
-std::string file_text(const std::string& path) {
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        int ch;
-        while ((ch = std::fgetc(f)) != EOF) s += (char)ch;
-        std::fclose(f);
-    }
-    return s;
-}
-
-}  // namespace
-
 TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
     std::string dir = ::testing::TempDir() + "kvprnXXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -771,8 +757,8 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
         EXPECT_EQ(c.reports, k.reported) << (k.printer ? k.printer : "default");
         close_child(c);
     }
-    EXPECT_EQ(file_text(named), "xABC\f");
-    EXPECT_EQ(file_text(dir + "/korvanta.prn"), "ABC\f");
+    EXPECT_EQ(slurp(named), "xABC\f");
+    EXPECT_EQ(slurp(dir + "/korvanta.prn"), "ABC\f");
     std::remove(named.c_str());
     std::remove((dir + "/korvanta.prn").c_str());
     rmdir(dir.c_str());
@@ -902,7 +888,7 @@ TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
         close_child(c);
     }
     const std::string header = "\r\n\r\n The current window is 0\r\n\r\n";
-    std::string all = file_text(file);
+    std::string all = slurp(file);
     int seen[2] = {0, 0};
     for (size_t at = 0; at < all.size();) {
         size_t end = all.find('\f', at);
@@ -1051,7 +1037,7 @@ TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
     EXPECT_GT(total, 0u);
     EXPECT_LE(avail, total);
     long long mem_total_kb = 0;
-    std::string info = file_text("/proc/meminfo");
+    std::string info = slurp("/proc/meminfo");
     ASSERT_EQ(std::sscanf(info.c_str(), "MemTotal: %lld kB", &mem_total_kb), 1);
     EXPECT_GT(memory, 0);
     EXPECT_LE(memory, mem_total_kb * 1024);

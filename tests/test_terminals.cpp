@@ -4,7 +4,7 @@
 // not a terminal.
 #include <cerrno>
 
-#include "test_reliability_tmux.h"
+#include "pane.h"
 
 using tmuxpane::Pane;
 
@@ -46,7 +46,7 @@ std::string left_on_screen(const Pane& p) {
     return out;
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }
+bool nothing_left(const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }
 
 int lines(const std::string& s) {
     int n = 0;
@@ -79,7 +79,7 @@ TEST(Terminals, CommonTypesStartShowTheMenuAndEnd) {
         p.keys({"F10"});
         EXPECT_EQ(p.status(), 0);
         EXPECT_TRUE(p.modes_kept());
-        EXPECT_TRUE(blank(left_on_screen(p))) << p.screen();
+        EXPECT_TRUE(nothing_left(left_on_screen(p))) << p.screen();
         EXPECT_EQ(p.err(), "");
     }
 }
@@ -116,7 +116,7 @@ TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
             EXPECT_NE(err.find(c.term), std::string::npos) << err;
         }
         EXPECT_TRUE(p.modes_kept());
-        EXPECT_TRUE(blank(left_on_screen(p))) << p.screen();
+        EXPECT_TRUE(nothing_left(left_on_screen(p))) << p.screen();
     }
 }
 
@@ -139,22 +139,17 @@ TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
     p.resize(60, 20);
     EXPECT_TRUE(p.shows("needs 80 x 25,")) << p.screen();
     p.resize(80, 25);
-    EXPECT_TRUE(Pane::wait([&] { return p.screen() == before; })) << p.screen();
+    EXPECT_TRUE(wait_for([&] { return p.screen() == before; })) << p.screen();
 
     // The field goes on where it was: 3 more, then Enter stores 123.
     p.type("3");
     p.keys({"Enter"});
-    EXPECT_TRUE(Pane::wait([&] {
+    EXPECT_TRUE(wait_for([&] {
         std::string s = p.screen();
         size_t cash = s.find("Cash");
         return cash != std::string::npos && s.compare(cash + 44, 8, "123     ") == 0;
     })) << p.screen();
-    p.keys({"M-x"});
-    EXPECT_TRUE(p.shows("Do you want to terminate"));
-    p.type("y");
-    EXPECT_EQ(p.status(), 0);
-    EXPECT_TRUE(p.modes_kept());
-    EXPECT_EQ(p.err(), "");
+    EXPECT_TRUE(p.quits());
 }
 
 namespace {
@@ -188,7 +183,7 @@ TEST(Terminals, WithoutASecondScreenTheLastScreenStays) {
             ASSERT_TRUE(tmuxpane::to_menu(p));
             if (rows != 25) {
                 p.resize(80, rows);
-                ASSERT_TRUE(Pane::wait([&] { return rows_of(p.screen()).size() == (size_t)rows; }));
+                ASSERT_TRUE(wait_for([&] { return rows_of(p.screen()).size() == (size_t)rows; }));
             }
             p.keys({"M-x"});
             ASSERT_TRUE(p.shows("Do you want to terminate"));
@@ -234,7 +229,7 @@ TEST(Terminals, BehindTheSmallNoticeKeysWaitAndAltXEnds) {
         ASSERT_TRUE(p.shows("this terminal is 80 x 23.")) << p.screen();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         p.resize(80, 25);
-        EXPECT_TRUE(Pane::wait([&] { return p.screen() == menu; })) << p.screen();
+        EXPECT_TRUE(wait_for([&] { return p.screen() == menu; })) << p.screen();
         p.resize(80, 24);
         ASSERT_TRUE(p.shows("this terminal is 80 x 24."));
         if (std::string(way) == "interrupt")

@@ -17,43 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "support.h"
 #include "app/report.h"
 #include "app/repviews.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 // A scratch directory, the current one while the test runs.
-struct Scratch {
-    std::string dir;
-    fs::path old = fs::current_path();
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "kvviews-XXXXXX").string();
-        dir = mkdtemp(tmpl.data());
-        fs::current_path(dir);
-    }
-    ~Scratch() {
-        app_reset();  // the reports are computed in the program-wide data
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct Workdir : Scratch {
+    Workdir() : Scratch("kvviews-") {}
+    ~Workdir() { app_reset(); }  // the reports are computed in the program-wide data
 };
-
-std::string slurp(const fs::path& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
-void copyfixture(const char* from, const char* to) {
-    spit(to, slurp(std::string(KV_SOURCE_DIR "/tests/fixtures/") + from));
-}
 
 // The program's own figures, as the test data files give them.
 // The program's report of a data file in the current directory.
@@ -77,26 +52,9 @@ Report views(const char* sales = nullptr) {
     return built("VIEX61");
 }
 
-std::string onpath(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string d; std::getline(dirs, d, ':');) {
-        fs::path p = fs::path(d.empty() ? "." : d) / name;
-        if (access(p.c_str(), X_OK) == 0) return p.string();
-    }
-    return "";
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs a command line under a time limit; its exit status.
-int run(const std::string& cmd, int seconds) {
-    int st = std::system(("timeout -k 5 " + std::to_string(seconds) + " " + cmd).c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+int timed(const std::string& cmd, int seconds) {
+    return shell("timeout -k 5 " + std::to_string(seconds) + " " + cmd).code;
 }
 
 std::string tail(const std::string& s) { return s.size() > 1500 ? s.substr(s.size() - 1500) : s; }
@@ -150,7 +108,7 @@ double csvnum(const std::string& s) {
 // Recomputes a workbook in LibreOffice (recalculation forced on load) and
 // returns each sheet's values, at full precision, by sheet name.
 std::map<std::string, Sheet> recompute(const std::string& xlsx) {
-    std::string soffice = onpath("soffice");
+    std::string soffice = on_path("soffice");
     if (soffice.empty()) {
         ADD_FAILURE() << "LibreOffice (soffice) is not on PATH: scripts/setup.sh installs libreoffice-calc-nogui";
         return {};
@@ -165,11 +123,11 @@ std::map<std::string, Sheet> recompute(const std::string& xlsx) {
          "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n");
     fs::create_directories("csv");
     // Every sheet to a file of its own, raw values, UTF-8.
-    std::string cmd = quote(soffice) + " -env:UserInstallation=file://" + prof.string() +
+    std::string cmd = shell_word(soffice) + " -env:UserInstallation=file://" + prof.string() +
                       " --headless --norestore --nologo --convert-to "
                       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir csv " +
-                      quote(xlsx) + " >lo.log 2>&1";
-    int rc = run(cmd, 120);
+                      shell_word(xlsx) + " >lo.log 2>&1";
+    int rc = timed(cmd, 120);
     std::map<std::string, Sheet> sheets;
     std::string stem = fs::path(xlsx).stem().string() + "-";
     for (auto& e : fs::directory_iterator("csv")) {
@@ -190,8 +148,8 @@ struct Stored {
 // The cells of each sheet part of the workbook, by reference.
 std::map<std::string, Stored> stored(const std::string& xlsx, int sheet) {
     std::string xml;
-    std::string cmd = "unzip -p " + quote(xlsx) + " xl/worksheets/sheet" + std::to_string(sheet) + ".xml > part.xml";
-    EXPECT_EQ(run(cmd, 30), 0) << "unzip could not read the workbook";
+    std::string cmd = "unzip -p " + shell_word(xlsx) + " xl/worksheets/sheet" + std::to_string(sheet) + ".xml > part.xml";
+    EXPECT_EQ(timed(cmd, 30), 0) << "unzip could not read the workbook";
     xml = slurp("part.xml");
     std::map<std::string, Stored> cells;
     static const std::regex c(R"re(<c r="([A-Z]+[0-9]+)"[^>]*?(?:/>|>(.*?)</c>))re");
@@ -287,8 +245,9 @@ void agree(const std::vector<Want>& want, const std::map<std::string, Sheet>& sh
         ASSERT_LT((size_t)w.col, s->second[row].size());
         std::string want = shown(w.value, w.form);
         double x = csvnum(s->second[row][w.col]);
-        if (!edgecase(x, w.value, w.form))
+        if (!edgecase(x, w.value, w.form)) {
             EXPECT_EQ(shown(x, w.form), want) << "recomputed " << s->second[row][w.col];
+        }
         const Stored& st = parts.at(w.sheet).at(ref(row, w.col));
         EXPECT_TRUE(st.formula) << "a value where a formula belongs";
         if (cache) {
@@ -298,9 +257,9 @@ void agree(const std::vector<Want>& want, const std::map<std::string, Sheet>& sh
 }
 
 TEST(Workbook, EveryTotalRatioAndProjectionIsAFormulaThatAgreesWithTheProgram) {
-    Scratch s;
-    copyfixture("views3.61", "VIEW61");
-    copyfixture("gro.62", "GRO 62");
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("gro.62", "GRO 62");
     std::vector<Report> reps{views(), built("VIEW61", "GRO 62")};
     ASSERT_EQ(writexlsx(reps, "out.xlsx"), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
@@ -315,8 +274,8 @@ TEST(Workbook, EveryTotalRatioAndProjectionIsAFormulaThatAgreesWithTheProgram) {
 }
 
 TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
-    Scratch s;
-    copyfixture("views3.61", "VIEW61");
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
     Report before = views();
     Report after = views("40000");
     ASSERT_NE(figtext(after.grow[1][4], true), figtext(before.grow[1][4], true));
@@ -326,14 +285,14 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     for (int k = 0; k < 3; ++k) parts[kinds[k]] = stored("out.xlsx", k + 1);
 
     // Present-year Sales is the only cell of the first sheet holding 32457.
-    ASSERT_EQ(run("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml", 30), 0);
+    ASSERT_EQ(timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml", 30), 0);
     std::string xml = slurp("x/xl/worksheets/sheet1.xml");
     size_t at = xml.find("<v>32457</v>");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(xml.find("<v>32457</v>", at + 1), std::string::npos);
     xml.replace(at, 12, "<v>40000</v>");
     spit("x/xl/worksheets/sheet1.xml", xml);
-    ASSERT_EQ(run("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0)
+    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0)
         << "zip could not update the workbook";
     agree(wanted(after, ""), recompute("changed.xlsx"), parts, false);
 }
@@ -343,19 +302,19 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
 // Runs headless Chromium on a page with the given options; its standard
 // output. Fails the test when the browser cannot start.
 std::string chromium(const std::string& opts, const std::string& page, std::string* err = nullptr) {
-    std::string bin = onpath("chromium");
+    std::string bin = on_path("chromium");
     if (bin.empty()) {
         ADD_FAILURE() << "chromium is not on PATH: scripts/setup.sh installs it";
         return "";
     }
     std::string tmpl = fs::absolute("chrome-XXXXXX").string();
     std::string profile = mkdtemp(tmpl.data());
-    std::string cmd = quote(bin) +
+    std::string cmd = shell_word(bin) +
                       " --headless --disable-gpu --no-first-run --disable-background-networking"
                       " --disable-component-update --disable-sync --hide-scrollbars --enable-logging=stderr --v=0"
-                      " --user-data-dir=" + quote(profile) + (geteuid() == 0 ? " --no-sandbox " : " ") + opts +
-                      " " + quote("file://" + fs::absolute(page).string()) + " >chrome.out 2>chrome.err";
-    int rc = run(cmd, 120);
+                      " --user-data-dir=" + shell_word(profile) + (geteuid() == 0 ? " --no-sandbox " : " ") + opts +
+                      " " + shell_word("file://" + fs::absolute(page).string()) + " >chrome.out 2>chrome.err";
+    int rc = timed(cmd, 120);
     std::string out = slurp("chrome.out");
     if (err) *err = slurp("chrome.err");
     if (rc != 0) ADD_FAILURE() << "chromium failed (exit " << rc << "):\n" << tail(slurp("chrome.err"));
@@ -447,9 +406,9 @@ std::vector<std::string> tablerows(const Report& r) {
 }
 
 TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
-    Scratch s;
-    copyfixture("views3.61", "VIEW61");
-    copyfixture("default1.61", "NAME61");
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("default1.61", "NAME61");
     std::vector<Report> reps{views(), built("NAME61")};
     FILE* f = std::fopen("report.html", "w");
     ASSERT_TRUE(f);
@@ -528,8 +487,8 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
 }
 
 TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
-    Scratch s;
-    copyfixture("views3.61", "VIEW61");
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
     FILE* f = std::fopen("report.html", "w");
     ASSERT_TRUE(f);
     ASSERT_EQ(writehtml({views()}, f), 0);
@@ -540,8 +499,8 @@ TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
     fs::path png = out / "report.png", pdf = out / "report.pdf";
     fs::remove(png);
     fs::remove(pdf);
-    chromium("--window-size=1000,1400 --screenshot=" + quote(png.string()), "report.html");
-    chromium("--no-pdf-header-footer --print-to-pdf=" + quote(pdf.string()), "report.html");
+    chromium("--window-size=1000,1400 --screenshot=" + shell_word(png.string()), "report.html");
+    chromium("--no-pdf-header-footer --print-to-pdf=" + shell_word(pdf.string()), "report.html");
     std::string shot = slurp(png), doc = slurp(pdf);
     EXPECT_EQ(shot.substr(0, 8), "\x89PNG\r\n\x1a\n") << png;
     ASSERT_EQ(doc.substr(0, 5), "%PDF-") << pdf;

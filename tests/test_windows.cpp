@@ -13,13 +13,6 @@ namespace {
 
 using Screen = std::vector<uint8_t>;
 
-void start(int top_line = 1) {
-    fresh();
-    CLR_TONE = 0;
-    TOP_LINE = (uint8_t)top_line;
-    clr_scrn("");
-}
-
 Screen snap() { return Screen(con_screen, con_screen + sizeof con_screen); }
 
 // Rows 2 to 24 filled with a pattern, so a restore shows exactly.
@@ -48,19 +41,10 @@ int differences(const Screen& a, const Screen& b, int r0 = 1, int c0 = 1, int r1
     return n;
 }
 
-::testing::AssertionResult shows_error(const std::string& text, int number) {
-    std::string area = vcon::text(25, 41, 39);
-    std::string num = std::to_string(number);
-    num = "#" + std::string(5 - num.size(), ' ') + num;
-    if (area.find(text) != std::string::npos && area.find(num) != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "error area: [" << area << "]";
-}
-
 }  // namespace
 
 TEST(Windows, FrameTitleAndCursor) {
-    start();
+    start_kit();
     EXPECT_EQ(mk_wndw(5, 10, 9, 30, "Title"), 1);
     EXPECT_EQ(W_NUM, 1);
     const WINDW& w = WINDOW[1];
@@ -92,7 +76,7 @@ TEST(Windows, FrameTitleAndCursor) {
 }
 
 TEST(Windows, HelpWindowTitleColumn) {
-    start();
+    start_kit();
     mk_wndw(8, 16, 17, 66, "HELP screen");
     EXPECT_EQ(WINDOW[1].W, 50);
     EXPECT_EQ(vcon::text(8, 36, 11), "HELP screen");
@@ -113,7 +97,7 @@ TEST(Windows, BorderSetsAndTitleStyles) {
         {3, 3, low, 178, 178, 178, 18, 0x17},
     };
     for (const Case& k : cases) {
-        start();
+        start_kit();
         WINDOW[1].P = (uint8_t)(k.set << 5 | k.attrib << 2 | k.align);
         ASSERT_EQ(mk_wndw(5, 10, 9, 30, "Title"), 1);
         EXPECT_EQ(vcon::ch(5, 10), k.corner) << k.set;
@@ -126,7 +110,7 @@ TEST(Windows, BorderSetsAndTitleStyles) {
 }
 
 TEST(Windows, TitleIsCutToTheInterior) {
-    start();
+    start_kit();
     ASSERT_EQ(mk_wndw(5, 10, 9, 15, "ABCDEFGH"), 1);
     EXPECT_STREQ(WINDOW[1].FUNCTION, "ABCD");
     EXPECT_EQ(vcon::text(5, 10, 6), "\xC9" "ABCD" "\xBB");
@@ -135,7 +119,7 @@ TEST(Windows, TitleIsCutToTheInterior) {
 }
 
 TEST(Windows, PoolHoldsThreeFullScreensAndComesBack) {
-    start();
+    start_kit();
     ASSERT_EQ(MAX_WIND, 14650);
     std::vector<int32_t> before;
     for (int i = 1; i <= 3; ++i) {
@@ -143,12 +127,8 @@ TEST(Windows, PoolHoldsThreeFullScreensAndComesBack) {
         ASSERT_EQ(mk_wndw(2, 2, 24, 79, ""), i);
         EXPECT_EQ(MAX_WIND, before.back() - 3667);
     }
-    // Slots lie end to end from the start of the pool; the title follows
-    // the save area and its NUL.
-    EXPECT_EQ(WINDOW[1].SCREEN, WINDOW[0].SCREEN);
-    EXPECT_EQ(WINDOW[2].SCREEN, WINDOW[1].SCREEN + 3667);
-    EXPECT_EQ(WINDOW[3].SCREEN, WINDOW[2].SCREEN + 3667);
-    EXPECT_EQ((uint8_t*)WINDOW[3].FUNCTION, WINDOW[3].SCREEN + 2 * 23 * 78 + 1);
+    // Slots lie end to end from the start of the pool.
+    EXPECT_EQ(kit_check(), nullptr);
 
     Screen s = snap();
     int32_t free = MAX_WIND;
@@ -182,7 +162,7 @@ TEST(Windows, PoolHoldsThreeFullScreensAndComesBack) {
 }
 
 TEST(Windows, CloseRestoresExactlyTheCoveredCells) {
-    start();
+    start_kit();
     pattern();
     Screen s = snap();
     ASSERT_EQ(mk_wndw(5, 10, 9, 30, "T"), 1);
@@ -213,7 +193,7 @@ TEST(Windows, HiddenEdges) {
         {1, 1, 20, 6, 40, 2, 20, 6, 40, false, true, true, true},
     };
     for (const Case& k : cases) {
-        start(k.top_line);
+        start_kit(k.top_line);
         pattern();
         Screen s = snap();
         ASSERT_EQ(mk_wndw(k.top, k.left, k.bottom, k.right, "Hidden title"), 1);
@@ -232,7 +212,7 @@ TEST(Windows, HiddenEdges) {
 }
 
 TEST(Windows, FullWorkAreaWindowInterior) {
-    start();
+    start_kit();
     Screen s = snap();
     ASSERT_EQ(mk_wndw(1, 0, 25, 81, "title"), 1);
     display("x", 1, 1, low);
@@ -252,7 +232,7 @@ TEST(Windows, InvalidCoordinatesChangeNothing) {
         {5, 10, 26, 40}, {5, 10, 8, 82}, {8, 10, 5, 40}, {5, 40, 8, 10},
     };
     for (const Case& k : cases) {
-        start();
+        start_kit();
         pattern();
         Screen s = snap();
         uint32_t t0 = vcon::state().now;
@@ -266,7 +246,7 @@ TEST(Windows, InvalidCoordinatesChangeNothing) {
 }
 
 TEST(Windows, TenthLevelIsRefusedSilently) {
-    start();
+    start_kit();
     const uint8_t attrs[10] = {0, 0x17, 0x03, 0x43, 0x57, 0x06, 0x47, 0x17, 0x03, 0x43};
     for (int i = 1; i <= 9; ++i) {
         ASSERT_EQ(mk_wndw(1 + i, 2 * i, 6 + i, 20 + 2 * i, ""), i);
@@ -286,7 +266,7 @@ TEST(Windows, TenthLevelIsRefusedSilently) {
 
 TEST(Windows, LevelNumberOutsideTheTable) {
     for (int level : {10, 11, 200}) {
-        start();
+        start_kit();
         W_NUM = (uint8_t)level;
         EXPECT_EQ(mk_wndw(5, 10, 9, 30, ""), -3) << level;
         EXPECT_TRUE(shows_error("Erroneous window number", 320));
@@ -296,7 +276,7 @@ TEST(Windows, LevelNumberOutsideTheTable) {
 }
 
 TEST(Windows, OpenAndCloseResetTheMessageArea) {
-    start();
+    start_kit();
     disp_msg("Press any key to continue", 1);
     ASSERT_EQ(vcon::text(25, 15, 25), "Press any key to continue");
     mk_wndw(5, 10, 9, 30, "");
@@ -307,7 +287,7 @@ TEST(Windows, OpenAndCloseResetTheMessageArea) {
 }
 
 TEST(Windows, ClearWindow) {
-    start();
+    start_kit();
     mk_wndw(5, 10, 9, 30, "Title");
     Screen drawn = snap();
     display("some text", 2, 3, high);
@@ -333,7 +313,7 @@ TEST(Windows, ClearWindow) {
 // The kit's own check passes through a stack of windows opened, closed and
 // cleared away, and names each kind of damage to the stack or the pool.
 TEST(Windows, KitCheckFindsDamage) {
-    start();
+    start_kit();
     EXPECT_EQ(kit_check(), nullptr);
     ASSERT_EQ(mk_wndw(3, 5, 12, 40, "one"), 1);
     ASSERT_EQ(mk_wndw(6, 10, 20, 70, "two"), 2);

@@ -5,17 +5,10 @@
 #include <fcntl.h>
 #include <poll.h>
 
-#include "test_reliability_tmux.h"
+#include "pane.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-bool on_path(const char* prog) {
-    int rc;
-    tmuxpane::run({"sh", "-c", std::string("command -v ") + prog + " >/dev/null"}, &rc);
-    return rc == 0;
-}
 
 pid_t start(const std::vector<std::string>& argv, const fs::path& err, int keep_fd = -1) {
     pid_t pid = fork();
@@ -39,7 +32,7 @@ pid_t start(const std::vector<std::string>& argv, const fs::path& err, int keep_
 void stop(pid_t& pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    if (!tmuxpane::Pane::wait([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5)) {
+    if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5)) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -56,18 +49,14 @@ const char XTERM_SH[] =
     "stty -g > modes.after; mode meta.after; mv rc.part prog.rc\n";
 
 struct Xterm {
-    fs::path dir;
+    TempDir home{"kvxterm"};
+    const fs::path& dir = home.dir;
     pid_t xvfb = -1, xterm = -1;
     std::string display;
     const char* old_display = std::getenv("DISPLAY");
     std::string kept_display = old_display ? old_display : "";
 
-    Xterm() {
-        std::string t = (fs::temp_directory_path() / "kvxtermXXXXXX").string();
-        if (!mkdtemp(t.data())) ADD_FAILURE() << "no scratch directory";
-        dir = t;
-        tmuxpane::spit(dir / "run.sh", XTERM_SH);
-    }
+    Xterm() { spit(dir / "run.sh", XTERM_SH); }
     ~Xterm() {
         stop(xterm);
         stop(xvfb);
@@ -75,8 +64,6 @@ struct Xterm {
             setenv("DISPLAY", kept_display.c_str(), 1);
         else
             unsetenv("DISPLAY");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // An empty text, or what went wrong.
@@ -98,7 +85,7 @@ struct Xterm {
         }
         close(fds[0]);
         while (!number.empty() && number.back() == '\n') number.pop_back();
-        if (number.empty()) return "Xvfb did not start: " + tmuxpane::slurp(dir / "xvfb.err");
+        if (number.empty()) return "Xvfb did not start: " + slurp(dir / "xvfb.err");
         display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         std::string cmd = "cd '" + dir.string() + "' && exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -geometry 80x25 "
@@ -107,17 +94,17 @@ struct Xterm {
                           "-e sh run.sh '" KV_BINARY "'";
         xterm = start({"sh", "-c", cmd}, dir / "xterm.err");
         std::string window;
-        tmuxpane::Pane::wait([&] {
-            window = tmuxpane::run({"xdotool", "search", "--onlyvisible", "--class", "xterm"});
+        wait_for([&] {
+            window = run({"xdotool", "search", "--onlyvisible", "--class", "xterm"});
             return !window.empty();
         });
-        if (window.empty()) return "xterm did not start: " + tmuxpane::slurp(dir / "xterm.err");
+        if (window.empty()) return "xterm did not start: " + slurp(dir / "xterm.err");
         window = window.substr(0, window.find('\n'));
-        tmuxpane::run({"xdotool", "windowfocus", "--sync", window});
+        run({"xdotool", "windowfocus", "--sync", window});
         return "";
     }
 
-    void key(const std::string& name) const { tmuxpane::run({"xdotool", "key", name}); }
+    void key(const std::string& name) const { run({"xdotool", "key", name}); }
 
     // xterm's screen as it prints it: 25 lines.
     std::string screen() const {
@@ -125,21 +112,21 @@ struct Xterm {
         fs::remove(dir / "screen.txt", ec);
         key("F12");
         std::string s;
-        tmuxpane::Pane::wait([&] {
-            s = tmuxpane::slurp(dir / "screen.txt");
+        wait_for([&] {
+            s = slurp(dir / "screen.txt");
             return std::count(s.begin(), s.end(), '\n') >= 25;
         }, 5);
         return s;
     }
     bool shows(const std::string& text) const {
-        return tmuxpane::Pane::wait([&] { return screen().find(text) != std::string::npos; }, 15);
+        return wait_for([&] { return screen().find(text) != std::string::npos; }, 15);
     }
 };
 
 }  // namespace
 
 TEST(Xterm, AltKeysWithXtermsOwnSettings) {
-    if (!on_path("Xvfb") || !on_path("xterm") || !on_path("xdotool"))
+    if (on_path("Xvfb").empty() || on_path("xterm").empty() || on_path("xdotool").empty())
         GTEST_SKIP() << "Xvfb, xterm or xdotool is not installed";
     Xterm x;
     std::string failure = x.open();
@@ -149,8 +136,8 @@ TEST(Xterm, AltKeysWithXtermsOwnSettings) {
     ASSERT_TRUE(x.shows("Menu selection:")) << x.screen();
     // At the menu bar: Alt-P prints, Alt-X asks.
     x.key("alt+p");
-    EXPECT_TRUE(tmuxpane::Pane::wait([&] {
-        return tmuxpane::slurp(x.dir / "out.prn").find("Menu selection:") != std::string::npos;
+    EXPECT_TRUE(wait_for([&] {
+        return slurp(x.dir / "out.prn").find("Menu selection:") != std::string::npos;
     }));
     x.key("alt+x");
     ASSERT_TRUE(x.shows("Do you want to terminate")) << x.screen();
@@ -163,13 +150,13 @@ TEST(Xterm, AltKeysWithXtermsOwnSettings) {
     x.key("alt+x");
     ASSERT_TRUE(x.shows("Do you want to terminate")) << x.screen();
     x.key("y");
-    ASSERT_TRUE(tmuxpane::Pane::wait([&] { return fs::exists(x.dir / "prog.rc"); }, 15)) << x.screen();
-    EXPECT_EQ(tmuxpane::slurp(x.dir / "prog.rc"), "0\n");
-    EXPECT_EQ(tmuxpane::slurp(x.dir / "prog.err"), "");
-    std::string before = tmuxpane::slurp(x.dir / "modes.before");
+    ASSERT_TRUE(wait_for([&] { return fs::exists(x.dir / "prog.rc"); }, 15)) << x.screen();
+    EXPECT_EQ(slurp(x.dir / "prog.rc"), "0\n");
+    EXPECT_EQ(slurp(x.dir / "prog.err"), "");
+    std::string before = slurp(x.dir / "modes.before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(tmuxpane::slurp(x.dir / "modes.after"), before);
+    EXPECT_EQ(slurp(x.dir / "modes.after"), before);
     // xterm's default: Meta sets the eighth bit. So it is again.
-    EXPECT_EQ(tmuxpane::slurp(x.dir / "meta.before"), "\x1b[?1036;2$y");
-    EXPECT_EQ(tmuxpane::slurp(x.dir / "meta.after"), "\x1b[?1036;2$y");
+    EXPECT_EQ(slurp(x.dir / "meta.before"), "\x1b[?1036;2$y");
+    EXPECT_EQ(slurp(x.dir / "meta.after"), "\x1b[?1036;2$y");
 }

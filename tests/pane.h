@@ -5,73 +5,23 @@
 // signal it and compare what it left behind. Every wait has a deadline and
 // polls the pane.
 #pragma once
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support.h"
+
 namespace tmuxpane {
-
-namespace fs = std::filesystem;
-
-// Runs a command (no shell) and returns its standard output; *rc gets its
-// exit status, or -1 when it could not be run.
-inline std::string run(const std::vector<std::string>& argv, int* rc = nullptr) {
-    int out[2];
-    if (pipe(out) != 0) {
-        if (rc) *rc = -1;
-        return "";
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        unsetenv("TMUX");
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) s.append(buf, (size_t)n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return s;
-}
 
 inline bool have_tmux() {
     int rc;
     run({"tmux", "-V"}, &rc);
     return rc == 0;
-}
-
-inline std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-inline void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f << bytes;
 }
 
 // The pane's script: modes before, the program (its process id noted,
@@ -92,16 +42,14 @@ const char RUN_SH[] =
     "[ -z \"$KV_HOLD\" ] || sleep \"$KV_HOLD\"\n";
 
 struct Pane {
+    TempDir home;
+    const fs::path& dir = home.dir;
     std::string sock, socket;
-    fs::path dir;
     pid_t pid = -1;
 
-    explicit Pane(const char* tag = "kvpane") {
+    explicit Pane(const char* tag = "kvpane") : home(tag) {
         static int count = 0;
         sock = std::string("kvrely-") + std::to_string(getpid()) + "-" + std::to_string(++count);
-        std::string t = (fs::temp_directory_path() / (std::string(tag) + "XXXXXX")).string();
-        if (!mkdtemp(t.data())) ADD_FAILURE() << "no scratch directory";
-        dir = t;
         spit(dir / "run.sh", RUN_SH);
     }
     ~Pane() {
@@ -109,8 +57,6 @@ struct Pane {
         tmux({"kill-server"});
         // The server leaves its socket behind.
         if (!socket.empty()) unlink(socket.c_str());
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     std::string tmux(std::vector<std::string> args, int* rc = nullptr) const {
@@ -136,12 +82,12 @@ struct Pane {
         if (rc != 0) return false;
         socket = tmux({"display-message", "-p", "#{socket_path}"});
         while (!socket.empty() && socket.back() == '\n') socket.pop_back();
-        if (!wait([&] { return fs::exists(dir / "prog.pid"); })) return false;
-        wait([&] { return !slurp(dir / "prog.pid").empty(); });
+        if (!wait_for([&] { return fs::exists(dir / "prog.pid"); })) return false;
+        wait_for([&] { return !slurp(dir / "prog.pid").empty(); });
         pid = std::atoi(slurp(dir / "prog.pid").c_str());
         if (pid > 0 && !wrapper.empty()) {
             pid_t parent = pid;
-            wait([&] { return (pid = program_child(parent)) > 0; });
+            wait_for([&] { return (pid = program_child(parent)) > 0; });
         }
         return pid > 0;
     }
@@ -184,22 +130,14 @@ struct Pane {
         tmux({"resize-window", "-t", "m", "-x", std::to_string(cols), "-y", std::to_string(rows)});
     }
 
-    static bool wait(const std::function<bool()>& done, double secs = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
-        for (;;) {
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
     bool shows(const std::string& text, double secs = 10) const {
-        return wait([&] { return screen().find(text) != std::string::npos; }, secs);
+        return wait_for([&] { return screen().find(text) != std::string::npos; }, secs);
     }
 
     // The program's exit status once it has ended, or -1 when it has not
     // within secs.
     int status(double secs = 15) const {
-        if (!wait([&] { return fs::exists(dir / "prog.rc"); }, secs)) return -1;
+        if (!wait_for([&] { return fs::exists(dir / "prog.rc"); }, secs)) return -1;
         return std::atoi(slurp(dir / "prog.rc").c_str());
     }
     bool modes_kept() const {
@@ -207,6 +145,20 @@ struct Pane {
         return !a.empty() && a == b;
     }
     std::string err() const { return slurp(dir / "prog.err"); }
+
+    // Alt-X answered yes: the program ends with 0, the terminal's modes as
+    // they were and nothing on standard error.
+    ::testing::AssertionResult quits(double secs = 10) const {
+        keys({"M-x"});
+        if (!shows("Do you want to terminate", secs))
+            return ::testing::AssertionFailure() << "no terminate question:\n" << screen();
+        type("y");
+        int rc = status();
+        if (rc != 0) return ::testing::AssertionFailure() << "ended with " << rc;
+        if (!modes_kept()) return ::testing::AssertionFailure() << "terminal modes changed";
+        if (!err().empty()) return ::testing::AssertionFailure() << "standard error: " << err();
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // Title screen, then the menu bar: true when both came up.
