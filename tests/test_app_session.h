@@ -56,8 +56,8 @@ inline std::string fixture(const char* name) {
 }
 
 // Extended keys as the byte pairs the console delivers.
-const std::string F10("\0\x44", 2);
-const std::string ALTX("\0\x2d", 2);
+const std::string F10{'\0', (char)SC_F10};
+const std::string ALTX{'\0', (char)SC_ALT_X};
 
 // The start-up pause of the kit takes a waiting key, the title screen the
 // next; then the menu bar is up.

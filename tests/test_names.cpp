@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ALTX("\0\x2d", 2);
-const std::string F10("\0\x44", 2);
+const std::string ALTX{'\0', (char)SC_ALT_X};
+const std::string F10{'\0', (char)SC_F10};
 
 std::string slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
