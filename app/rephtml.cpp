@@ -234,9 +234,26 @@ void legend(Page& p, int x, int y, int n, const char* const* names, const char* 
     }
 }
 
+// The projection chart's bars: growth rows and their names.
+const int PROJROWS[3] = {GR_EQUITY, GR_TOTAL_DEBT, GR_ASSETS};
+const char* const PROJNAMES[3] = {"Total Equity", "Total Debt", "Total Assets"};
+
+// The projection chart in words, for readers that cannot see it.
+std::string projdesc(const Report& r) {
+    std::string desc = "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
+                       "Line: the debt/equity ratio on the right scale.";
+    for (int c = 0; c < 5; ++c) {
+        desc += " Year" + std::to_string(c + 1) + ":";
+        for (int s = 0; s < 3; ++s)
+            desc += std::string(" ") + PROJNAMES[s] + " " + figtext(r.grow[PROJROWS[s]][c], true) + (s < 2 ? "," : "");
+        desc += ", debt/equity " + figtext(r.grow[GR_DEBT_EQUITY][c], false) + ".";
+    }
+    return desc;
+}
+
 void projchart(Page& p, const Report& r, const std::string& id) {
-    static const int rows[3] = {GR_EQUITY, GR_TOTAL_DEBT, GR_ASSETS};
-    static const char* const names[3] = {"Total Equity", "Total Debt", "Total Assets"};
+    const auto& rows = PROJROWS;
+    const auto& names = PROJNAMES;
     const int W = 720, H = 340, L = 78, R = W - 78, T = 50, B = H - 52;
     std::vector<double> amounts, ratios;
     for (int c = 0; c < 5; ++c) {
@@ -247,15 +264,8 @@ void projchart(Page& p, const Report& r, const std::string& id) {
     auto ya = [&](double v) { return B - (v - a.lo) / (a.hi - a.lo) * (B - T); };
     auto yq = [&](double v) { return B - (v - q.lo) / (q.hi - q.lo) * (B - T); };
 
-    std::string desc = "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
-                       "Line: the debt/equity ratio on the right scale.";
-    for (int c = 0; c < 5; ++c) {
-        desc += " Year" + std::to_string(c + 1) + ":";
-        for (int s = 0; s < 3; ++s) desc += std::string(" ") + names[s] + " " + figtext(r.grow[rows[s]][c], true) + (s < 2 ? "," : "");
-        desc += ", debt/equity " + figtext(r.grow[GR_DEBT_EQUITY][c], false) + ".";
-    }
     p.put("<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
-    svgopen(p, id, W, H, "Five-year projection", desc);
+    svgopen(p, id, W, H, "Five-year projection", projdesc(r));
     // Grid and the two value axes.
     for (double v = a.lo; v <= a.hi + a.step / 2; v += a.step) {
         p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
