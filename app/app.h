@@ -43,14 +43,53 @@ extern char gfile[10];
 extern FILE* sfile;
 extern FILE* lfile;
 
-// The growth table: 26 rows by 5 years.
-extern float grow[26][5];
+// The rows of the growth table.
+enum GrowRow {
+    GR_REINVESTED,     // the earnings reinvested in the year before
+    GR_EQUITY,         // total equity
+    GR_NEW_DEBT,       // affordable new debt
+    GR_CUR_LIAB,       // current liabilities
+    GR_SHORT_DEBT,     // short-term debt
+    GR_SHORT_RATE,     // its interest rate
+    GR_LONG_DEBT,      // long-term debt
+    GR_LONG_RATE,      // its interest rate
+    GR_TOTAL_DEBT,     // total debt
+    GR_DEBT_EQUITY,    // debt equity ratio
+    GR_ASSETS,         // total assets
+    GR_GROSS_PROFIT,   // gross profits: before interest and taxes
+    GR_RETURN_ASSETS,  // return on assets
+    GR_INTEREST,       // interest expense
+    GR_PRETAX,         // profit before taxes (no report shows it)
+    GR_TAX_RATE,       // tax rate
+    GR_TAX,            // tax expense
+    GR_AFTER_TAX,      // profit after tax
+    GR_PAYOUT,         // dividend payout
+    GR_DIVIDENDS,      // dividends paid
+    GR_RETAINED,       // earnings reinvested
+    GR_RETURN_EQUITY,  // net return on equity
+    GR_GROWTH_RATE,    // sustainable growth rate
+    GR_NEW_EQUITY,     // new equity
+    GR_USED,           // the number of rows in use; the others stay 0
+    GR_ROWS = 26,
+};
+
+// The growth table: GR_ROWS rows by 5 years (column 0 the present year).
+extern float grow[GR_ROWS][5];
 // The rows the growth file holds, in its order: five years of each yearly
-// row (new equity, short-term debt and its rate, long-term debt and its
-// rate), then the present year of each present-year row (total equity,
-// current liabilities, profit before interest and taxes, tax, dividends).
-inline constexpr int GROW_YEARLY[5] = {23, 4, 5, 6, 7};
-inline constexpr int GROW_PRESENT[5] = {1, 3, 11, 16, 19};
+// row, then the present year of each present-year row.
+inline constexpr int GROW_YEARLY[5] = {GR_NEW_EQUITY, GR_SHORT_DEBT, GR_SHORT_RATE, GR_LONG_DEBT,
+                                       GR_LONG_RATE};
+inline constexpr int GROW_PRESENT[5] = {GR_EQUITY, GR_CUR_LIAB, GR_GROSS_PROFIT, GR_TAX,
+                                        GR_DIVIDENDS};
+// The rows that rest in percent between runs (8 is 8 %); the projection
+// works with them as fractions.
+inline constexpr int GROW_PERCENT[7] = {GR_SHORT_RATE, GR_LONG_RATE, GR_RETURN_ASSETS, GR_TAX_RATE,
+                                        GR_PAYOUT, GR_RETURN_EQUITY, GR_GROWTH_RATE};
+inline constexpr bool grow_percent(int row) {
+    for (int r : GROW_PERCENT)
+        if (r == row) return true;
+    return false;
+}
 extern char slcdata[3];
 extern char inyrs[3];
 extern char ingin[9];

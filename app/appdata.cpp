@@ -48,7 +48,7 @@ char gfile[10] = "";
 FILE* sfile = nullptr;
 FILE* lfile = nullptr;
 
-float grow[26][5];
+float grow[GR_ROWS][5];
 char slcdata[3] = "F";
 char inyrs[3] = "A";
 char ingin[9] = "0";

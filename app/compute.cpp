@@ -204,17 +204,17 @@ void calcrat(float ratio[17][3]) {
 // ------------------------------------------------------------ growth
 
 void growstore(int r, int c, long double v) {
-    if (r == 5 || r == 7) v /= 100;
+    if (r == GR_SHORT_RATE || r == GR_LONG_RATE) v /= 100;
     grow[r][c] = tofloat(v);
 }
 
 void growfill() {
     auto pass = [](int r, int c) { growstore(r, c, grow[r][c]); };
-    grow[23][0] = 0;
-    for (int c = 1; c < 5; c++) pass(23, c);
-    for (int r = 4; r <= 7; r++)
+    grow[GR_NEW_EQUITY][0] = 0;
+    for (int c = 1; c < 5; c++) pass(GR_NEW_EQUITY, c);
+    for (int r = GR_SHORT_DEBT; r <= GR_LONG_RATE; r++)
         for (int c = 0; c < 5; c++) pass(r, c);
-    grow[2][0] = 0;
+    grow[GR_NEW_DEBT][0] = 0;
     for (int r : GROW_PRESENT) pass(r, 0);
 }
 
@@ -223,51 +223,53 @@ void fromfin() {
     long double m = mult;
     long double cld = amount(curldeb.t[0]);
     long double sdebt = amount(notes.t[0]);
-    grow[1][0] = totstockeq.v[0];
-    grow[3][0] = tofloat((long double)totalculi.v[0] - cld - sdebt);
-    grow[4][0] = tofloat(sdebt);
-    grow[5][0] = tofloat(amount(sint) / 100.0L);
-    grow[6][0] = tofloat(cld + amount(longdebt.t[0]));
-    grow[7][0] = tofloat(amount(lint) / 100.0L);
-    grow[11][0] = tofloat(beforein.v[0] * m);
-    grow[16][0] = tofloat(amount(inctax.t[0]) * m);
-    grow[19][0] = tofloat(amount(divcash.t[0]) * m);
-    grow[23][0] = 0;
+    grow[GR_EQUITY][0] = totstockeq.v[0];
+    grow[GR_CUR_LIAB][0] = tofloat((long double)totalculi.v[0] - cld - sdebt);
+    grow[GR_SHORT_DEBT][0] = tofloat(sdebt);
+    grow[GR_SHORT_RATE][0] = tofloat(amount(sint) / 100.0L);
+    grow[GR_LONG_DEBT][0] = tofloat(cld + amount(longdebt.t[0]));
+    grow[GR_LONG_RATE][0] = tofloat(amount(lint) / 100.0L);
+    grow[GR_GROSS_PROFIT][0] = tofloat(beforein.v[0] * m);
+    grow[GR_TAX][0] = tofloat(amount(inctax.t[0]) * m);
+    grow[GR_DIVIDENDS][0] = tofloat(amount(divcash.t[0]) * m);
+    grow[GR_NEW_EQUITY][0] = 0;
     yrmult();
 }
 
-// Rows held as fractions during a year and shown in percent.
-static const int pctrows[7] = {5, 7, 12, 15, 18, 21, 22};
-
+// Each year in turn, c the year and p the year before; the rates and
+// returns are fractions until the year is done.
 int grproj() {
     float (*R)[5] = grow;
     for (int c = 0; c < 5; c++) {
+        int p = c - 1;
         if (c == 0) {
-            R[0][0] = 0;
+            R[GR_REINVESTED][0] = 0;
         } else {
-            R[0][c] = R[20][c - 1];
-            R[1][c] = tofloat(((long double)R[0][c] + R[23][c]) + R[1][c - 1]);
-            R[2][c] = tofloat((long double)R[9][c - 1] * R[1][c] - R[8][c - 1]);
-            R[3][c] = tofloat((((long double)R[2][c] - ((long double)R[4][c] - R[4][c - 1])) -
-                               ((long double)R[6][c] - R[6][c - 1])) +
-                              R[3][c - 1]);
+            R[GR_REINVESTED][c] = R[GR_RETAINED][p];
+            R[GR_EQUITY][c] = tofloat(((long double)R[GR_REINVESTED][c] + R[GR_NEW_EQUITY][c]) + R[GR_EQUITY][p]);
+            R[GR_NEW_DEBT][c] = tofloat((long double)R[GR_DEBT_EQUITY][p] * R[GR_EQUITY][c] - R[GR_TOTAL_DEBT][p]);
+            R[GR_CUR_LIAB][c] =
+                tofloat((((long double)R[GR_NEW_DEBT][c] - ((long double)R[GR_SHORT_DEBT][c] - R[GR_SHORT_DEBT][p])) -
+                         ((long double)R[GR_LONG_DEBT][c] - R[GR_LONG_DEBT][p])) +
+                        R[GR_CUR_LIAB][p]);
         }
-        R[8][c] = tofloat(((long double)R[3][c] + R[4][c]) + R[6][c]);
-        R[9][c] = quot(R[8][c], R[1][c]);
-        R[10][c] = tofloat((long double)R[1][c] + R[8][c]);
-        R[12][c] = quot(R[11][0], R[10][0]);
-        R[13][c] = tofloat((long double)R[4][c] * R[5][c] + (long double)R[6][c] * R[7][c]);
-        if (c > 0) R[11][c] = tofloat((long double)R[12][c] * R[10][c]);
-        R[14][c] = tofloat((long double)R[11][c] - R[13][c]);
-        R[15][c] = quot(R[16][0], R[14][0]);
-        if (c > 0) R[16][c] = tofloat((long double)R[14][c] * R[15][c]);
-        R[17][c] = tofloat((long double)R[14][c] - R[16][c]);
-        R[18][c] = quot(R[19][0], R[17][0]);
-        if (c > 0) R[19][c] = tofloat((long double)R[17][c] * R[18][c]);
-        R[20][c] = tofloat((long double)R[17][c] - R[19][c]);
-        R[21][c] = quot(R[17][c], R[1][c]);
-        R[22][c] = tofloat((1 - (long double)R[18][c]) * R[21][c]);
-        for (int r : pctrows) R[r][c] = tofloat(R[r][c] * 100.0L);
+        R[GR_TOTAL_DEBT][c] = tofloat(((long double)R[GR_CUR_LIAB][c] + R[GR_SHORT_DEBT][c]) + R[GR_LONG_DEBT][c]);
+        R[GR_DEBT_EQUITY][c] = quot(R[GR_TOTAL_DEBT][c], R[GR_EQUITY][c]);
+        R[GR_ASSETS][c] = tofloat((long double)R[GR_EQUITY][c] + R[GR_TOTAL_DEBT][c]);
+        R[GR_RETURN_ASSETS][c] = quot(R[GR_GROSS_PROFIT][0], R[GR_ASSETS][0]);
+        R[GR_INTEREST][c] = tofloat((long double)R[GR_SHORT_DEBT][c] * R[GR_SHORT_RATE][c] +
+                                    (long double)R[GR_LONG_DEBT][c] * R[GR_LONG_RATE][c]);
+        if (c > 0) R[GR_GROSS_PROFIT][c] = tofloat((long double)R[GR_RETURN_ASSETS][c] * R[GR_ASSETS][c]);
+        R[GR_PRETAX][c] = tofloat((long double)R[GR_GROSS_PROFIT][c] - R[GR_INTEREST][c]);
+        R[GR_TAX_RATE][c] = quot(R[GR_TAX][0], R[GR_PRETAX][0]);
+        if (c > 0) R[GR_TAX][c] = tofloat((long double)R[GR_PRETAX][c] * R[GR_TAX_RATE][c]);
+        R[GR_AFTER_TAX][c] = tofloat((long double)R[GR_PRETAX][c] - R[GR_TAX][c]);
+        R[GR_PAYOUT][c] = quot(R[GR_DIVIDENDS][0], R[GR_AFTER_TAX][0]);
+        if (c > 0) R[GR_DIVIDENDS][c] = tofloat((long double)R[GR_AFTER_TAX][c] * R[GR_PAYOUT][c]);
+        R[GR_RETAINED][c] = tofloat((long double)R[GR_AFTER_TAX][c] - R[GR_DIVIDENDS][c]);
+        R[GR_RETURN_EQUITY][c] = quot(R[GR_AFTER_TAX][c], R[GR_EQUITY][c]);
+        R[GR_GROWTH_RATE][c] = tofloat((1 - (long double)R[GR_PAYOUT][c]) * R[GR_RETURN_EQUITY][c]);
+        for (int r : GROW_PERCENT) R[r][c] = tofloat(R[r][c] * 100.0L);
     }
     return 0;
 }
@@ -317,11 +319,14 @@ const char* const glabel[41] = {
 };
 
 const GLine grline[2][19] = {
-    {{-1, 0}, {23, 0}, {0, 0}, {1, 0}, {-1, 0}, {2, 0}, {-1, 0}, {-1, 0}, {3, 0}, {4, 0},
-     {5, '%'}, {6, 0}, {7, '%'}, {-1, 0}, {8, 0}, {-1, 0}, {9, 2}, {-1, 0}, {10, 0}},
-    {{11, 0}, {12, '%'}, {-1, 0}, {13, 0}, {-1, 0}, {15, '%'}, {-1, 0}, {16, 0}, {-1, 0},
-     {17, 0}, {-1, 0}, {18, '%'}, {19, 0}, {-1, 0}, {20, 0}, {-1, 0}, {21, '%'}, {-1, 0},
-     {22, '%'}},
+    {{-1, 0}, {GR_NEW_EQUITY, 0}, {GR_REINVESTED, 0}, {GR_EQUITY, 0}, {-1, 0}, {GR_NEW_DEBT, 0},
+     {-1, 0}, {-1, 0}, {GR_CUR_LIAB, 0}, {GR_SHORT_DEBT, 0}, {GR_SHORT_RATE, '%'},
+     {GR_LONG_DEBT, 0}, {GR_LONG_RATE, '%'}, {-1, 0}, {GR_TOTAL_DEBT, 0}, {-1, 0},
+     {GR_DEBT_EQUITY, 2}, {-1, 0}, {GR_ASSETS, 0}},
+    {{GR_GROSS_PROFIT, 0}, {GR_RETURN_ASSETS, '%'}, {-1, 0}, {GR_INTEREST, 0}, {-1, 0},
+     {GR_TAX_RATE, '%'}, {-1, 0}, {GR_TAX, 0}, {-1, 0}, {GR_AFTER_TAX, 0}, {-1, 0},
+     {GR_PAYOUT, '%'}, {GR_DIVIDENDS, 0}, {-1, 0}, {GR_RETAINED, 0}, {-1, 0},
+     {GR_RETURN_EQUITY, '%'}, {-1, 0}, {GR_GROWTH_RATE, '%'}},
 };
 
 const char* const gheading[2] = {

@@ -158,6 +158,6 @@ int gopneeds() {
     for (int r : rows)
         for (int c = 0; c < 5; ++c) grow[r][c] = vals[i++];
     for (int r : first) grow[r][0] = vals[i++];
-    grow[23][0] = 0;
+    grow[GR_NEW_EQUITY][0] = 0;
     return 0;
 }

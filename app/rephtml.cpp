@@ -234,28 +234,38 @@ void legend(Page& p, int x, int y, int n, const char* const* names, const char* 
     }
 }
 
+// The projection chart's bars: growth rows and their names.
+const int PROJROWS[3] = {GR_EQUITY, GR_TOTAL_DEBT, GR_ASSETS};
+const char* const PROJNAMES[3] = {"Total Equity", "Total Debt", "Total Assets"};
+
+// The projection chart in words, for readers that cannot see it.
+std::string projdesc(const Report& r) {
+    std::string desc = "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
+                       "Line: the debt/equity ratio on the right scale.";
+    for (int c = 0; c < 5; ++c) {
+        desc += " Year" + std::to_string(c + 1) + ":";
+        for (int s = 0; s < 3; ++s)
+            desc += std::string(" ") + PROJNAMES[s] + " " + figtext(r.grow[PROJROWS[s]][c], true) + (s < 2 ? "," : "");
+        desc += ", debt/equity " + figtext(r.grow[GR_DEBT_EQUITY][c], false) + ".";
+    }
+    return desc;
+}
+
 void projchart(Page& p, const Report& r, const std::string& id) {
-    static const int rows[3] = {1, 8, 10};
-    static const char* const names[3] = {"Total Equity", "Total Debt", "Total Assets"};
+    const auto& rows = PROJROWS;
+    const auto& names = PROJNAMES;
     const int W = 720, H = 340, L = 78, R = W - 78, T = 50, B = H - 52;
     std::vector<double> amounts, ratios;
     for (int c = 0; c < 5; ++c) {
         for (int s : rows) amounts.push_back(r.grow[s][c]);
-        ratios.push_back(r.grow[9][c]);
+        ratios.push_back(r.grow[GR_DEBT_EQUITY][c]);
     }
     Scale a = scaleof(amounts), q = scaleof(ratios);
     auto ya = [&](double v) { return B - (v - a.lo) / (a.hi - a.lo) * (B - T); };
     auto yq = [&](double v) { return B - (v - q.lo) / (q.hi - q.lo) * (B - T); };
 
-    std::string desc = "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
-                       "Line: the debt/equity ratio on the right scale.";
-    for (int c = 0; c < 5; ++c) {
-        desc += " Year" + std::to_string(c + 1) + ":";
-        for (int s = 0; s < 3; ++s) desc += std::string(" ") + names[s] + " " + figtext(r.grow[rows[s]][c], true) + (s < 2 ? "," : "");
-        desc += ", debt/equity " + figtext(r.grow[9][c], false) + ".";
-    }
     p.put("<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
-    svgopen(p, id, W, H, "Five-year projection", desc);
+    svgopen(p, id, W, H, "Five-year projection", projdesc(r));
     // Grid and the two value axes.
     for (double v = a.lo; v <= a.hi + a.step / 2; v += a.step) {
         p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
@@ -294,7 +304,7 @@ void projchart(Page& p, const Report& r, const std::string& id) {
             p.printf("<text class=\"val halo\" transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"%s\">%s</text>\n",
                      x + bw / 2 + 3.5, ty, v < 0 ? "end" : "start", esc(t).c_str());
         }
-        double v = r.grow[9][c];
+        double v = r.grow[GR_DEBT_EQUITY][c];
         if (std::isfinite(v)) {
             char b[48];
             std::snprintf(b, sizeof b, "%s%.1f,%.1f", line.empty() ? "" : " ", cx + 2 * bw, yq(v));
@@ -304,10 +314,10 @@ void projchart(Page& p, const Report& r, const std::string& id) {
     if (!line.empty())
         p.put("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
     for (int c = 0; c < 5; ++c) {
-        double v = r.grow[9][c];
+        double v = r.grow[GR_DEBT_EQUITY][c];
         if (!std::isfinite(v)) continue;
         double cx = L + gw * (c + 0.5) + 2 * bw;
-        std::string t = figtext(r.grow[9][c], false);
+        std::string t = figtext(r.grow[GR_DEBT_EQUITY][c], false);
         p.printf("<circle class=\"mark\"%s cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\">",
                  markattr(id + "-ratio", "y", v).c_str(), cx, yq(v));
         p.put("<title>Debt/equity ratio, Year" + std::to_string(c + 1) + ": " + esc(t) + "</title></circle>");

@@ -146,7 +146,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     }
     grproj();
 
-    out.periods = rep;
+    out.periods = periods();
     out.kind = report[0] ? report[0] : 'A';
     out.mult = mult;
     out.lines.resize(40);
@@ -156,7 +156,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         if (k < 27) {
             l = RepLine{stmtline[k].label, stmtline[k].screen, stmtline[k].row, k, -1, {}, {}};
             l.key = stmtline[k].name;
-            for (int t = 0; t < rep; ++t) {
+            for (int t = 0; t < out.periods; ++t) {
                 l.text[t] = rtrim(fileorder[k]->t[t]);
                 l.value[t] = tofloat(amount(fileorder[k]->t[t]));
             }
@@ -164,7 +164,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             const TotDef& d = tottab[k - 27];
             l = RepLine{d.label, d.screen, d.row, -1, k - 27, {}, {}};
             l.key = d.name;
-            for (int t = 0; t < rep; ++t) l.value[t] = d.v->v[t];
+            for (int t = 0; t < out.periods; ++t) l.value[t] = d.v->v[t];
         }
     }
     out.sint = rtrim(sint);

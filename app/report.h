@@ -49,7 +49,7 @@ struct Report {
     float sintv = 0, lintv = 0;  // their values
     RepRatio ratios[17];
     std::string growsrc;         // the growth file read, or "statements"
-    float grow[26][5] = {};      // the growth table after the projection
+    float grow[GR_ROWS][5] = {};  // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
 };
 

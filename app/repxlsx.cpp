@@ -62,11 +62,10 @@ struct RowTemplate {
     const char* tmpl;
 };
 const RowTemplate FROMSTATEMENTS[] = {
-    {1, "{t6}"},      {3, "{t5}-{i25}-{i10}"}, {4, "{i10}"},    {5, "{s}/100"},   {6, "{i25}+{i14}"},
-    {7, "{l}/100"},   {11, "{t9}*{m}"},        {16, "{i23}*{m}"}, {19, "{i24}*{m}"},
+    {GR_EQUITY, "{t6}"},          {GR_CUR_LIAB, "{t5}-{i25}-{i10}"}, {GR_SHORT_DEBT, "{i10}"},
+    {GR_SHORT_RATE, "{s}/100"},   {GR_LONG_DEBT, "{i25}+{i14}"},     {GR_LONG_RATE, "{l}/100"},
+    {GR_GROSS_PROFIT, "{t9}*{m}"}, {GR_TAX, "{i23}*{m}"},            {GR_DIVIDENDS, "{i24}*{m}"},
 };
-// Rows carried from Year1 into the later years.
-const int CARRIED[5] = {4, 5, 6, 7, 23};
 
 // The projection, row by row in the program's order. Rates stay fractions
 // here and are shown in percent by their cells' format.
@@ -76,28 +75,26 @@ struct ProjStep {
     const char* tmpl;
 };
 const ProjStep PROJECTION[] = {
-    {0, 1, "{g20-}"},
-    {1, 1, "({g0}+{g23})+{g1-}"},
-    {2, 1, "{g9-}*{g1}-{g8-}"},
-    {3, 1, "(({g2}-({g4}-{g4-}))-({g6}-{g6-}))+{g3-}"},
-    {8, 0, "({g3}+{g4})+{g6}"},
-    {9, 0, "Q({g8};{g1})"},
-    {10, 0, "{g1}+{g8}"},
-    {12, 0, "Q({g11@};{g10@})"},
-    {13, 0, "{g4}*{g5}+{g6}*{g7}"},
-    {11, 1, "{g12}*{g10}"},
-    {14, 0, "{g11}-{g13}"},
-    {15, 0, "Q({g16@};{g14@})"},
-    {16, 1, "{g14}*{g15}"},
-    {17, 0, "{g14}-{g16}"},
-    {18, 0, "Q({g19@};{g17@})"},
-    {19, 1, "{g17}*{g18}"},
-    {20, 0, "{g17}-{g19}"},
-    {21, 0, "Q({g17};{g1})"},
-    {22, 0, "(1-{g18})*{g21}"},
+    {GR_REINVESTED, 1, "{g20-}"},
+    {GR_EQUITY, 1, "({g0}+{g23})+{g1-}"},
+    {GR_NEW_DEBT, 1, "{g9-}*{g1}-{g8-}"},
+    {GR_CUR_LIAB, 1, "(({g2}-({g4}-{g4-}))-({g6}-{g6-}))+{g3-}"},
+    {GR_TOTAL_DEBT, 0, "({g3}+{g4})+{g6}"},
+    {GR_DEBT_EQUITY, 0, "Q({g8};{g1})"},
+    {GR_ASSETS, 0, "{g1}+{g8}"},
+    {GR_RETURN_ASSETS, 0, "Q({g11@};{g10@})"},
+    {GR_INTEREST, 0, "{g4}*{g5}+{g6}*{g7}"},
+    {GR_GROSS_PROFIT, 1, "{g12}*{g10}"},
+    {GR_PRETAX, 0, "{g11}-{g13}"},
+    {GR_TAX_RATE, 0, "Q({g16@};{g14@})"},
+    {GR_TAX, 1, "{g14}*{g15}"},
+    {GR_AFTER_TAX, 0, "{g14}-{g16}"},
+    {GR_PAYOUT, 0, "Q({g19@};{g17@})"},
+    {GR_DIVIDENDS, 1, "{g17}*{g18}"},
+    {GR_RETAINED, 0, "{g17}-{g19}"},
+    {GR_RETURN_EQUITY, 0, "Q({g17};{g1})"},
+    {GR_GROWTH_RATE, 0, "(1-{g18})*{g21}"},
 };
-// Growth rows held as percent by the program.
-bool pctrow(int r) { return r == 5 || r == 7 || r == 12 || r == 15 || r == 18 || r == 21 || r == 22; }
 
 const char* const PERIODS[3] = {"Present Year", "Year 2", "Year 3"};
 const char* const SCREENS[3] = {"ASSETS", "LIABILITIES", "INCOME STATEMENT"};
@@ -157,7 +154,7 @@ struct Book {
 // Where one report's figures stand.
 struct Layout {
     std::string stmt, rats, grow;  // sheet names
-    int itemrow[27], totalrow[13], ratrow[17], growrow[26];
+    int itemrow[27], totalrow[13], ratrow[17], growrow[GR_ROWS];
     int multrow = 2, sintrow = 3, lintrow = 4;
 };
 
@@ -323,23 +320,24 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
         }
         if (g.row < 0 && !g.label[0]) continue;
         put(g.label, g.row, g.row < 0);
-        if (g.row == 13) put(PBTLABEL, 14, false);
+        if (g.row == GR_INTEREST) put(PBTLABEL, GR_PRETAX, false);
     }
-    for (int g = 0; g < 24; ++g)
-        if (L.growrow[g] < 0) put(g == 14 ? PBTLABEL : "Row " + std::to_string(g), g, false);
+    for (int g = 0; g < GR_USED; ++g)
+        if (L.growrow[g] < 0) put(g == GR_PRETAX ? PBTLABEL : "Row " + std::to_string(g), g, false);
 
     bool fromfin = r.growsrc == "statements";
-    auto value = [&](int g, int c) -> double { return pctrow(g) ? r.grow[g][c] / 100.0 : r.grow[g][c]; };
-    lxw_format* form[26];
-    for (int g = 0; g < 26; ++g) form[g] = pctrow(g) ? b.pct : g == 9 ? b.dec : b.whole;
+    auto value = [&](int g, int c) -> double { return grow_percent(g) ? r.grow[g][c] / 100.0 : r.grow[g][c]; };
+    lxw_format* form[GR_ROWS];
+    for (int g = 0; g < GR_ROWS; ++g) form[g] = grow_percent(g) ? b.pct : g == GR_DEBT_EQUITY ? b.dec : b.whole;
 
-    bool isinput[26][5] = {};
-    for (int g : CARRIED)
+    // Inputs: the yearly rows in every year, the present-year rows in Year1.
+    bool isinput[GR_ROWS][5] = {};
+    for (int g : GROW_YEARLY)
         for (int c = 0; c < 5; ++c) isinput[g][c] = true;
-    for (int g : {1, 3, 11, 16, 19}) isinput[g][0] = true;
-    isinput[23][0] = false;  // New Equity of Year1 is always 0
+    for (int g : GROW_PRESENT) isinput[g][0] = true;
+    isinput[GR_NEW_EQUITY][0] = false;  // New Equity of Year1 is always 0
 
-    for (int g = 0; g < 24; ++g) {
+    for (int g = 0; g < GR_USED; ++g) {
         int at = L.growrow[g];
         for (int c = 0; c < 5; ++c) {
             if (isinput[g][c]) {
@@ -351,7 +349,7 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
                     f = cell(at, FIRSTCOL + c - 1);
                 }
                 if (!f.empty()) ok = ok && formula(ws, at, FIRSTCOL + c, f, form[g], value(g, c));
-                else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), pctrow(g) ? b.inputpct : b.input);
+                else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), grow_percent(g) ? b.inputpct : b.input);
                 continue;
             }
             const ProjStep* step = nullptr;

@@ -242,15 +242,16 @@ static void ingrow() {
 
     if (!rerun) {
         strcpy(ingin, "0");
-        grow[23][0] = 0;
+        grow[GR_NEW_EQUITY][0] = 0;
     }
     if (!p)
-        for (int c = 1; c < 5; c++) growfld(ingin, fill, 23, c, 3, 25 + 10 * c);
-    for (int r = 4; r <= 7; r++) {
+        for (int c = 1; c < 5; c++) growfld(ingin, fill, GR_NEW_EQUITY, c, 3, 25 + 10 * c);
+    // The debts and their rates, each on the screen row of its table row.
+    for (int r = GR_SHORT_DEBT; r <= GR_LONG_RATE; r++) {
         if (!rerun) strcpy(ingin, "0");
         for (int c = 0; c < years; c++) growfld(ingin, fill, r, c, r, 25 + 10 * c);
     }
-    grow[2][0] = 0;
+    grow[GR_NEW_DEBT][0] = 0;
     for (int i = 0; i < 5; i++) growfld(pybuf[i], fill, pyrow[i], 0, pyscr[i], 25);
     if (p) yrmult();
     mess();

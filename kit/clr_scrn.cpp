@@ -74,7 +74,7 @@ void start_up() {
     int codes = _COLORS > 1 ? _COLORS - 1 : 1;
     for (int i = 1; i < _WINDW; ++i) {
         WINDOW[i].P = 3;
-        WINDOW[i].CODE = (int16_t)(1 + (i - 1) % codes);
+        WINDOW[i].CODE = (int16_t)(FIRST_WINDOW_CODE + (i - 1) % codes);
     }
 
     WINDW& w0 = WINDOW[0];
@@ -91,28 +91,16 @@ void start_up() {
     W_NUM = 0;
 }
 
-// The title centred in 32 characters: leading blanks skipped, cut at 32,
-// and of the t blanks left over, ceil(t/2) go before it.
-void centre_title(char* out, const char* title) {
-    while (*title == ' ') ++title;
-    size_t n = std::strlen(title);
-    if (n > 32) n = 32;
-    while (n > 0 && title[n - 1] == ' ') --n;
-    size_t t = 32 - n, before = (t + 1) / 2;
-    std::memset(out, ' ', 32);
-    std::memcpy(out + before, title, n);
-    out[32] = 0;
-}
-
 }  // namespace
 
 void clr_scrn(const char* title) {
     if (!CLR_INIT) con_atexit(exit_check);
     errno = 0;
     xgoodbye = 0;
-    // The title may be window 0's own (clearing level 0 passes it).
+    // The title may be window 0's own (clearing level 0 passes it): centred
+    // apart from it, in the 32 characters of the status line's title.
     char centred[33];
-    centre_title(centred, title);
+    justify(J_CENTRE, centred, title, 32, 0);
 
     if (!CLR_INIT) start_up();
 

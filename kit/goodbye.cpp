@@ -60,7 +60,7 @@ void goodbye(int code) {
 void exit_check() {
     if (xgoodbye) return;
     const char warning[] = "Program exit without using 'goodbye' function";
-    set_clr(1, blink);
+    set_clr(FIRST_WINDOW_CODE, blink);
     scrn_map(warning, SCRN_LEN - 1, 20);
     con_outcome(warning);
 }

@@ -80,10 +80,11 @@ inline bool just_text(int just) { return just >= J_LEFT && just <= J_CENTRE; }
 // and three codes of their own. Only COLOR codes are remembered as the
 // "previous" selection; TOP_CODE and ER_CODE never are.
 enum : int16_t {
-    SCREEN_CODE = 0,  // the screen outside every window
-    TOP_CODE = 95,    // TOP_CLR: status line and menu bar
-    PREV_CODE = 98,   // back to the last COLOR code and attribute (OLD_CODE, OLD_BRIG)
-    ER_CODE = 99,     // ER_COLOR: the message line
+    SCREEN_CODE = 0,        // the screen outside every window
+    FIRST_WINDOW_CODE = 1,  // window 1's; also the exit check's warning
+    TOP_CODE = 95,          // TOP_CLR: status line and menu bar
+    PREV_CODE = 98,         // back to the last COLOR code and attribute (OLD_CODE, OLD_BRIG)
+    ER_CODE = 99,           // ER_COLOR: the message line
 };
 
 // ------------------------------------------------------------- settings

@@ -111,6 +111,62 @@ static int menu_row_step(const MenuKeys& m, int by) {
     return by > 0 ? menu_nearest(m.sel, m.count, m.count, false) : menu_nearest(m.sel, m.count, 1, true);
 }
 
+// A key that is not typed text: the item it moves to (m.cur when none),
+// with *search set when the code left after a rub-out is to be looked up.
+static int menu_key(MenuKeys& m, MenuCode& code, int key, bool* search) {
+    int to = m.cur;
+    switch (key) {
+    case K_RIGHT:
+    case K_TAB:
+        menu_code_clear(&code);
+        if (m.cur < m.count) to = menu_nearest(m.sel, m.count, m.cur + 1, true);
+        break;
+    case K_LEFT:
+    case K_STAB:
+        menu_code_clear(&code);
+        if (m.cur > 1) to = menu_nearest(m.sel, m.count, m.cur - 1, false);
+        break;
+    case K_DOWN:
+        menu_code_clear(&code);
+        if (m.cur < m.count) to = menu_row_step(m, m.rows);
+        break;
+    case K_UP:
+        menu_code_clear(&code);
+        if (m.cur > 1) to = menu_row_step(m, -m.rows);
+        break;
+    case K_BS:
+        if (menu_code_rub(&code))
+            *search = true;
+        else
+            menu_code_clear(&code);
+        break;
+    case K_CBS:
+        menu_code_clear(&code);
+        break;
+    case K_ENTER:
+        break;
+    case K_F1:
+        m.help(m);
+        break;
+    case K_F10:
+        m.cur = 0;
+        if (m.quit) m.quit(m);
+        break;
+    default:
+        disp_err(" Invalid function key", m.bad_key);
+        break;
+    }
+    return to;
+}
+
+// The item the typed code leads to from the current one (m.cur when none).
+static int menu_search(const MenuKeys& m, const MenuCode& code) {
+    int stop = menu_walk(&code, m.texts, m.stride, m.count, m.cur);
+    if (!stop) return m.cur;
+    bool after = m.by_walk ? stop > m.cur : menu_compare(&code, m.texts + (stop - 1) * m.stride) > 0;
+    return menu_nearest(m.sel, m.count, stop, after);
+}
+
 int menu_run(MenuKeys& m) {
     MenuCode code;
     code.limit = m.width < 8 ? m.width : 8;
@@ -133,56 +189,9 @@ int menu_run(MenuKeys& m) {
             menu_code_add(&code, key);
             search = true;
         } else {
-            switch (key) {
-            case K_RIGHT:
-            case K_TAB:
-                menu_code_clear(&code);
-                if (m.cur < m.count) to = menu_nearest(m.sel, m.count, m.cur + 1, true);
-                break;
-            case K_LEFT:
-            case K_STAB:
-                menu_code_clear(&code);
-                if (m.cur > 1) to = menu_nearest(m.sel, m.count, m.cur - 1, false);
-                break;
-            case K_DOWN:
-                menu_code_clear(&code);
-                if (m.cur < m.count) to = menu_row_step(m, m.rows);
-                break;
-            case K_UP:
-                menu_code_clear(&code);
-                if (m.cur > 1) to = menu_row_step(m, -m.rows);
-                break;
-            case K_BS:
-                if (menu_code_rub(&code))
-                    search = true;
-                else
-                    menu_code_clear(&code);
-                break;
-            case K_CBS:
-                menu_code_clear(&code);
-                break;
-            case K_ENTER:
-                break;
-            case K_F1:
-                m.help(m);
-                break;
-            case K_F10:
-                m.cur = 0;
-                if (m.quit) m.quit(m);
-                break;
-            default:
-                disp_err(" Invalid function key", m.bad_key);
-                break;
-            }
+            to = menu_key(m, code, key, &search);
         }
-        if (search) {
-            int stop = menu_walk(&code, m.texts, m.stride, m.count, m.cur);
-            if (stop) {
-                bool after = m.by_walk ? stop > m.cur
-                                       : menu_compare(&code, m.texts + (stop - 1) * m.stride) > 0;
-                to = menu_nearest(m.sel, m.count, stop, after);
-            }
-        }
+        if (search) to = menu_search(m, code);
         if (m.cur != 0 && to != m.cur) {
             m.draw(m, m.cur, high);
             m.cur = to;

@@ -8,13 +8,16 @@
 
 namespace {
 
-// Screen codes 174 to 218 (guillemets, shades, box drawing) as ASCII.
+// Screen codes GRAPHIC_FIRST to GRAPHIC_LAST (guillemets, shades, box
+// drawing) as the ASCII a printer without the PC's characters can print;
+// any other code outside plain ASCII prints as '#'.
+constexpr int GRAPHIC_FIRST = 174, GRAPHIC_LAST = 218;
 const char GRAPHIC[] = "<>###||||##||\\/##\\\\--|-+||\\/--|-+----####++//";
-static_assert(sizeof GRAPHIC - 1 == 218 - 174 + 1);
+static_assert(sizeof GRAPHIC - 1 == GRAPHIC_LAST - GRAPHIC_FIRST + 1);
 
 char printable(uint8_t c) {
-    if (c >= 32 && c <= 126) return (char)c;
-    if (c >= 174 && c <= 218) return GRAPHIC[c - 174];
+    if (c >= ' ' && c <= '~') return (char)c;
+    if (c >= GRAPHIC_FIRST && c <= GRAPHIC_LAST) return GRAPHIC[c - GRAPHIC_FIRST];
     return '#';
 }
 

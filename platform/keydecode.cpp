@@ -145,136 +145,154 @@ void KeyDecoder::high_char(uint32_t cp) {
 
 void KeyDecoder::feed(uint8_t b) {
     switch (state_) {
-    case Ground:
+    case Ground: ground(b); return;
+    case Esc: after_esc(b); return;
+    case EscP: after_esc_p(b); return;
+    case Str: in_string(b); return;
+    case StrEsc: in_string_esc(b); return;
+    case Mouse: in_mouse(b); return;
+    case CsiLinux: in_csi_linux(b); return;
+    case Csi:
+    case Ss3: in_sequence(b); return;
+    case Utf8: in_utf8(b); return;
+    }
+}
+
+// The byte after an Esc: a sequence's introducer, an Alt key, or a key of
+// its own after a lone Esc.
+void KeyDecoder::after_esc(uint8_t b) {
+    if (b == '[') {
+        state_ = Csi;
+        seq_.push_back('[');
+    } else if (b == 'O') {
+        state_ = Ss3;
+        seq_.push_back('O');
+    } else if (b == 'P') {
+        // DCS, or Alt-P with Shift: the next byte decides
+        state_ = EscP;
+        seq_.push_back('P');
+    } else if (b == ']' || b == '_' || b == '^') {
+        // OSC, APC, PM: strings up to their terminator
+        state_ = Str;
+        osc_ = b == ']';
+    } else if (uint8_t s = alt_scan(b)) {
+        reset();
+        ext(s);
+    } else {
+        // A lone Esc, then the byte as a key of its own.
+        reset();
+        key(K_ESC);
+        ground(b);
+    }
+}
+
+void KeyDecoder::after_esc_p(uint8_t b) {
+    if (b >= 0x20 && b <= 0x7E) {
+        state_ = Str;
+        osc_ = false;
+    } else {
+        reset();
+        ext(alt_scan('p'));
+        ground(b);
+    }
+}
+
+void KeyDecoder::in_string(uint8_t b) {
+    if (b == 0x1b)
+        state_ = StrEsc;
+    else if (b == 7 && osc_)
+        drop();
+}
+
+void KeyDecoder::in_string_esc(uint8_t b) {
+    if (b == '\\') {
+        drop();
+    } else {
+        // An Esc that is not ST cuts the string off and starts anew.
+        drop();
+        state_ = Esc;
+        seq_.assign(1, '\x1b');
+        feed(b);
+    }
+}
+
+// X10 form: three bytes of button and position after ESC [ M; in the UTF-8
+// form (mode 1005) a position may take two.
+void KeyDecoder::in_mouse(uint8_t b) {
+    if (cont_ > 0 && (b & 0xC0) == 0x80) {
+        --cont_;
+    } else if (need_ == 0) {
+        drop();
         ground(b);
         return;
-    case Esc:
-        if (b == '[') {
-            state_ = Csi;
-            seq_.push_back('[');
-        } else if (b == 'O') {
-            state_ = Ss3;
-            seq_.push_back('O');
-        } else if (b == 'P') {
-            // DCS, or Alt-P with Shift: the next byte decides
-            state_ = EscP;
-            seq_.push_back('P');
-        } else if (b == ']' || b == '_' || b == '^') {
-            // OSC, APC, PM: strings up to their terminator
-            state_ = Str;
-            osc_ = b == ']';
-        } else if (uint8_t s = alt_scan(b)) {
-            reset();
-            ext(s);
-        } else {
-            // A lone Esc, then the byte as a key of its own.
-            reset();
-            key(K_ESC);
-            ground(b);
-        }
-        return;
-    case EscP:
-        if (b >= 0x20 && b <= 0x7E) {
-            state_ = Str;
-            osc_ = false;
-        } else {
-            reset();
-            ext(alt_scan('p'));
-            ground(b);
-        }
-        return;
-    case Str:
-        if (b == 0x1b)
-            state_ = StrEsc;
-        else if (b == 7 && osc_)
-            drop();
-        return;
-    case StrEsc:
-        if (b == '\\') {
-            drop();
-        } else {
-            // An Esc that is not ST cuts the string off and starts anew.
-            drop();
-            state_ = Esc;
-            seq_.assign(1, '\x1b');
-            feed(b);
-        }
-        return;
-    case Mouse:
-        // X10 form: three bytes of button and position after ESC [ M; in
-        // the UTF-8 form (mode 1005) a position may take two.
-        if (cont_ > 0 && (b & 0xC0) == 0x80) {
-            --cont_;
-        } else if (need_ == 0) {
-            drop();
-            ground(b);
-            return;
-        } else {
-            --need_;
-            cont_ = utf8_ && b >= 0xC2 && b <= 0xDF ? 1 : 0;
-        }
-        if (need_ == 0 && cont_ == 0) drop();
-        return;
-    case CsiLinux:
-        if (b >= 'A' && b <= 'E') {
-            reset();
-            ext((uint8_t)(SC_F1 + (b - 'A')));
-        } else {
-            drop();
-            if (b < 0x20 || b > 0x7E) ground(b);
-        }
-        return;
-    case Csi:
-    case Ss3: {
-        if (b < 0x20 || b > 0x7E) {
-            // Broken off: the partial sequence goes, the byte is a new key.
-            drop();
-            ground(b);
-            return;
-        }
-        if (seq_.size() < MAX_SEQ)
-            seq_.push_back((char)b);
-        else
-            overflow_ = true;
-        if (!overflow_ && terminfo_match()) return;
-        if (state_ == Csi && seq_.size() == 3 && b == '[') {
-            state_ = CsiLinux;
-            return;
-        }
-        if (state_ == Csi && seq_.size() == 3 && b == 'M') {
-            state_ = Mouse;
-            need_ = 3;
-            return;
-        }
-        // rxvt ends its shifted keys with '$' after a number; elsewhere it is
-        // an intermediate byte (as in a mode report, CSI ? 1036;2 $ y)
-        bool rxvt_end = b == '$' && state_ == Csi && seq_.size() > 3 &&
-                        seq_.find_first_not_of("0123456789", 2) == seq_.size() - 1;
-        if (b >= 0x40 || rxvt_end) {
-            size_t before = out_.size();
-            if (!overflow_) {
-                if (state_ == Csi)
-                    finish_csi();
-                else
-                    finish_ss3();
-            }
-            if (out_.size() == before) ++dropped_;
-            reset();
-        }
+    } else {
+        --need_;
+        cont_ = utf8_ && b >= 0xC2 && b <= 0xDF ? 1 : 0;
+    }
+    if (need_ == 0 && cont_ == 0) drop();
+}
+
+// The Linux console's F1 to F5: ESC [ [ A to E.
+void KeyDecoder::in_csi_linux(uint8_t b) {
+    if (b >= 'A' && b <= 'E') {
+        reset();
+        ext((uint8_t)(SC_F1 + (b - 'A')));
+    } else {
+        drop();
+        if (b < 0x20 || b > 0x7E) ground(b);
+    }
+}
+
+// A byte of a CSI or SS3 sequence: the terminal's own sequences first, then
+// the forms every terminal of its kind sends, decoded at the final byte.
+void KeyDecoder::in_sequence(uint8_t b) {
+    if (b < 0x20 || b > 0x7E) {
+        // Broken off: the partial sequence goes, the byte is a new key.
+        drop();
+        ground(b);
         return;
     }
-    case Utf8:
-        if ((b & 0xC0) != 0x80) {
-            reset();
-            ground(b);
-            return;
-        }
-        cp_ = cp_ << 6 | (b & 0x3F);
-        if (--need_ == 0) {
-            high_char(cp_);
-            reset();
-        }
+    if (seq_.size() < MAX_SEQ)
+        seq_.push_back((char)b);
+    else
+        overflow_ = true;
+    if (!overflow_ && terminfo_match()) return;
+    if (state_ == Csi && seq_.size() == 3 && b == '[') {
+        state_ = CsiLinux;
         return;
+    }
+    if (state_ == Csi && seq_.size() == 3 && b == 'M') {
+        state_ = Mouse;
+        need_ = 3;
+        return;
+    }
+    // rxvt ends its shifted keys with '$' after a number; elsewhere it is
+    // an intermediate byte (as in a mode report, CSI ? 1036;2 $ y)
+    bool rxvt_end = b == '$' && state_ == Csi && seq_.size() > 3 &&
+                    seq_.find_first_not_of("0123456789", 2) == seq_.size() - 1;
+    if (b >= 0x40 || rxvt_end) {
+        size_t before = out_.size();
+        if (!overflow_) {
+            if (state_ == Csi)
+                finish_csi();
+            else
+                finish_ss3();
+        }
+        if (out_.size() == before) ++dropped_;
+        reset();
+    }
+}
+
+void KeyDecoder::in_utf8(uint8_t b) {
+    if ((b & 0xC0) != 0x80) {
+        reset();
+        ground(b);
+        return;
+    }
+    cp_ = cp_ << 6 | (b & 0x3F);
+    if (--need_ == 0) {
+        high_char(cp_);
+        reset();
     }
 }
 

@@ -45,7 +45,16 @@ public:
 private:
     enum State { Ground, Esc, EscP, Csi, CsiLinux, Ss3, Mouse, Str, StrEsc, Utf8 };
 
+    // One byte in each state.
     void ground(uint8_t b);
+    void after_esc(uint8_t b);
+    void after_esc_p(uint8_t b);
+    void in_string(uint8_t b);
+    void in_string_esc(uint8_t b);
+    void in_mouse(uint8_t b);
+    void in_csi_linux(uint8_t b);
+    void in_sequence(uint8_t b);
+    void in_utf8(uint8_t b);
     void reset();
     void drop() {
         ++dropped_;

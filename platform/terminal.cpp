@@ -35,7 +35,6 @@ constexpr int IN_FD = STDIN_FILENO;
 constexpr int OUT_FD = STDOUT_FILENO;
 constexpr int64_t NS = 1000000000;
 constexpr int64_t DAY_TICKS = 0x1800B0;
-constexpr uint8_t SCAN_ALT_X = 0x2D;
 
 // xterm's metaSendsEscape (private mode 1036), saved, set, and put back:
 // Alt keys then come as Esc and the key.
@@ -491,7 +490,7 @@ void collect() {
         // Behind the notice keys would act blind: only Alt-X is taken, and
         // it ends the program.
         for (size_t i = 0; i < k.size(); ++i) {
-            if (k[i] == 0 && i + 1 < k.size() && (uint8_t)k[++i] == SCAN_ALT_X)
+            if (k[i] == 0 && i + 1 < k.size() && (uint8_t)k[++i] == SC_ALT_X)
                 leave_wanted = true;
             else
                 warn = true;
@@ -820,22 +819,22 @@ void start_clock() {
     tod_start_ns = ((int64_t)tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * NS + real.tv_nsec;
 }
 
-}  // namespace
-
-void con_use_terminal() {
-    reserve = std::malloc(RESERVE_BYTES);
-    next_terminate = std::set_terminate(on_terminate);
+// Both ends must be a terminal; its modes as found are what every ending
+// puts back, and whether it interrupts on Ctrl-C is the break setting found.
+void check_terminal() {
     if (!isatty(IN_FD) || !isatty(OUT_FD))
         fail("standard input and output must be a terminal", "");
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (tcgetattr(IN_FD, &shell_modes) != 0) fail_errno("cannot read the terminal's modes");
     brk_at_start = (shell_modes.c_lflag & ISIG) ? 1 : 0;
+}
 
+// Every signal whose default would end the program ends it in order
+// (128 + n) at the next wait; these are installed before newterm, so that
+// ncurses leaves them to us.
+void catch_ending_signals() {
     if (pipe2(wake_fd, O_NONBLOCK | O_CLOEXEC) != 0) fail_errno("cannot set up the input");
-    // Every signal whose default would end the program ends it in order
-    // (128 + n) at the next wait; these are installed before newterm, so
-    // that ncurses leaves them to us.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1, SIGUSR2,
                     SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
         catch_signal(sig, on_signal, SA_RESTART);
@@ -844,9 +843,11 @@ void con_use_terminal() {
     // then fails with an error the program reports.
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
+}
 
-    const char* term = std::getenv("TERM");
-    if (!term || !*term) fail("the terminal type is not set", "", "; try TERM=xterm-256color");
+// newterm on a stream of its own, with a failure told apart as a shortage
+// or an unknown terminal type (newterm itself says only "unknown").
+void open_terminal(const char* term) {
     clear_nonblock();
     // ncurses writes through a stream of its own; the program's own lines to
     // standard output are held until the terminal is restored.
@@ -870,8 +871,12 @@ void con_use_terminal() {
         }
         fail("unknown terminal type: ", term, "; try TERM=xterm-256color");
     }
-    // A terminal that cannot place the cursor (such as "dumb") would show
-    // only a jumble: refuse it before anything is drawn.
+}
+
+// A terminal that cannot place the cursor (such as "dumb") would show only
+// a jumble: refused before anything is drawn. One without a second screen
+// keeps the last screen at the end.
+void check_description(const char* term) {
     const char* cup = tigetstr("cup");
     if (!cup || cup == (char*)-1) {
         tcsetattr(IN_FD, TCSANOW, &shell_modes);
@@ -879,8 +884,11 @@ void con_use_terminal() {
     }
     const char* smcup = tigetstr("smcup");
     alt_screen = smcup && smcup != (char*)-1 && *smcup;
-    hold_stdout();
+}
 
+// Every byte reaches the program as typed: no echo, no line editing, no
+// translation, and ncurses' own key handling off (the decoder reads keys).
+void set_modes() {
     raw();
     noecho();
     nonl();
@@ -889,15 +897,23 @@ void con_use_terminal() {
     typeahead(-1);
     scrollok(stdscr, FALSE);
     apply_modes();
+}
 
+// Colour unless the terminal has none or the user asked for none (NO_COLOR);
+// the video mode the kit sees follows: 7 monochrome, 3 colour.
+void choose_colours() {
     mono = !has_colors();
     if (const char* nc = std::getenv("NO_COLOR"); nc && *nc) mono = true;
     if (!mono && start_color() == ERR) mono = true;
     colours16 = !mono && COLORS >= 16 && COLOR_PAIRS > 128;
     mode = mono ? 7 : 3;
+}
 
+// The decoder learns what this terminal's entry says its keys send, and the
+// escape delay the user set (ESCDELAY, in milliseconds, as ncurses reads it).
+void learn_keys() {
     const char* kbs = tigetstr("kbs");
-    if (kbs && kbs != (char*)-1 && kbs[0] == K_BS && kbs[1] == 0) decoder.set_backspace(8);
+    if (kbs && kbs != (char*)-1 && kbs[0] == K_BS && kbs[1] == 0) decoder.set_backspace(K_BS);
     decoder.set_utf8(utf8);
     // Shifted, Ctrl and Alt function keys as the terminal's entry names them:
     // kf13 on are Shift-F1 to F10, kf25 on Ctrl-, kf49 on Alt-.
@@ -918,21 +934,22 @@ void con_use_terminal() {
         long ms = std::strtol(d, &end, 10);
         if (end != d && *end == 0 && ms >= 0 && ms <= 10000) esc_delay_ns = ms * 1000000LL;
     }
+}
 
-    // Terminals that call themselves xterm take mode 1036; others are not
-    // sent it.
+// What the crash handler writes to put the terminal back, made now, while
+// terminfo may still be asked. Terminals that call themselves xterm take
+// mode 1036; others are not sent it.
+void prepare_reset(const char* term) {
     xterm_meta = std::strncmp(term, "xterm", 5) == 0;
     if (xterm_meta) add_reset_text(META_ESC_BACK);
     add_reset("rmcup");
     add_reset("sgr0");
     add_reset("cnorm");
-    build_glyphs();
-    start_clock();
+}
 
-    term_active = 1;
-    if (xterm_meta) put_raw(META_ESC_ON);
-    // Faults, and signals sent for them, put the terminal back and die of
-    // the signal; on a stack of their own, so an overflow is caught too.
+// Faults, and signals sent for them, put the terminal back and die of the
+// signal; on a stack of their own, so an overflow is caught too.
+void catch_faults() {
     static char crash_stack[64 << 10];
     stack_t ss = {};
     ss.ss_sp = crash_stack;
@@ -940,6 +957,31 @@ void con_use_terminal() {
     sigaltstack(&ss, nullptr);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU})
         catch_signal(sig, on_crash, SA_RESETHAND | SA_ONSTACK);
+}
+
+}  // namespace
+
+void con_use_terminal() {
+    reserve = std::malloc(RESERVE_BYTES);
+    next_terminate = std::set_terminate(on_terminate);
+    check_terminal();
+    catch_ending_signals();
+
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) fail("the terminal type is not set", "", "; try TERM=xterm-256color");
+    open_terminal(term);
+    check_description(term);
+    hold_stdout();
+    set_modes();
+    choose_colours();
+    learn_keys();
+    prepare_reset(term);
+    build_glyphs();
+    start_clock();
+
+    term_active = 1;
+    if (xterm_meta) put_raw(META_ESC_ON);
+    catch_faults();
     std::atexit(restore_at_exit);
     con_set_backend(&backend);
     present_screen();

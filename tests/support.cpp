@@ -162,8 +162,8 @@ int play(const std::string& keys, std::vector<Stage> stages) {
 
 namespace session {
 
-const std::string F10("\0\x44", 2);
-const std::string ALTX("\0\x2d", 2);
+const std::string F10{'\0', (char)SC_F10};
+const std::string ALTX{'\0', (char)SC_ALT_X};
 const std::string START = "  ";
 const std::string FINANCIALS = "f\r";
 

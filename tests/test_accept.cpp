@@ -18,11 +18,11 @@ constexpr int KEYS_OUT = 1000 + CON_EXIT_EOF;
 
 using Keys = std::vector<int>;
 constexpr int X = 0x100;  // extended key: 0, then the scan code
-const int ENTER = 13, CENTER = 10, ESC = 27, BS = 8, TAB = 9, CBS = 20;
+const int ENTER = K_ENTER, CENTER = K_CENTER, ESC = K_ESC, BS = K_BS, TAB = K_TAB, CBS = K_CBS;
 const int LEFT = X | SC_LEFT, RIGHT = X | SC_RIGHT, DOWN = X | SC_DOWN,
           UP = X | SC_UP, INS = X | SC_INS, DEL = X | SC_DEL,
           STAB = X | SC_SHIFT_TAB, F1 = X | SC_F1, F2 = X | SC_F2,
-          F3 = X | SC_F3, F10 = X | SC_F10, ALT_F1 = X | 0x68, ALT_A = X | 0x1E,
+          F3 = X | SC_F3, F10 = X | SC_F10, ALT_F1 = X | SC_ALT_F1, ALT_A = X | 0x1E,
           KEYPAD5 = X | 0x4C;
 
 Keys T(const char* s) {
@@ -111,33 +111,33 @@ TEST(Accept, TextKeySequences) {
         int inchar;
         bool fld_full = true;
     } cases[] = {
-        {"first key replaces", "  abc", 0, 9, T("x") + Keys{ENTER}, 0, "x        ", 13},
-        {"end key first stores empty", "  abc", 0, 9, {DOWN}, 1, "         ", 24},
-        {"other end key", "abc", 0, 9, T("xy") + Keys{UP}, 1, "xy       ", 5},
-        {"F10 ends", "abc", 0, 5, T("q") + Keys{F10}, 1, "q    ", 177},
-        {"fills and ends", "", 0, 9, T("abcdefghi"), 0, "abcdefghi", 13},
-        {"full stays with FLD_FULL 0", "", 0, 9, T("abcdefghij") + Keys{ENTER}, 0, "abcdefghj", 13, false},
+        {"first key replaces", "  abc", 0, 9, T("x") + Keys{ENTER}, 0, "x        ", K_ENTER},
+        {"end key first stores empty", "  abc", 0, 9, {DOWN}, 1, "         ", K_DOWN},
+        {"other end key", "abc", 0, 9, T("xy") + Keys{UP}, 1, "xy       ", K_UP},
+        {"F10 ends", "abc", 0, 5, T("q") + Keys{F10}, 1, "q    ", K_F10},
+        {"fills and ends", "", 0, 9, T("abcdefghi"), 0, "abcdefghi", K_ENTER},
+        {"full stays with FLD_FULL 0", "", 0, 9, T("abcdefghij") + Keys{ENTER}, 0, "abcdefghj", K_ENTER, false},
         {"insert drops the last", "", 0, 9, T("abcdefghi") + Keys{LEFT, LEFT, LEFT, LEFT} + T("X") + Keys{ENTER},
-         0, "abcdXefgh", 13, false},
-        {"overwrite", "", 0, 6, Keys{INS} + T("abc") + Keys{LEFT, LEFT} + T("X") + Keys{ENTER}, 0, "aXc   ", 13},
-        {"backspace", "", 0, 6, T("abc") + Keys{BS} + T("Z") + Keys{ENTER}, 0, "abZ   ", 13},
-        {"backspace at 0", "", 0, 6, Keys{BS, BS} + T("Z") + Keys{ENTER}, 0, "Z     ", 13},
-        {"del", "", 0, 6, T("abcd") + Keys{LEFT, LEFT, LEFT, DEL} + T("Z") + Keys{ENTER}, 0, "aZcd  ", 13},
+         0, "abcdXefgh", K_ENTER, false},
+        {"overwrite", "", 0, 6, Keys{INS} + T("abc") + Keys{LEFT, LEFT} + T("X") + Keys{ENTER}, 0, "aXc   ", K_ENTER},
+        {"backspace", "", 0, 6, T("abc") + Keys{BS} + T("Z") + Keys{ENTER}, 0, "abZ   ", K_ENTER},
+        {"backspace at 0", "", 0, 6, Keys{BS, BS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
+        {"del", "", 0, 6, T("abcd") + Keys{LEFT, LEFT, LEFT, DEL} + T("Z") + Keys{ENTER}, 0, "aZcd  ", K_ENTER},
         {"tab and shift-tab", "", 0, 12, T("abcdefg") + Keys{STAB} + T("X") + Keys{TAB, TAB, TAB} + T("Y") + Keys{ENTER},
-         0, "abcXdefg   Y", 13},
-        {"shift-tab near start", "", 0, 8, T("ab") + Keys{STAB} + T("X") + Keys{ENTER}, 0, "Xab     ", 13},
-        {"right stops at the end", "", 0, 3, T("a") + Keys{RIGHT, RIGHT, RIGHT, RIGHT} + T("b"), 0, "a b", 13},
-        {"ctrl-backspace clears", "", 0, 6, T("abc") + Keys{CBS} + T("Z") + Keys{ENTER}, 0, "Z     ", 13},
-        {"F2 restores the entry value", "  abc", 0, 6, T("xyz") + Keys{F2, ENTER}, 0, "abc   ", 13},
-        {"F2 then typing inserts", "abc", 2, 6, T("x") + Keys{F2} + T("Z") + Keys{ENTER}, 0, "Zabc  ", 13},
-        {"Esc stays in the field", "abc", 0, 6, Keys{ESC, ENTER}, 0, "abc   ", 13},
-        {"graphic character", "", 0, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", 13},
-        {"national characters typed", "", 0, 4, T("caf\x82"), 0, "caf\x82", 13},
-        {"e grave typed, not Alt-P", "", 0, 4, T("\x8a") + Keys{ENTER}, 0, "\x8a   ", 13},
-        {"Alt-W, of the same code as e acute", "", 0, 4, T("ab") + Keys{X | 0x11, ENTER}, 0, "ab  ", 13},
-        {"right-justified", "", 1, 6, T("ab") + Keys{ENTER}, 0, "    ab", 13},
-        {"centred", "", 3, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", 13},
-        {"as typed", "", 2, 6, T(" ab") + Keys{ENTER}, 0, " ab   ", 13},
+         0, "abcXdefg   Y", K_ENTER},
+        {"shift-tab near start", "", 0, 8, T("ab") + Keys{STAB} + T("X") + Keys{ENTER}, 0, "Xab     ", K_ENTER},
+        {"right stops at the end", "", 0, 3, T("a") + Keys{RIGHT, RIGHT, RIGHT, RIGHT} + T("b"), 0, "a b", K_ENTER},
+        {"ctrl-backspace clears", "", 0, 6, T("abc") + Keys{CBS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
+        {"F2 restores the entry value", "  abc", 0, 6, T("xyz") + Keys{F2, ENTER}, 0, "abc   ", K_ENTER},
+        {"F2 then typing inserts", "abc", 2, 6, T("x") + Keys{F2} + T("Z") + Keys{ENTER}, 0, "Zabc  ", K_ENTER},
+        {"Esc stays in the field", "abc", 0, 6, Keys{ESC, ENTER}, 0, "abc   ", K_ENTER},
+        {"graphic character", "", 0, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", K_ENTER},
+        {"national characters typed", "", 0, 4, T("caf\x82"), 0, "caf\x82", K_ENTER},
+        {"e grave typed, not Alt-P", "", 0, 4, T("\x8a") + Keys{ENTER}, 0, "\x8a   ", K_ENTER},
+        {"Alt-W, of the same code as e acute", "", 0, 4, T("ab") + Keys{X | 0x11, ENTER}, 0, "ab  ", K_ENTER},
+        {"right-justified", "", 1, 6, T("ab") + Keys{ENTER}, 0, "    ab", K_ENTER},
+        {"centred", "", 3, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", K_ENTER},
+        {"as typed", "", 2, 6, T(" ab") + Keys{ENTER}, 0, " ab   ", K_ENTER},
     };
     for (const Case& c : cases) {
         start();
@@ -203,7 +203,7 @@ TEST(Accept, NotActiveFunctionKeys) {
     }
     // Enabled as an end key, F3 ends the field.
     start();
-    KEYMATCH[4] |= 1 << (170 % 16);
+    KEYMATCH[4] |= 1 << (K_F3 % 16);
     char data[10] = "abc";
     EXPECT_EQ(edit(data, 0, 4, 0, T("z") + Keys{F3}), 1);
     EXPECT_STREQ(data, "z   ");

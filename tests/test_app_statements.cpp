@@ -512,7 +512,7 @@ TEST(Statements, AFieldPassedUnchangedKeepsATextTooLongForIt) {
 
 TEST(Statements, AFieldLeftWithAKeyWithoutCodeShowsTheHeldText) {
     fresh();
-    const std::string F11("\0\x85", 2);
+    const std::string F11{'\0', (char)SC_F11};
     int code = play(START + FINANCIALS + "i1\r" + "42" + F11, {[] {
                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "0       ");  // not the 42 typed
                         EXPECT_EQ(vcon::attr(2 + 2, 49), vcon::attr(2 + 3, 49));

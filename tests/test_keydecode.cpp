@@ -46,36 +46,36 @@ void run_table(KeyDecoder& d, const std::vector<Case>& cases) {
 TEST(KeyDecode, XtermSequences) {
     KeyDecoder d;
     run_table(d, {
-        {"Up", "\x1b[A", X(0x48)},       {"Down", "\x1b[B", X(0x50)},
-        {"Right", "\x1b[C", X(0x4D)},    {"Left", "\x1b[D", X(0x4B)},
-        {"Home", "\x1b[H", X(0x47)},     {"End", "\x1b[F", X(0x4F)},
-        {"Up, cursor-key mode", "\x1bOA", X(0x48)},
-        {"Home, cursor-key mode", "\x1bOH", X(0x47)},
-        {"End, cursor-key mode", "\x1bOF", X(0x4F)},
-        {"Ins", "\x1b[2~", X(0x52)},     {"Del", "\x1b[3~", X(0x53)},
-        {"PgUp", "\x1b[5~", X(0x49)},    {"PgDn", "\x1b[6~", X(0x51)},
-        {"F1", "\x1bOP", X(0x3B)},       {"F2", "\x1bOQ", X(0x3C)},
-        {"F3", "\x1bOR", X(0x3D)},       {"F4", "\x1bOS", X(0x3E)},
-        {"F5", "\x1b[15~", X(0x3F)},     {"F6", "\x1b[17~", X(0x40)},
-        {"F7", "\x1b[18~", X(0x41)},     {"F8", "\x1b[19~", X(0x42)},
-        {"F9", "\x1b[20~", X(0x43)},     {"F10", "\x1b[21~", X(0x44)},
-        {"F11", "\x1b[23~", X(0x85)},    {"F12", "\x1b[24~", X(0x86)},
-        {"Shift-F1", "\x1b[1;2P", X(0x54)},   {"Shift-F5", "\x1b[15;2~", X(0x58)},
-        {"Shift-F10", "\x1b[21;2~", X(0x5D)}, {"Ctrl-F1", "\x1b[1;5P", X(0x5E)},
-        {"Ctrl-F4", "\x1b[1;5S", X(0x61)},    {"Ctrl-F10", "\x1b[21;5~", X(0x67)},
-        {"Alt-F1", "\x1b[1;3P", X(0x68)},     {"Alt-F10", "\x1b[21;3~", X(0x71)},
-        {"Old xterm Shift-F1", "\x1bO2P", X(0x54)},
-        {"Ctrl-Left", "\x1b[1;5D", X(0x73)},  {"Ctrl-Right", "\x1b[1;5C", X(0x74)},
-        {"Ctrl-End", "\x1b[1;5F", X(0x75)},   {"Ctrl-PgDn", "\x1b[6;5~", X(0x76)},
-        {"Ctrl-Home", "\x1b[1;5H", X(0x77)},  {"Ctrl-PgUp", "\x1b[5;5~", X(0x84)},
-        {"Shift-Up is Up", "\x1b[1;2A", X(0x48)},
-        {"Shift-Tab", "\x1b[Z", X(0x0F)},
-        {"keypad Enter", "\x1bOM", B(13)},
+        {"Up", "\x1b[A", X(SC_UP)},       {"Down", "\x1b[B", X(SC_DOWN)},
+        {"Right", "\x1b[C", X(SC_RIGHT)}, {"Left", "\x1b[D", X(SC_LEFT)},
+        {"Home", "\x1b[H", X(SC_HOME)},   {"End", "\x1b[F", X(SC_END)},
+        {"Up, cursor-key mode", "\x1bOA", X(SC_UP)},
+        {"Home, cursor-key mode", "\x1bOH", X(SC_HOME)},
+        {"End, cursor-key mode", "\x1bOF", X(SC_END)},
+        {"Ins", "\x1b[2~", X(SC_INS)},                {"Del", "\x1b[3~", X(SC_DEL)},
+        {"PgUp", "\x1b[5~", X(SC_PGUP)},              {"PgDn", "\x1b[6~", X(SC_PGDN)},
+        {"F1", "\x1bOP", X(SC_F1)},                   {"F2", "\x1bOQ", X(SC_F2)},
+        {"F3", "\x1bOR", X(SC_F3)},                   {"F4", "\x1bOS", X(SC_F4)},
+        {"F5", "\x1b[15~", X(SC_F5)},                 {"F6", "\x1b[17~", X(SC_F6)},
+        {"F7", "\x1b[18~", X(SC_F7)},                 {"F8", "\x1b[19~", X(SC_F8)},
+        {"F9", "\x1b[20~", X(SC_F9)},                 {"F10", "\x1b[21~", X(SC_F10)},
+        {"F11", "\x1b[23~", X(SC_F11)},               {"F12", "\x1b[24~", X(SC_F12)},
+        {"Shift-F1", "\x1b[1;2P", X(SC_SHIFT_F1)},    {"Shift-F5", "\x1b[15;2~", X(SC_SHIFT_F1 + 4)},
+        {"Shift-F10", "\x1b[21;2~", X(SC_SHIFT_F10)}, {"Ctrl-F1", "\x1b[1;5P", X(SC_CTRL_F1)},
+        {"Ctrl-F4", "\x1b[1;5S", X(SC_CTRL_F1 + 3)},  {"Ctrl-F10", "\x1b[21;5~", X(SC_CTRL_F10)},
+        {"Alt-F1", "\x1b[1;3P", X(SC_ALT_F1)},        {"Alt-F10", "\x1b[21;3~", X(SC_ALT_F10)},
+        {"Old xterm Shift-F1", "\x1bO2P", X(SC_SHIFT_F1)},
+        {"Ctrl-Left", "\x1b[1;5D", X(SC_CTRL_LEFT)}, {"Ctrl-Right", "\x1b[1;5C", X(SC_CTRL_RIGHT)},
+        {"Ctrl-End", "\x1b[1;5F", X(SC_CTRL_END)},   {"Ctrl-PgDn", "\x1b[6;5~", X(SC_CTRL_PGDN)},
+        {"Ctrl-Home", "\x1b[1;5H", X(SC_CTRL_HOME)}, {"Ctrl-PgUp", "\x1b[5;5~", X(SC_CTRL_PGUP)},
+        {"Shift-Up is Up", "\x1b[1;2A", X(SC_UP)},
+        {"Shift-Tab", "\x1b[Z", X(SC_SHIFT_TAB)},
+        {"keypad Enter", "\x1bOM", B(K_ENTER)},
         {"keypad 7, application mode", "\x1bOw", "7"},
         {"keypad minus, application mode", "\x1bOm", "-"},
-        {"Ctrl-Enter, modifyOtherKeys", "\x1b[27;5;13~", B(10)},
-        {"Ctrl-Enter, CSI u", "\x1b[13;5u", B(10)},
-        {"Ctrl-Enter, CSI u with event", "\x1b[13;5:1u", B(10)},
+        {"Ctrl-Enter, modifyOtherKeys", "\x1b[27;5;13~", B(K_CENTER)},
+        {"Ctrl-Enter, CSI u", "\x1b[13;5u", B(K_CENTER)},
+        {"Ctrl-Enter, CSI u with event", "\x1b[13;5:1u", B(K_CENTER)},
         // keys without a PC code are dropped whole
         {"Ctrl-Up", "\x1b[1;5A", ""},       {"Alt-Left", "\x1b[1;3D", ""},
         {"Ctrl-Shift-F1", "\x1b[1;6P", ""}, {"Shift-F11", "\x1b[23;2~", ""},
@@ -88,29 +88,29 @@ TEST(KeyDecode, XtermSequences) {
 TEST(KeyDecode, TmuxAndScreenSequences) {
     KeyDecoder d;
     run_table(d, {
-        {"Home", "\x1b[1~", X(0x47)},     {"End", "\x1b[4~", X(0x4F)},
-        {"Up", "\x1bOA", X(0x48)},        {"F1", "\x1bOP", X(0x3B)},
-        {"F5", "\x1b[15~", X(0x3F)},      {"Shift-F2", "\x1b[1;2Q", X(0x55)},
-        {"Ctrl-Right", "\x1b[1;5C", X(0x74)},
-        {"Ctrl-Home", "\x1b[1;5H", X(0x77)},
-        {"BTab", "\x1b[Z", X(0x0F)},      {"BSpace", "\x7f", B(8)},
-        {"C-j", "\n", B(10)},              {"Enter", "\r", B(13)},
-        {"M-x", "\x1bx", X(0x2D)},
+        {"Home", "\x1b[1~", X(SC_HOME)}, {"End", "\x1b[4~", X(SC_END)},
+        {"Up", "\x1bOA", X(SC_UP)},      {"F1", "\x1bOP", X(SC_F1)},
+        {"F5", "\x1b[15~", X(SC_F5)},    {"Shift-F2", "\x1b[1;2Q", X(SC_SHIFT_F1 + 1)},
+        {"Ctrl-Right", "\x1b[1;5C", X(SC_CTRL_RIGHT)},
+        {"Ctrl-Home", "\x1b[1;5H", X(SC_CTRL_HOME)},
+        {"BTab", "\x1b[Z", X(SC_SHIFT_TAB)}, {"BSpace", "\x7f", B(K_BS)},
+        {"C-j", "\n", B(K_CENTER)},          {"Enter", "\r", B(K_ENTER)},
+        {"M-x", "\x1bx", X(SC_ALT_X)},
     });
 }
 
 TEST(KeyDecode, LinuxConsoleSequences) {
     KeyDecoder d;
     // The console's terminfo names its shifted keys F13 and up this way.
-    d.add_key("\x1b[25~", 0x54);
+    d.add_key("\x1b[25~", SC_SHIFT_F1);
     run_table(d, {
-        {"F1", "\x1b[[A", X(0x3B)},  {"F2", "\x1b[[B", X(0x3C)},
-        {"F5", "\x1b[[E", X(0x3F)},  {"F6", "\x1b[17~", X(0x40)},
-        {"F10", "\x1b[21~", X(0x44)},
-        {"Home", "\x1b[1~", X(0x47)}, {"End", "\x1b[4~", X(0x4F)},
-        {"Ins", "\x1b[2~", X(0x52)},  {"Del", "\x1b[3~", X(0x53)},
-        {"Up", "\x1b[A", X(0x48)},
-        {"terminfo kf13", "\x1b[25~", X(0x54)},
+        {"F1", "\x1b[[A", X(SC_F1)}, {"F2", "\x1b[[B", X(SC_F2)},
+        {"F5", "\x1b[[E", X(SC_F5)}, {"F6", "\x1b[17~", X(SC_F6)},
+        {"F10", "\x1b[21~", X(SC_F10)},
+        {"Home", "\x1b[1~", X(SC_HOME)}, {"End", "\x1b[4~", X(SC_END)},
+        {"Ins", "\x1b[2~", X(SC_INS)},   {"Del", "\x1b[3~", X(SC_DEL)},
+        {"Up", "\x1b[A", X(SC_UP)},
+        {"terminfo kf13", "\x1b[25~", X(SC_SHIFT_F1)},
         {"keypad 5", "\x1b[G", ""},
         {"unknown [ key", "\x1b[[Z", ""},
     });
@@ -118,15 +118,15 @@ TEST(KeyDecode, LinuxConsoleSequences) {
 
 TEST(KeyDecode, RxvtSequences) {
     KeyDecoder d;
-    d.add_key("\x1b[23$", 0x5D);  // a terminfo entry ending in an intermediate byte
+    d.add_key("\x1b[23$", SC_SHIFT_F10);  // a terminfo entry ending in an intermediate byte
     run_table(d, {
-        {"Home", "\x1b[7~", X(0x47)},       {"End", "\x1b[8~", X(0x4F)},
-        {"F1", "\x1b[11~", X(0x3B)},        {"F4", "\x1b[14~", X(0x3E)},
-        {"Ctrl-F1", "\x1b[11^", X(0x5E)},   {"Shift-F2", "\x1b[12$", X(0x55)},
-        {"Ctrl-Home", "\x1b[7^", X(0x77)},  {"Ctrl-PgUp", "\x1b[5^", X(0x84)},
-        {"Ctrl-Left", "\x1bOd", X(0x73)},   {"Ctrl-Right", "\x1bOc", X(0x74)},
-        {"Shift-Up", "\x1b[a", X(0x48)},
-        {"terminfo key", "\x1b[23$", X(0x5D)},
+        {"Home", "\x1b[7~", X(SC_HOME)},           {"End", "\x1b[8~", X(SC_END)},
+        {"F1", "\x1b[11~", X(SC_F1)},              {"F4", "\x1b[14~", X(SC_F4)},
+        {"Ctrl-F1", "\x1b[11^", X(SC_CTRL_F1)},    {"Shift-F2", "\x1b[12$", X(SC_SHIFT_F1 + 1)},
+        {"Ctrl-Home", "\x1b[7^", X(SC_CTRL_HOME)}, {"Ctrl-PgUp", "\x1b[5^", X(SC_CTRL_PGUP)},
+        {"Ctrl-Left", "\x1bOd", X(SC_CTRL_LEFT)},  {"Ctrl-Right", "\x1bOc", X(SC_CTRL_RIGHT)},
+        {"Shift-Up", "\x1b[a", X(SC_UP)},
+        {"terminfo key", "\x1b[23$", X(SC_SHIFT_F10)},
     });
 }
 
@@ -136,27 +136,27 @@ TEST(KeyDecode, SingleBytesAndAltKeys) {
     for (int c = 32; c < 127; ++c) all_printable += (char)c;
     run_table(d, {
         {"printable ASCII", all_printable, all_printable},
-        {"Enter", "\r", B(13)},         {"Ctrl-J", "\n", B(10)},
-        {"Tab", "\t", B(9)},
+        {"Enter", "\r", B(K_ENTER)}, {"Ctrl-J", "\n", B(K_CENTER)},
+        {"Tab", "\t", B(K_TAB)},
         {"Ctrl-C, Ctrl-S, Ctrl-Z", "\x03\x13\x1a", "\x03\x13\x1a"},
-        {"Backspace (kbs ^?)", "\x7f", B(8)},
-        {"Ctrl-Backspace (^H here)", "\x08", B(127)},
-        {"Ctrl-Space", B(0), X(0x03)},
-        {"Ctrl-Space twice", B(0) + B(0), X(0x03) + X(0x03)},
-        {"lone Esc", "\x1b", B(27)},
-        {"Esc Esc", "\x1b\x1b", B(27) + B(27)},
-        {"Alt-q", "\x1bq", X(0x10)},    {"Alt-p", "\x1bp", X(0x19)},
-        {"Alt-a", "\x1b" "a", X(0x1E)}, {"Alt-l", "\x1bl", X(0x26)},
-        {"Alt-z", "\x1bz", X(0x2C)},    {"Alt-m", "\x1bm", X(0x32)},
-        {"Alt-X upper case", "\x1bX", X(0x2D)},
-        {"Alt-1", "\x1b" "1", X(0x78)}, {"Alt-9", "\x1b" "9", X(0x80)},
-        {"Alt-0", "\x1b" "0", X(0x81)}, {"Alt-minus", "\x1b-", X(0x82)},
-        {"Alt-equals", "\x1b=", X(0x83)},
+        {"Backspace (kbs ^?)", "\x7f", B(K_BS)},
+        {"Ctrl-Backspace (^H here)", "\x08", B(K_RUBOUT)},
+        {"Ctrl-Space", B(0), X(SC_CTRL_SPACE)},
+        {"Ctrl-Space twice", B(0) + B(0), X(SC_CTRL_SPACE) + X(SC_CTRL_SPACE)},
+        {"lone Esc", "\x1b", B(K_ESC)},
+        {"Esc Esc", "\x1b\x1b", B(K_ESC) + B(K_ESC)},
+        {"Alt-q", "\x1bq", X(SC_ALT_Q)}, {"Alt-p", "\x1bp", X(SC_ALT_P)},
+        {"Alt-a", "\x1b" "a", X(0x1E)},  {"Alt-l", "\x1bl", X(0x26)},
+        {"Alt-z", "\x1bz", X(0x2C)},     {"Alt-m", "\x1bm", X(SC_ALT_M)},
+        {"Alt-X upper case", "\x1bX", X(SC_ALT_X)},
+        {"Alt-1", "\x1b" "1", X(SC_ALT_1)}, {"Alt-9", "\x1b" "9", X(SC_ALT_1 + 8)},
+        {"Alt-0", "\x1b" "0", X(SC_ALT_0)}, {"Alt-minus", "\x1b-", X(SC_ALT_MINUS)},
+        {"Alt-equals", "\x1b=", X(SC_ALT_EQUALS)},
         {"Alt-O after the delay", "\x1bO", X(0x18)},
-        {"Esc [ after the delay", "\x1b[", B(27) + "["},
-        {"Esc then Enter", "\x1b\r", B(27) + B(13)},
-        {"Esc then comma", "\x1b,", B(27) + ","},
-        {"Esc then Ctrl-Space", "\x1b" + B(0), B(27) + X(0x03)},
+        {"Esc [ after the delay", "\x1b[", B(K_ESC) + "["},
+        {"Esc then Enter", "\x1b\r", B(K_ESC) + B(K_ENTER)},
+        {"Esc then comma", "\x1b,", B(K_ESC) + ","},
+        {"Esc then Ctrl-Space", "\x1b" + B(0), B(K_ESC) + X(SC_CTRL_SPACE)},
     });
     // Every one of the 26 letters gives its own scan code.
     std::string seen;
@@ -170,8 +170,8 @@ TEST(KeyDecode, SingleBytesAndAltKeys) {
 TEST(KeyDecode, BackspaceFollowsTerminfo) {
     KeyDecoder d;
     d.set_backspace(8);
-    EXPECT_EQ(show(decode(d, "\x08")), show(B(8)));
-    EXPECT_EQ(show(decode(d, "\x7f")), show(B(127)));
+    EXPECT_EQ(show(decode(d, "\x08")), show(B(K_BS)));
+    EXPECT_EQ(show(decode(d, "\x7f")), show(B(K_RUBOUT)));
 }
 
 TEST(KeyDecode, LoneEscWaitsForTheDelay) {
@@ -181,11 +181,11 @@ TEST(KeyDecode, LoneEscWaitsForTheDelay) {
     EXPECT_TRUE(d.empty());
     d.expire();
     EXPECT_FALSE(d.pending());
-    EXPECT_EQ(show(d.take()), show(B(27)));
+    EXPECT_EQ(show(d.take()), show(B(K_ESC)));
     // A sequence that completes needs no delay.
     d.feed("\x1b[A", 3);
     EXPECT_FALSE(d.pending());
-    EXPECT_EQ(show(d.take()), show(X(0x48)));
+    EXPECT_EQ(show(d.take()), show(X(SC_UP)));
     // The delay passing in the middle of a sequence drops what came so far.
     d.feed("\x1b[1;", 4);
     d.expire();
@@ -201,10 +201,10 @@ TEST(KeyDecode, BrokenAndUnknownSequencesAreSwallowedWhole) {
         {"private parameters", "\x1b[?1;2c" "b", "b"},
         {"unknown SS3", "\x1bO~" "c", "c"},
         {"far too long", longseq + "d", "d"},
-        {"broken by Esc, then a key", "\x1b[1;5\x1b[B", X(0x50)},
-        {"broken by a control byte", "\x1b[12\r", B(13)},
+        {"broken by Esc, then a key", "\x1b[1;5\x1b[B", X(SC_DOWN)},
+        {"broken by a control byte", "\x1b[12\r", B(K_ENTER)},
         {"incomplete at the delay", "\x1b[15", ""},
-        {"Linux form broken", "\x1b[[\r", B(13)},
+        {"Linux form broken", "\x1b[[\r", B(K_ENTER)},
     });
 }
 
@@ -239,15 +239,15 @@ TEST(KeyDecode, ReportsAndStringsAreDroppedWholeAndCounted) {
         {"DCS capability reply", "\x1bP1+r544e=787465726d\x1b\\" "a", "a", 1},
         {"APC", "\x1b_Gi=1;OK\x1b\\" "a", "a", 1},
         {"PM", "\x1b^note\x1b\\" "a", "a", 1},
-        {"OSC cut off by a key", "\x1b]0;tit\x1b[A", X(0x48), 1},
+        {"OSC cut off by a key", "\x1b]0;tit\x1b[A", X(SC_UP), 1},
         {"OSC cut off at the delay", "\x1b]0;tit", "", 1},
         {"mouse cut off at the delay", "\x1b[M !", "", 1},
         {"a key without a PC code", "\x1b[1;5A" "a", "a", 1},
-        {"CSI broken off", "\x1b[12\r", B(13), 1},
-        {"Alt-P with Shift", "\x1bP", X(0x19), 0},
-        {"Alt-P with Shift, then Enter", "\x1bP\r", X(0x19) + B(13), 0},
-        {"rxvt Shift-Ins still ends at $", "\x1b[2$" "a", X(0x52) + "a", 0},
-        {"keys alone", "\x1b[A" "\x1bx" "a", X(0x48) + X(0x2D) + "a", 0},
+        {"CSI broken off", "\x1b[12\r", B(K_ENTER), 1},
+        {"Alt-P with Shift", "\x1bP", X(SC_ALT_P), 0},
+        {"Alt-P with Shift, then Enter", "\x1bP\r", X(SC_ALT_P) + B(K_ENTER), 0},
+        {"rxvt Shift-Ins still ends at $", "\x1b[2$" "a", X(SC_INS) + "a", 0},
+        {"keys alone", "\x1b[A" "\x1bx" "a", X(SC_UP) + X(SC_ALT_X) + "a", 0},
     };
     KeyDecoder d;
     for (const Drop& c : cases) {
@@ -262,11 +262,11 @@ TEST(KeyDecode, ReportsAndStringsAreDroppedWholeAndCounted) {
 
 TEST(KeyDecode, TerminfoKeysNeedAnEscapeSequence) {
     KeyDecoder d;
-    d.add_key("a", 0x54);
-    d.add_key("\x1bx", 0x54);        // too short: would shadow Alt-X
-    d.add_key("\x1bxyz", 0x54);      // not a CSI or SS3 sequence
+    d.add_key("a", SC_SHIFT_F1);
+    d.add_key("\x1bx", SC_SHIFT_F1);        // too short: would shadow Alt-X
+    d.add_key("\x1bxyz", SC_SHIFT_F1);      // not a CSI or SS3 sequence
     EXPECT_EQ(show(decode(d, "a")), show("a"));
-    EXPECT_EQ(show(decode(d, "\x1bx")), show(X(0x2D)));
+    EXPECT_EQ(show(decode(d, "\x1bx")), show(X(SC_ALT_X)));
 }
 
 namespace {
@@ -311,7 +311,7 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
         {"truncated character", "\xE2\x95" "a", "a"},
         {"truncated at the delay", "\xE2\x95", ""},
         {"invalid lead byte", "\xFF" "\xC0" "a", "a"},
-        {"Alt with a character", "\x1b" + utf8(0x2554), B(27) + B(201)},
+        {"Alt with a character", "\x1b" + utf8(0x2554), B(K_ESC) + B(201)},
     });
     // Whatever is typed, at most one byte comes out: the code page's byte
     // whose glyph it is, never a control byte; a key pair only for the
@@ -347,10 +347,10 @@ TEST(KeyDecode, EighthBitAltKeys) {
         unsigned ch;
         std::string out;
     } cases[] = {
-        {"Alt-X", 0xF8, X(0x2D)},
-        {"Alt-P", 0xF0, X(0x19)},
-        {"Alt-X with Shift", 0xD8, X(0x2D)},
-        {"Alt-P with Shift", 0xD0, X(0x19)},
+        {"Alt-X", 0xF8, X(SC_ALT_X)},
+        {"Alt-P", 0xF0, X(SC_ALT_P)},
+        {"Alt-X with Shift", 0xD8, X(SC_ALT_X)},
+        {"Alt-P with Shift", 0xD0, X(SC_ALT_P)},
         {"a acute, not Alt-A", 0xE1, B(160)},
         {"e acute, not Alt-I", 0xE9, B(130)},
         {"n tilde, not Alt-Q", 0xF1, B(164)},
@@ -362,5 +362,5 @@ TEST(KeyDecode, EighthBitAltKeys) {
     }
     // In a stream, between other keys.
     EXPECT_EQ(show(decode(u, "a" + utf8(0xF8) + "b" + utf8(0xF0) + "\x1b[A")),
-              show("a" + X(0x2D) + "b" + X(0x19) + X(0x48)));
+              show("a" + X(SC_ALT_X) + "b" + X(SC_ALT_P) + X(SC_UP)));
 }

@@ -113,7 +113,7 @@ TEST(KitQuery, AsksUntilYesOrNo) {
 
 TEST(KitQuery, OtherKeysAreInvalid) {
     start_kit();
-    feed_when_quiet({{'x'}, {27}, {0, SC_F1}, {'N'}});
+    feed_when_quiet({{'x'}, {K_ESC}, {0, SC_F1}, {'N'}});
     std::string shown, error;
     vcon::state().on_key = [&] {
         if (shown.empty()) shown = vcon::text(25, 1, 39);

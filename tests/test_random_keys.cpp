@@ -48,7 +48,7 @@ struct KeyRun {
         } else {
             uint8_t scan = (uint8_t)(r >> 8);
             k = {'\0', (char)scan};
-            if (scan == 0x2D || scan == 0) k.push_back('n');  // Alt-X, Ctrl-Break: no
+            if (scan == SC_ALT_X || scan == 0) k.push_back('n');  // Alt-X, Ctrl-Break: no
         }
         for (char c : k) vcon::key((uint8_t)c);
         ++drawn;

@@ -243,7 +243,7 @@ TEST(TerminalPty, KeysArriveRawAndDecoded) {
     const char typed[] = "\x03\x1a\x13\x11\x1c\r\n" "\x1b[A" "\x1bx" "\x7f" "\x1bOP" "\x1b";
     tell(c.master, typed, sizeof typed - 1);
     const std::string want = std::string("R\x03\x1a\x13\x11\x1c\r\n", 8) +
-                             std::string("\0\x48\0\x2d\x08\0\x3b\x1b", 8);
+                             std::string{'\0', (char)SC_UP, '\0', (char)SC_ALT_X, (char)K_BS, '\0', (char)SC_F1, (char)K_ESC};
     ASSERT_TRUE(wait_reports(c, want.size()));
     EXPECT_EQ(c.reports, want);
     kill(c.pid, SIGTERM);
@@ -1070,7 +1070,7 @@ TEST(TerminalPty, EscapeDelayDecidesBetweenEscAndAlt) {
         std::string want;
     } const cases[] = {
         {nullptr, "\x1bx"},
-        {"1500", std::string("\0\x2d", 2)},
+        {"1500", std::string{'\0', (char)SC_ALT_X}},
     };
     for (const Case& k : cases) {
         Options o;
@@ -1151,7 +1151,7 @@ TEST(TerminalPty, XtermMetaKeysAndTheirModeOnEveryWayOut) {
         std::string typed = k.alt_x + k.alt_p;
         tell(c.master, typed.data(), typed.size());
         ASSERT_TRUE(wait_reports(c, 5));
-        EXPECT_EQ(c.reports, std::string("R\0\x2d\0\x19", 5));
+        EXPECT_EQ(c.reports, (std::string{'R', '\0', (char)SC_ALT_X, '\0', (char)SC_ALT_P}));
         if (k.end)
             tell(c.master, k.end);
         else
