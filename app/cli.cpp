@@ -266,21 +266,12 @@ int cmdreport(const Args& a) {
 
 const char* const periodname[3] = {"Present Year", "Year 2", "Year 3"};
 
-std::string trimmed(const char* s) {
-    std::string t = s;
-    size_t a = t.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    t.erase(0, a);
-    t.erase(t.find_last_not_of(' ') + 1);
-    return t;
-}
-
 // A text the amount reading does not take whole: what it is read as.
 bool partread(const std::string& text, float* v) {
     const char* end;
     *v = tofloat(amountat(text.c_str(), &end));
     while (*end == ' ') ++end;
-    return *end != 0 && trimmed(text.c_str()) != "";
+    return *end != 0 && trimmed(text) != "";
 }
 
 int cmdcheck(const Args& a) {

@@ -89,12 +89,6 @@ std::string trimlead(const std::string& s) {
     return i == std::string::npos ? "" : s.substr(i);
 }
 
-std::string trimmed(const std::string& s) {
-    std::string t = trimlead(s);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
 
 // A cell with its figure; negative figures get a class of their own.

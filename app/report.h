@@ -72,6 +72,13 @@ bool readfile(const char* name, bool growth, std::string& shown, std::string& wh
 void wholetext(char out[10], float dec);
 void dectext(char out[10], float dec);
 
+// The same forms as strings (blanks kept), and a text without the blanks
+// before and after it.
+std::string wholeform(float v);
+std::string decform(float v);
+std::string pctform(float v);
+std::string trimmed(const std::string& s);
+
 // A value at full single precision, the shortest text that reads back as
 // it ("inf", "-inf", "nan" for those): the machine-readable form.
 std::string numtext(float v);

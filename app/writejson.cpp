@@ -14,15 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string trim(const char* s) {
-    std::string t = s;
-    size_t a = t.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    t.erase(0, a);
-    t.erase(t.find_last_not_of(' ') + 1);
-    return t;
-}
-
 // The shortest decimal that reads back as the single-precision value, so
 // that 0.1f is written 0.1, not the digits of its double.
 json num(float v) {
@@ -41,26 +32,8 @@ json nums(const float* v, int n) {
 template <class F>
 json shown(const float* v, int n, F form) {
     json a = json::array();
-    for (int i = 0; i < n; ++i) a.push_back(trim(form(v[i]).c_str()));
+    for (int i = 0; i < n; ++i) a.push_back(trimmed(form(v[i])));
     return a;
-}
-
-std::string whole(float v) {
-    char b[10];
-    wholetext(b, v);
-    return b;
-}
-
-std::string dec(float v) {
-    char b[10];
-    dectext(b, v);
-    return b;
-}
-
-std::string pct(float v) {
-    char b[16];
-    pcttext(b, sizeof b, v);
-    return b;
 }
 
 const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
@@ -79,10 +52,10 @@ json filejson(const Report& r) {
         o["screen"] = screenname[l.screen];
         o["row"] = l.row;
         o["key"] = l.key;
-        o["label"] = trim(l.label);
+        o["label"] = trimmed(l.label);
         o["value"] = nums(l.value, r.periods);
         if (l.total >= 0) {
-            o["shown"] = shown(l.value, r.periods, whole);
+            o["shown"] = shown(l.value, r.periods, wholeform);
             totals.push_back(o);
         } else {
             json t = json::array();
@@ -103,7 +76,7 @@ json filejson(const Report& r) {
         o["group"] = q.group;
         o["form"] = q.whole ? "whole" : "decimal";
         o["value"] = nums(q.value, r.periods);
-        o["shown"] = q.whole ? shown(q.value, r.periods, whole) : shown(q.value, r.periods, dec);
+        o["shown"] = q.whole ? shown(q.value, r.periods, wholeform) : shown(q.value, r.periods, decform);
         rats.push_back(o);
     }
     f["ratios"] = rats;
@@ -113,12 +86,12 @@ json filejson(const Report& r) {
         json o;
         o["screen"] = g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY";
         o["row"] = g.row;
-        o["label"] = trim(g.label);
+        o["label"] = trimmed(g.label);
         o["form"] = g.form == '%' ? "percent" : g.form == 2 ? "decimal" : "whole";
         o["value"] = nums(r.grow[g.row], 5);
-        o["shown"] = g.form == '%' ? shown(r.grow[g.row], 5, pct)
-                     : g.form == 2 ? shown(r.grow[g.row], 5, dec)
-                                   : shown(r.grow[g.row], 5, whole);
+        o["shown"] = g.form == '%' ? shown(r.grow[g.row], 5, pctform)
+                     : g.form == 2 ? shown(r.grow[g.row], 5, decform)
+                                   : shown(r.grow[g.row], 5, wholeform);
         rows.push_back(o);
     }
     f["projection"] = {{"source", r.growsrc}, {"rows", rows}};

@@ -37,24 +37,6 @@ void periodheads(Page& p, int periods) {
     if (periods > 2) p.put(1, 70, "Year 3");
 }
 
-std::string whole(float v) {
-    char b[10];
-    wholetext(b, v);
-    return b;
-}
-
-std::string dec(float v) {
-    char b[10];
-    dectext(b, v);
-    return b;
-}
-
-std::string pct(float v) {
-    char b[16];
-    pcttext(b, sizeof b, v);
-    return b;
-}
-
 const char* kindname(char k) {
     return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : k == 'A' ? "annual" : "annual (as typed)";
 }
@@ -67,7 +49,7 @@ int statements(const Report& r, int s, FILE* out) {
         if (l.screen != s) continue;
         p.put(l.row, l.total >= 0 ? tottab[l.total].col : 3, l.label);
         for (int t = 0; t < r.periods; ++t)
-            p.put(l.row, 47 + 11 * t, l.total >= 0 ? whole(l.value[t]) : l.text[t]);
+            p.put(l.row, 47 + 11 * t, l.total >= 0 ? wholeform(l.value[t]) : l.text[t]);
     }
     if (s == 2) {
         p.put(21, 58, r.sint);
@@ -84,7 +66,7 @@ int ratios(const Report& r, FILE* out) {
     for (const RepRatio& q : r.ratios) {
         p.put(q.row, 3, q.label);
         for (int t = 0; t < r.periods; ++t)
-            p.put(q.row, 47 + 10 * t, q.whole ? whole(q.value[t]) : dec(q.value[t]));
+            p.put(q.row, 47 + 10 * t, q.whole ? wholeform(q.value[t]) : decform(q.value[t]));
     }
     periodheads(p, r.periods);
     if (std::fprintf(out, "RATIOS\n") < 0) return -1;
@@ -103,8 +85,8 @@ int growth(const Report& r, int s, FILE* out) {
         for (int c = 0; c < 5; ++c) {
             float v = r.grow[g.row][c];
             int x = 25 + 10 * c;
-            if (g.form == '%') p.put(y, x + 2, pct(v));
-            else p.put(y, x, g.form == 2 ? dec(v) : whole(v));
+            if (g.form == '%') p.put(y, x + 2, pctform(v));
+            else p.put(y, x, g.form == 2 ? decform(v) : wholeform(v));
         }
     }
     if (s == 0 && std::fprintf(out, "GROWTH PROJECTION (inputs from %s)\n", r.growsrc.c_str()) < 0) return -1;
