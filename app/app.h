@@ -77,14 +77,12 @@ enum GrowRow {
 extern float grow[GR_ROWS][5];
 // The rows the growth file holds, in its order: five years of each yearly
 // row, then the present year of each present-year row.
-inline constexpr int GROW_YEARLY[5] = {GR_NEW_EQUITY, GR_SHORT_DEBT, GR_SHORT_RATE, GR_LONG_DEBT,
-                                       GR_LONG_RATE};
-inline constexpr int GROW_PRESENT[5] = {GR_EQUITY, GR_CUR_LIAB, GR_GROSS_PROFIT, GR_TAX,
-                                        GR_DIVIDENDS};
+inline constexpr int GROW_YEARLY[5] = {GR_NEW_EQUITY, GR_SHORT_DEBT, GR_SHORT_RATE, GR_LONG_DEBT, GR_LONG_RATE};
+inline constexpr int GROW_PRESENT[5] = {GR_EQUITY, GR_CUR_LIAB, GR_GROSS_PROFIT, GR_TAX, GR_DIVIDENDS};
 // The rows that rest in percent between runs (8 is 8 %); the projection
 // works with them as fractions.
-inline constexpr int GROW_PERCENT[7] = {GR_SHORT_RATE, GR_LONG_RATE, GR_RETURN_ASSETS, GR_TAX_RATE,
-                                        GR_PAYOUT, GR_RETURN_EQUITY, GR_GROWTH_RATE};
+inline constexpr int GROW_PERCENT[7] = {GR_SHORT_RATE, GR_LONG_RATE,     GR_RETURN_ASSETS, GR_TAX_RATE,
+                                        GR_PAYOUT,     GR_RETURN_EQUITY, GR_GROWTH_RATE};
 inline constexpr bool grow_percent(int row) {
     for (int r : GROW_PERCENT)
         if (r == row) return true;
@@ -191,7 +189,7 @@ struct TotTerm {
 // A total as the statement screens show it: its label, where it stands,
 // and its terms summed left to right.
 struct TotDef {
-    const char* name;   // the program's name of the total
+    const char* name;  // the program's name of the total
     const char* label;
     YearTotals* v;
     int screen;  // 0 assets, 1 liabilities and equity, 2 income statement

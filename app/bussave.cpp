@@ -83,8 +83,8 @@ void sweep(const char* name) {
         int fd = open(e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held, named;
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock(fd, F_RDLCK) &&
-            lstat(e->d_name, &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock(fd, F_RDLCK) && lstat(e->d_name, &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev)
             unlink(e->d_name);
         close(fd);
     }
@@ -141,12 +141,9 @@ Outcome attempt(bool anon, const char* name, FILE*& handle, int (*title)(const c
     ok = std::fclose(handle) == 0 && ok;
     handle = nullptr;
     Outcome out = Saved;
-    if (!ok)
-        out = NoWrite;
-    else if (anon && !link_tmp(fd, name, tmp, sizeof tmp))
-        out = Retry;
-    else if (std::rename(tmp, name) != 0)
-        out = NoRename;
+    if (!ok) out = NoWrite;
+    else if (anon && !link_tmp(fd, name, tmp, sizeof tmp)) out = Retry;
+    else if (std::rename(tmp, name) != 0) out = NoRename;
     if (out != Saved && tmp[0]) unlink(tmp);
     close(fd);
     return out;
@@ -179,18 +176,11 @@ bool save(const char* name, FILE*& handle, int (*title)(const char*), const char
     Outcome out = attempt(true, name, handle, title, stem, line, keep ? &old : nullptr, mode);
     if (out == Retry) out = attempt(false, name, handle, title, stem, line, keep ? &old : nullptr, mode);
     switch (out) {
-    case Saved:
-        break;
+    case Saved: break;
     case NoCreate:
-    case Retry:
-        disp_err("Cannot create the file", err + 2);
-        return false;
-    case NoWrite:
-        disp_err("Error writing the file", err + 3);
-        return false;
-    case NoRename:
-        disp_err("Cannot replace the file", err + 4);
-        return false;
+    case Retry: disp_err("Cannot create the file", err + 2); return false;
+    case NoWrite: disp_err("Error writing the file", err + 3); return false;
+    case NoRename: disp_err("Cannot replace the file", err + 4); return false;
     }
     // The rename lasts only once the directory is on the disc.
     int dfd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

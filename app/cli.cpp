@@ -36,7 +36,7 @@ struct Command {
     Run run;
     const char* args;  // after the name, for the usage lines
     const char* help;
-    unsigned opts;     // the options it takes (bits of OPT_*)
+    unsigned opts;  // the options it takes (bits of OPT_*)
 };
 
 enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8 };
@@ -66,8 +66,7 @@ const Command commands[] = {
     {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
      "each data file's statements, totals, 17 ratios and growth projection",
      OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT},
-    {"check", cmdcheck, "NAME... [-o FILE]",
-     "figures not read whole, and whether each period balances",
+    {"check", cmdcheck, "NAME... [-o FILE]", "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
@@ -83,10 +82,8 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, nullptr},
-    {"csv", &csvstream, nullptr, nullptr},
-    {"json", &jsonstream, nullptr, nullptr},
-    {"html", nullptr, writehtml, nullptr},
+    {"text", &textstream, nullptr, nullptr}, {"csv", &csvstream, nullptr, nullptr},
+    {"json", &jsonstream, nullptr, nullptr}, {"html", nullptr, writehtml, nullptr},
     {"xlsx", nullptr, nullptr, writexlsx},
 };
 
@@ -313,8 +310,10 @@ int cmdcheck(const Args& a) {
                              periodname[t], numtext(as).c_str());
                 continue;
             }
-            std::fprintf(o.f, "%s: %s: not balanced, TOTAL ASSETS %s, TOTAL LIABILITIES AND EQUITY %s, "
-                         "difference %s\n", f, periodname[t], numtext(as).c_str(), numtext(le).c_str(),
+            std::fprintf(o.f,
+                         "%s: %s: not balanced, TOTAL ASSETS %s, TOTAL LIABILITIES AND EQUITY %s, "
+                         "difference %s\n",
+                         f, periodname[t], numtext(as).c_str(), numtext(le).c_str(),
                          numtext(tofloat((long double)as - le)).c_str());
             ++found;
         }
@@ -356,7 +355,9 @@ int cmdlist(const Args& a) {
             int p = repof(re);
             char k = report[0] >= 'a' && report[0] <= 'z' ? (char)(report[0] - 'a' + 'A') : report[0];
             what = std::to_string(p) + (p == 1 ? " period, " : " periods, ") +
-                   (k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual");
+                   (k == 'M'   ? "monthly"
+                    : k == 'Q' ? "quarterly"
+                               : "annual");
         }
         struct stat sb;
         char when[32] = "";
@@ -365,8 +366,8 @@ int cmdlist(const Args& a) {
             size = (long long)sb.st_size;
             std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&sb.st_mtime));
         }
-        std::fprintf(o.f, "%-4s  %-10s  %-30s  %8lld  %s\n", n.substr(0, 4).c_str(),
-                     growth ? "growth" : "statements", what.c_str(), size, when);
+        std::fprintf(o.f, "%-4s  %-10s  %-30s  %8lld  %s\n", n.substr(0, 4).c_str(), growth ? "growth" : "statements",
+                     what.c_str(), size, when);
     }
     return outclose(o, true);
 }
@@ -402,7 +403,8 @@ int cli(int argc, char** argv) {
                 return wrong("unknown option '" + opt + "'");
             }
             if (o->bit && !(o->bit & allowed))
-                return wrong(std::string("option '--") + o->lng + (a ? "' is not for this command" : "' goes after the command"));
+                return wrong(std::string("option '--") + o->lng +
+                             (a ? "' is not for this command" : "' goes after the command"));
             switch (c) {
             case 'h':
                 usage(stdout);

@@ -12,15 +12,50 @@ constexpr int T(int k) { return 100 + k; }
 
 // Indexes into fileorder.
 enum {
-    CASH, MARKSEC, ACCREC, DOUBTACC, INVENTORY, PREPAIDEX, OTHER, PROPPLEQ, ACCDEP, INVSUB,
-    NOTES, ACCOUNTPAY, ACCRUED, LIOTHER, LONGDEBT, OTHLONG, COMMONST, RETAINED, GROSSALE,
-    GOODCOST, OPERATE, DEPREC, INTEXPEN, INCTAX, DIVCASH, CURLDEB, OTHEREX
+    CASH,
+    MARKSEC,
+    ACCREC,
+    DOUBTACC,
+    INVENTORY,
+    PREPAIDEX,
+    OTHER,
+    PROPPLEQ,
+    ACCDEP,
+    INVSUB,
+    NOTES,
+    ACCOUNTPAY,
+    ACCRUED,
+    LIOTHER,
+    LONGDEBT,
+    OTHLONG,
+    COMMONST,
+    RETAINED,
+    GROSSALE,
+    GOODCOST,
+    OPERATE,
+    DEPREC,
+    INTEXPEN,
+    INCTAX,
+    DIVCASH,
+    CURLDEB,
+    OTHEREX
 };
 
 // Indexes into tottab.
 enum {
-    NETACCREC, TOTCURAS, NETPROP, TOTNONCUR, TOTALAS, TOTALCULI, TOTSTOCKEQ, TOTLIABEQ,
-    MARGROSS, BEFOREIN, EARNBEF, EARNAFT, ERNAFDIV
+    NETACCREC,
+    TOTCURAS,
+    NETPROP,
+    TOTNONCUR,
+    TOTALAS,
+    TOTALCULI,
+    TOTSTOCKEQ,
+    TOTLIABEQ,
+    MARGROSS,
+    BEFOREIN,
+    EARNBEF,
+    EARNAFT,
+    ERNAFDIV
 };
 
 // A quotient whose divisor is zero counts as 0.
@@ -38,19 +73,42 @@ float quot(long double num, long double den) {
 // of the terms is part of the result.
 const TotDef tottab[13] = {
     {"netaccrec", "Net Accounts Receivable", &netaccrec, 0, 6, 3, 2, {{L(ACCREC), 1}, {L(DOUBTACC), -1}}},
-    {"totcuras", "TOTAL CURRENT ASSETS", &totcuras, 0, 11, 1, 6,
-     {{L(CASH), 1}, {L(MARKSEC), 1}, {T(NETACCREC), 1}, {L(INVENTORY), 1}, {L(PREPAIDEX), 1},
-      {L(OTHER), 1}}},
+    {"totcuras",
+     "TOTAL CURRENT ASSETS",
+     &totcuras,
+     0,
+     11,
+     1,
+     6,
+     {{L(CASH), 1}, {L(MARKSEC), 1}, {T(NETACCREC), 1}, {L(INVENTORY), 1}, {L(PREPAIDEX), 1}, {L(OTHER), 1}}},
     {"netprop", "Net Property, Plant, and Equipment", &netprop, 0, 16, 3, 2, {{L(PROPPLEQ), 1}, {L(ACCDEP), -1}}},
     {"totnoncur", "TOTAL NONCURRENT ASSETS", &totnoncur, 0, 19, 1, 2, {{L(INVSUB), 1}, {T(NETPROP), 1}}},
     {"totalas", "TOTAL ASSETS", &totalas, 0, 21, 1, 2, {{T(TOTCURAS), 1}, {T(TOTNONCUR), 1}}},
-    {"totalculi", "TOTAL CURRENT LIABILITIES", &totalculi, 1, 9, 1, 5,
+    {"totalculi",
+     "TOTAL CURRENT LIABILITIES",
+     &totalculi,
+     1,
+     9,
+     1,
+     5,
      {{L(NOTES), 1}, {L(ACCOUNTPAY), 1}, {L(ACCRUED), 1}, {L(LIOTHER), 1}, {L(CURLDEB), 1}}},
     {"totstockeq", "TOTAL STOCKHOLDERS' EQUITY", &totstockeq, 1, 17, 1, 2, {{L(COMMONST), 1}, {L(RETAINED), 1}}},
-    {"totliabeq", "TOTAL LIABILITIES AND EQUITY", &totliabeq, 1, 19, 1, 4,
+    {"totliabeq",
+     "TOTAL LIABILITIES AND EQUITY",
+     &totliabeq,
+     1,
+     19,
+     1,
+     4,
      {{T(TOTALCULI), 1}, {T(TOTSTOCKEQ), 1}, {L(LONGDEBT), 1}, {L(OTHLONG), 1}}},
     {"margross", "Gross Profit on Sales", &margross, 2, 5, 3, 2, {{L(GROSSALE), 1}, {L(GOODCOST), -1}}},
-    {"beforein", "Earnings Before Interest and Taxes", &beforein, 2, 11, 3, 4,
+    {"beforein",
+     "Earnings Before Interest and Taxes",
+     &beforein,
+     2,
+     11,
+     3,
+     4,
      {{T(MARGROSS), 1}, {L(OPERATE), -1}, {L(DEPREC), 1}, {L(OTHEREX), -1}}},
     {"earnbef", "Earnings Before Taxes", &earnbef, 2, 14, 3, 2, {{T(BEFOREIN), 1}, {L(INTEXPEN), -1}}},
     {"earnaft", "Earnings after Taxes", &earnaft, 2, 17, 3, 2, {{T(EARNBEF), 1}, {L(INCTAX), -1}}},
@@ -239,7 +297,7 @@ void fromfin() {
 // Each year in turn, c the year and p the year before; the rates and
 // returns are fractions until the year is done.
 int grproj() {
-    float (*R)[5] = grow;
+    float(*R)[5] = grow;
     for (int c = 0; c < 5; c++) {
         int p = c - 1;
         if (c == 0) {
@@ -319,14 +377,44 @@ const char* const glabel[41] = {
 };
 
 const GLine grline[2][19] = {
-    {{-1, 0}, {GR_NEW_EQUITY, 0}, {GR_REINVESTED, 0}, {GR_EQUITY, 0}, {-1, 0}, {GR_NEW_DEBT, 0},
-     {-1, 0}, {-1, 0}, {GR_CUR_LIAB, 0}, {GR_SHORT_DEBT, 0}, {GR_SHORT_RATE, '%'},
-     {GR_LONG_DEBT, 0}, {GR_LONG_RATE, '%'}, {-1, 0}, {GR_TOTAL_DEBT, 0}, {-1, 0},
-     {GR_DEBT_EQUITY, 2}, {-1, 0}, {GR_ASSETS, 0}},
-    {{GR_GROSS_PROFIT, 0}, {GR_RETURN_ASSETS, '%'}, {-1, 0}, {GR_INTEREST, 0}, {-1, 0},
-     {GR_TAX_RATE, '%'}, {-1, 0}, {GR_TAX, 0}, {-1, 0}, {GR_AFTER_TAX, 0}, {-1, 0},
-     {GR_PAYOUT, '%'}, {GR_DIVIDENDS, 0}, {-1, 0}, {GR_RETAINED, 0}, {-1, 0},
-     {GR_RETURN_EQUITY, '%'}, {-1, 0}, {GR_GROWTH_RATE, '%'}},
+    {{-1, 0},
+     {GR_NEW_EQUITY, 0},
+     {GR_REINVESTED, 0},
+     {GR_EQUITY, 0},
+     {-1, 0},
+     {GR_NEW_DEBT, 0},
+     {-1, 0},
+     {-1, 0},
+     {GR_CUR_LIAB, 0},
+     {GR_SHORT_DEBT, 0},
+     {GR_SHORT_RATE, '%'},
+     {GR_LONG_DEBT, 0},
+     {GR_LONG_RATE, '%'},
+     {-1, 0},
+     {GR_TOTAL_DEBT, 0},
+     {-1, 0},
+     {GR_DEBT_EQUITY, 2},
+     {-1, 0},
+     {GR_ASSETS, 0}},
+    {{GR_GROSS_PROFIT, 0},
+     {GR_RETURN_ASSETS, '%'},
+     {-1, 0},
+     {GR_INTEREST, 0},
+     {-1, 0},
+     {GR_TAX_RATE, '%'},
+     {-1, 0},
+     {GR_TAX, 0},
+     {-1, 0},
+     {GR_AFTER_TAX, 0},
+     {-1, 0},
+     {GR_PAYOUT, '%'},
+     {GR_DIVIDENDS, 0},
+     {-1, 0},
+     {GR_RETAINED, 0},
+     {-1, 0},
+     {GR_RETURN_EQUITY, '%'},
+     {-1, 0},
+     {GR_GROWTH_RATE, '%'}},
 };
 
 const char* const gheading[2] = {

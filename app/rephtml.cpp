@@ -97,9 +97,7 @@ std::string numcell(const std::string& text) {
     return std::string(neg ? "<td class=\"neg\">" : "<td>") + esc(text) + "</td>";
 }
 
-std::string growtext(float v, int form) {
-    return form == '%' ? pcttextof(v) : figtext(v, form != 2);
-}
+std::string growtext(float v, int form) { return form == '%' ? pcttextof(v) : figtext(v, form != 2); }
 
 void headrow(Page& p, const char* first, int n, const char* const* names) {
     p.put("<thead><tr><th scope=\"col\">");
@@ -117,8 +115,8 @@ void statements(Page& p, const Report& r) {
         for (const RepLine& l : r.lines) {
             if (l.screen != s) continue;
             if (l.item < 0 && l.total < 0) {
-                p.printf("<tr class=\"head\"><th scope=\"rowgroup\" colspan=\"%d\">%s</th></tr>\n",
-                         r.periods + 1, esc(trimlead(l.label)).c_str());
+                p.printf("<tr class=\"head\"><th scope=\"rowgroup\" colspan=\"%d\">%s</th></tr>\n", r.periods + 1,
+                         esc(trimlead(l.label)).c_str());
                 continue;
             }
             p.put(l.item >= 0 ? "<tr class=\"item\">" : "<tr class=\"total\">");
@@ -216,13 +214,14 @@ std::string markattr(const std::string& scale, const char* axis, double v) {
 void svgopen(Page& p, const std::string& id, int w, int h, const std::string& title, const std::string& desc) {
     p.printf("<svg viewBox=\"0 0 %d %d\" role=\"img\" aria-labelledby=\"%s-t %s-d\" class=\"chart\" id=\"%s\">\n", w, h,
              id.c_str(), id.c_str(), id.c_str());
-    p.put("<title id=\"" + id + "-t\">" + esc(title) + "</title>\n<desc id=\"" + id + "-d\">" + esc(desc) + "</desc>\n");
+    p.put("<title id=\"" + id + "-t\">" + esc(title) + "</title>\n<desc id=\"" + id + "-d\">" + esc(desc) +
+          "</desc>\n");
 }
 
 void legend(Page& p, int x, int y, int n, const char* const* names, const char* const* fills) {
     for (int i = 0; i < n; ++i) {
-        p.printf("<rect x=\"%d\" y=\"%d\" width=\"12\" height=\"12\" fill=\"%s\" stroke=\"#111\" stroke-width=\".8\"/>", x,
-                 y - 10, fills[i]);
+        p.printf("<rect x=\"%d\" y=\"%d\" width=\"12\" height=\"12\" fill=\"%s\" stroke=\"#111\" stroke-width=\".8\"/>",
+                 x, y - 10, fills[i]);
         p.printf("<text x=\"%d\" y=\"%d\">%s</text>\n", x + 16, y, esc(names[i]).c_str());
         x += 22 + 7 * (int)std::strlen(names[i]);
     }
@@ -234,8 +233,9 @@ const char* const PROJNAMES[3] = {"Total Equity", "Total Debt", "Total Assets"};
 
 // The projection chart in words, for readers that cannot see it.
 std::string projdesc(const Report& r) {
-    std::string desc = "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
-                       "Line: the debt/equity ratio on the right scale.";
+    std::string desc =
+        "Bars: total equity, total debt and total assets for Year1 to Year5 on the left scale. "
+        "Line: the debt/equity ratio on the right scale.";
     for (int c = 0; c < 5; ++c) {
         desc += " Year" + std::to_string(c + 1) + ":";
         for (int s = 0; s < 3; ++s)
@@ -258,12 +258,14 @@ void projchart(Page& p, const Report& r, const std::string& id) {
     auto ya = [&](double v) { return B - (v - a.lo) / (a.hi - a.lo) * (B - T); };
     auto yq = [&](double v) { return B - (v - q.lo) / (q.hi - q.lo) * (B - T); };
 
-    p.put("<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
+    p.put(
+        "<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
     svgopen(p, id, W, H, "Five-year projection", projdesc(r));
     // Grid and the two value axes.
     for (double v = a.lo; v <= a.hi + a.step / 2; v += a.step) {
         p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
-        p.printf("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4, ticktext(v, a.step).c_str());
+        p.printf("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4,
+                 ticktext(v, a.step).c_str());
     }
     for (double v = q.lo; v <= q.hi + q.step / 2; v += q.step)
         p.printf("<text x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 4, ticktext(v, q.step).c_str());
@@ -271,13 +273,15 @@ void projchart(Page& p, const Report& r, const std::string& id) {
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", R, R, T, B);
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", L, R, ya(0), ya(0));
     p.printf("<text transform=\"translate(16 %d) rotate(-90)\" text-anchor=\"middle\">Amount</text>", (T + B) / 2);
-    p.printf("<text transform=\"translate(%d %d) rotate(90)\" text-anchor=\"middle\">Debt/equity ratio</text>\n", W - 14,
-             (T + B) / 2);
+    p.printf("<text transform=\"translate(%d %d) rotate(90)\" text-anchor=\"middle\">Debt/equity ratio</text>\n",
+             W - 14, (T + B) / 2);
     p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">Year of the projection</text>\n", (L + R) / 2, H - 8);
     legend(p, L, 22, 3, names, FILLS);
-    p.printf("<line x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>"
-             "<circle cx=\"%d\" cy=\"%d\" r=\"4\" fill=\"#fff\" stroke=\"#111\"/><text x=\"%d\" y=\"%d\">Debt/equity ratio</text>\n",
-             R - 170, R - 146, 18, 18, R - 158, 18, R - 140, 22);
+    p.printf(
+        "<line x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>"
+        "<circle cx=\"%d\" cy=\"%d\" r=\"4\" fill=\"#fff\" stroke=\"#111\"/><text x=\"%d\" y=\"%d\">Debt/equity "
+        "ratio</text>\n",
+        R - 170, R - 146, 18, 18, R - 158, 18, R - 140, 22);
 
     double gw = (double)(R - L) / 5, bw = gw * 0.22;
     std::string line;
@@ -291,12 +295,16 @@ void projchart(Page& p, const Report& r, const std::string& id) {
             if (std::isfinite(v)) {
                 double y0 = ya(0), y1 = ya(v);
                 p.printf("<rect class=\"mark\"%s x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\">",
-                         markattr(id + "-amount", "y", v).c_str(), x, std::min(y0, y1), bw, std::fabs(y1 - y0), FILLS[s]);
-                p.put("<title>" + std::string(names[s]) + ", Year" + std::to_string(c + 1) + ": " + esc(t) + "</title></rect>");
+                         markattr(id + "-amount", "y", v).c_str(), x, std::min(y0, y1), bw, std::fabs(y1 - y0),
+                         FILLS[s]);
+                p.put("<title>" + std::string(names[s]) + ", Year" + std::to_string(c + 1) + ": " + esc(t) +
+                      "</title></rect>");
             }
             double ty = std::isfinite(v) ? ya(v) + (v < 0 ? 5 : -4) : ya(0) - 4;
-            p.printf("<text class=\"val halo\" transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"%s\">%s</text>\n",
-                     x + bw / 2 + 3.5, ty, v < 0 ? "end" : "start", esc(t).c_str());
+            p.printf(
+                "<text class=\"val halo\" transform=\"translate(%.1f %.1f) rotate(-90)\" "
+                "text-anchor=\"%s\">%s</text>\n",
+                x + bw / 2 + 3.5, ty, v < 0 ? "end" : "start", esc(t).c_str());
         }
         double v = r.grow[GR_DEBT_EQUITY][c];
         if (std::isfinite(v)) {
@@ -306,7 +314,8 @@ void projchart(Page& p, const Report& r, const std::string& id) {
         }
     }
     if (!line.empty())
-        p.put("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
+        p.put("<polyline points=\"" + line +
+              "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
     for (int c = 0; c < 5; ++c) {
         double v = r.grow[GR_DEBT_EQUITY][c];
         if (!std::isfinite(v)) continue;
@@ -329,10 +338,14 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     const int band = BAR * r.periods + 14, T = 34;
     const int H = T + band * (last - first) + 30;
     std::string group = r.ratios[first].group;
-    std::string desc = "Each ratio on its own scale; bars for " + std::string(r.periods == 2 ? "the present year and year 2" : "the present year, year 2 and year 3") + ".";
+    std::string desc =
+        "Each ratio on its own scale; bars for " +
+        std::string(r.periods == 2 ? "the present year and year 2" : "the present year, year 2 and year 3") + ".";
     for (int k = first; k < last; ++k) {
         desc += std::string(" ") + r.ratios[k].label + ":";
-        for (int t = 0; t < r.periods; ++t) desc += std::string(" ") + PERIODS[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) + (t + 1 < r.periods ? "," : ".");
+        for (int t = 0; t < r.periods; ++t)
+            desc += std::string(" ") + PERIODS[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
+                    (t + 1 < r.periods ? "," : ".");
     }
     p.put("<figure><figcaption>" + esc(group) + " per period</figcaption>\n");
     svgopen(p, id, W, H, group + " per period", desc);
@@ -346,9 +359,11 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
             if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
         if (hi - lo <= 0) hi = 1;
         auto x = [&](double v) { return X0 + (v - lo) / (hi - lo) * (X1 - X0); };
-        p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", LBL, y + band / 2 + 2, esc(q.label).c_str());
+        p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", LBL, y + band / 2 + 2,
+                 esc(q.label).c_str());
         p.printf("<line class=\"axis\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%d\" y2=\"%d\"/>", x(0), x(0), y + 3, y + band - 7);
-        p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>\n", X0, X1, y + band - 2, y + band - 2);
+        p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>\n", X0, X1, y + band - 2,
+                 y + band - 2);
         for (int t = 0; t < r.periods; ++t) {
             double v = q.value[t];
             std::string txt = figtext(q.value[t], q.whole);
@@ -365,8 +380,10 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
                      v < 0 ? "end" : "start", esc(txt).c_str());
         }
     }
-    p.printf("<text x=\"%d\" y=\"%d\" class=\"note\">Bars from the vertical line at 0; each ratio on its own scale.</text>\n", X0,
-             H - 8);
+    p.printf(
+        "<text x=\"%d\" y=\"%d\" class=\"note\">Bars from the vertical line at 0; each ratio on its own "
+        "scale.</text>\n",
+        X0, H - 8);
     p.put("</svg></figure>\n");
 }
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
 #include <cstring>
 
 #include "app/app.h"
@@ -51,8 +51,8 @@ std::string unreadable(const char* name) {
 // most four characters is typed into `stem` (as the name field holds it:
 // leading blanks dropped, blanks to four) and made a file name by `build`,
 // which leaves it in `built`; a longer name or one with a '/' is a path.
-bool readone(const char* name, char* stem, int (*build)(), char* built, int (*reader)(),
-             std::string& shown, std::string& why) {
+bool readone(const char* name, char* stem, int (*build)(), char* built, int (*reader)(), std::string& shown,
+             std::string& why) {
     std::string n = name;
     std::string dir;
     if (n.size() <= 4 && n.find('/') == std::string::npos) {

@@ -3,8 +3,8 @@
 // computations the screens call; the text, CSV, JSON, HTML and workbook
 // writers each render it.
 #pragma once
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,7 @@ struct Report {
     float sintv = 0, lintv = 0;  // their values
     RepRatio ratios[17];
     std::string growsrc;         // the growth file read, or "statements"
-    float grow[GR_ROWS][5] = {};  // the growth table after the projection
+    float grow[GR_ROWS][5] = {};         // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
 };
 

@@ -28,18 +28,12 @@ struct Term {
 
 // The 13 totals in their table's order.
 const Term TOTALS[13][6] = {
-    {{'i', 2, 1}, {'i', 3, -1}},
-    {{'i', 0, 1}, {'i', 1, 1}, {'t', 0, 1}, {'i', 4, 1}, {'i', 5, 1}, {'i', 6, 1}},
-    {{'i', 7, 1}, {'i', 8, -1}},
-    {{'i', 9, 1}, {'t', 2, 1}},
-    {{'t', 1, 1}, {'t', 3, 1}},
-    {{'i', 10, 1}, {'i', 11, 1}, {'i', 12, 1}, {'i', 13, 1}, {'i', 25, 1}},
-    {{'i', 16, 1}, {'i', 17, 1}},
-    {{'t', 5, 1}, {'t', 6, 1}, {'i', 14, 1}, {'i', 15, 1}},
-    {{'i', 18, 1}, {'i', 19, -1}},
-    {{'t', 8, 1}, {'i', 20, -1}, {'i', 21, 1}, {'i', 26, -1}},
-    {{'t', 9, 1}, {'i', 22, -1}},
-    {{'t', 10, 1}, {'i', 23, -1}},
+    {{'i', 2, 1}, {'i', 3, -1}},   {{'i', 0, 1}, {'i', 1, 1}, {'t', 0, 1}, {'i', 4, 1}, {'i', 5, 1}, {'i', 6, 1}},
+    {{'i', 7, 1}, {'i', 8, -1}},   {{'i', 9, 1}, {'t', 2, 1}},
+    {{'t', 1, 1}, {'t', 3, 1}},    {{'i', 10, 1}, {'i', 11, 1}, {'i', 12, 1}, {'i', 13, 1}, {'i', 25, 1}},
+    {{'i', 16, 1}, {'i', 17, 1}},  {{'t', 5, 1}, {'t', 6, 1}, {'i', 14, 1}, {'i', 15, 1}},
+    {{'i', 18, 1}, {'i', 19, -1}}, {{'t', 8, 1}, {'i', 20, -1}, {'i', 21, 1}, {'i', 26, -1}},
+    {{'t', 9, 1}, {'i', 22, -1}},  {{'t', 10, 1}, {'i', 23, -1}},
     {{'t', 11, 1}, {'i', 24, -1}},
 };
 
@@ -48,12 +42,11 @@ const Term TOTALS[13][6] = {
 // in percent; {gN} growth row N of the same year, {gN-} of the year before,
 // {gN@} of Year1. Q(a;b) is a quotient that is 0 when b is 0.
 const char* const RATIOS[17] = {
-    "Q({i14}+{t5};{t6})", "Q({t10};{i22})",      "{t1}-{t5}",
-    "Q({r2};{t4})",       "Q({t1};{t5})",        "Q({i0}+{i1}+{t0};{t5})",
-    "Q({i0}+{i1};{t5})",  "Q({t0};{i18}*{m})",   "{r7}*365",
-    "Q({i11};{i19}*{m})", "{r9}*365",            "Q({i19}*{m};{i4})",
-    "Q(365;{r11})",       "Q({i18}*{m};{t2})",   "Q({t11};{i18})",
-    "Q({t11}*{m};{t4})",  "Q({t11}*{m};{t6})",
+    "Q({i14}+{t5};{t6})", "Q({t10};{i22})",         "{t1}-{t5}",         "Q({r2};{t4})",
+    "Q({t1};{t5})",       "Q({i0}+{i1}+{t0};{t5})", "Q({i0}+{i1};{t5})", "Q({t0};{i18}*{m})",
+    "{r7}*365",           "Q({i11};{i19}*{m})",     "{r9}*365",          "Q({i19}*{m};{i4})",
+    "Q(365;{r11})",       "Q({i18}*{m};{t2})",      "Q({t11};{i18})",    "Q({t11}*{m};{t4})",
+    "Q({t11}*{m};{t6})",
 };
 
 // Year1 inputs taken from the present year of the statements.
@@ -62,9 +55,11 @@ struct RowTemplate {
     const char* tmpl;
 };
 const RowTemplate FROMSTATEMENTS[] = {
-    {GR_EQUITY, "{t6}"},          {GR_CUR_LIAB, "{t5}-{i25}-{i10}"}, {GR_SHORT_DEBT, "{i10}"},
-    {GR_SHORT_RATE, "{s}/100"},   {GR_LONG_DEBT, "{i25}+{i14}"},     {GR_LONG_RATE, "{l}/100"},
-    {GR_GROSS_PROFIT, "{t9}*{m}"}, {GR_TAX, "{i23}*{m}"},            {GR_DIVIDENDS, "{i24}*{m}"},
+    {GR_EQUITY, "{t6}"},           {GR_CUR_LIAB, "{t5}-{i25}-{i10}"},
+    {GR_SHORT_DEBT, "{i10}"},      {GR_SHORT_RATE, "{s}/100"},
+    {GR_LONG_DEBT, "{i25}+{i14}"}, {GR_LONG_RATE, "{l}/100"},
+    {GR_GROSS_PROFIT, "{t9}*{m}"}, {GR_TAX, "{i23}*{m}"},
+    {GR_DIVIDENDS, "{i24}*{m}"},
 };
 
 // The projection, row by row in the program's order. Rates stay fractions
@@ -277,8 +272,7 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
                     else if (!f.empty()) f += "+";
                     f += "{" + std::string(1, term.kind) + std::to_string(term.idx) + "}";
                 }
-                ok = ok && formula(ws, row, FIRSTCOL + t, expand(f.c_str(), L, L.stmt, t, 0), b.boldwhole,
-                                   l.value[t]);
+                ok = ok && formula(ws, row, FIRSTCOL + t, expand(f.c_str(), L, L.stmt, t, 0), b.boldwhole, l.value[t]);
             }
         }
         ++row;
@@ -355,7 +349,8 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
             const ProjStep* step = nullptr;
             for (const ProjStep& p : PROJECTION)
                 if (p.row == g && c >= p.from) step = &p;
-            if (step) ok = ok && formula(ws, at, FIRSTCOL + c, expand(step->tmpl, L, L.grow, 0, c), form[g], value(g, c));
+            if (step)
+                ok = ok && formula(ws, at, FIRSTCOL + c, expand(step->tmpl, L, L.grow, 0, c), form[g], value(g, c));
             else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), form[g]);
         }
     }

@@ -25,8 +25,7 @@ struct Line {
     // s as one field, quoted when it holds a comma, a quote or a line end.
     void field(const char* s, size_t len) {
         bool quote = false;
-        for (size_t i = 0; i < len && !quote; ++i)
-            quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
+        for (size_t i = 0; i < len && !quote; ++i) quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
         if (!quote) return add(s, len);
         add('"');
         for (size_t i = 0; i < len; ++i) {

@@ -99,8 +99,7 @@ json filejson(const Report& r) {
 }
 
 int jsonbegin(FILE* out) {
-    std::string head = std::string("{\"program\":\"korvanta\",\"version\":") + json(KV_VERSION).dump() +
-                       ",\"files\":[";
+    std::string head = std::string("{\"program\":\"korvanta\",\"version\":") + json(KV_VERSION).dump() + ",\"files\":[";
     return std::fputs(head.c_str(), out) < 0 ? -1 : 0;
 }
 

@@ -48,8 +48,7 @@ int statements(const Report& r, int s, FILE* out) {
     for (const RepLine& l : r.lines) {
         if (l.screen != s) continue;
         p.put(l.row, l.total >= 0 ? tottab[l.total].col : 3, l.label);
-        for (int t = 0; t < r.periods; ++t)
-            p.put(l.row, 47 + 11 * t, l.total >= 0 ? wholeform(l.value[t]) : l.text[t]);
+        for (int t = 0; t < r.periods; ++t) p.put(l.row, 47 + 11 * t, l.total >= 0 ? wholeform(l.value[t]) : l.text[t]);
     }
     if (s == 2) {
         p.put(21, 58, r.sint);

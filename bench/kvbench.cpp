@@ -810,8 +810,8 @@ int main(int argc, char** argv) {
             fail("a batch run did not end with exit code 0", nullptr);
         } else {
             double m = median(secs), rate = BATCH_FILES / m;
-            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", m,
-                        rate, BATCH_GOAL, verdict(rate >= BATCH_GOAL));
+            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", m, rate,
+                        BATCH_GOAL, verdict(rate >= BATCH_GOAL));
             std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
             // The longer command line itself (the names and argv) is the
             // allowance; a report kept per file would be megabytes.

@@ -23,9 +23,7 @@ struct Edit {
 
 bool text_code(int just) { return just_text(just); }
 // Codes whose text fills from the right.
-bool right_code(int just) {
-    return just == J_WHOLE || just == J_COMMAS || just == J_SIGNED || just == J_DIGITS;
-}
+bool right_code(int just) { return just == J_WHOLE || just == J_COMMAS || just == J_SIGNED || just == J_DIGITS; }
 bool is_digit(int key) { return key >= '0' && key <= '9'; }
 
 void place_cursor(const Edit& e) {
@@ -79,10 +77,8 @@ void undo(Edit& e) {
 
 void store(Edit& e) {
     // A J_COMMAS field is stored in the J_SIGNED form.
-    if (e.just == J_COMMAS)
-        justify(J_SIGNED, (char*)e.data, e.text, e.len, e.dec);
-    else if (e.just == J_DATE)
-        date_in((DateRec*)e.data, e.text);
+    if (e.just == J_COMMAS) justify(J_SIGNED, (char*)e.data, e.text, e.len, e.dec);
+    else if (e.just == J_DATE) date_in((DateRec*)e.data, e.text);
     else
         justify(e.just, (char*)e.data, e.text, e.len, e.dec);
     load(e);
@@ -238,37 +234,36 @@ int edit_key(Edit& e, int key, int end) {
     case K_TAB:
         if (e.pos != e.width - 1) {
             end = 0;
-            if (e.pos + 4 >= e.width - 1)
-                e.pos = e.width - 1;
-            else
-                step(e, 4);
+            if (e.pos + 4 >= e.width - 1) e.pos = e.width - 1;
+            else step(e, 4);
         }
         break;
     case K_STAB:
         if (e.pos != 0) {
             end = 0;
-            if (e.pos < 4)
-                e.pos = 0;
-            else
-                step(e, -4);
+            if (e.pos < 4) e.pos = 0;
+            else step(e, -4);
         }
         break;
     case K_DEL:
         if (e.just != J_DATE) delete_here(e);
         break;
-    case K_CBS:
-        clear(e);
-        break;
+    case K_CBS: clear(e); break;
     case K_INS:
         INS_FLAG = !INS_FLAG;
         top_spot(2);
         break;
-    case K_F2:
-        undo(e);
-        break;
-    case K_ESC: case K_ENTER: case K_F10:
-    case K_F3: case K_F4: case K_F5: case K_F6: case K_F7: case K_F8: case K_F9:
-        break;
+    case K_F2: undo(e); break;
+    case K_ESC:
+    case K_ENTER:
+    case K_F10:
+    case K_F3:
+    case K_F4:
+    case K_F5:
+    case K_F6:
+    case K_F7:
+    case K_F8:
+    case K_F9: break;
     default:  // F1 after a failed help window comes here too
         if (end == 0) disp_err("Invalid function key", 305);
         break;

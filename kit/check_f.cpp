@@ -7,8 +7,8 @@ namespace {
 
 // Home, Up, PgUp, keypad minus, Left, keypad 5, Right, keypad plus, End,
 // Down, PgDn, Ins, Del.
-const uint8_t EDIT_KEYS[SC_DEL - SC_HOME + 1] = {
-    K_HOME, K_UP, K_PGUP, K_NONE, K_LEFT, K_NONE, K_RIGHT, K_NONE, K_END, K_DOWN, K_PGDN, K_INS, K_DEL};
+const uint8_t EDIT_KEYS[SC_DEL - SC_HOME + 1] = {K_HOME, K_UP,  K_PGUP, K_NONE, K_LEFT, K_NONE, K_RIGHT,
+                                                 K_NONE, K_END, K_DOWN, K_PGDN, K_INS,  K_DEL};
 // Box-drawing characters: double lines, single lines, crossings.
 const uint8_t CTRL_F[10] = {186, 205, 201, 187, 200, 188, 203, 202, 204, 185};
 const uint8_t ALT_F[10] = {179, 196, 218, 191, 192, 217, 194, 193, 195, 180};

@@ -122,7 +122,7 @@ void kit_reset() {
     BOOL_YES = 'Y';
     BOOL_NO = 'N';
     for (auto& k : KEYMATCH) k = 0;
-    KEYMATCH[0] = 1 << K_PGDN | 1 << K_UP | 1 << K_CENTER;                           // 0x0428
+    KEYMATCH[0] = 1 << K_PGDN | 1 << K_UP | 1 << K_CENTER;                                           // 0x0428
     KEYMATCH[1] = 1 << (K_PGUP - 16) | 1 << (K_HOME - 16) | 1 << (K_DOWN - 16) | 1 << (K_END - 16);  // 0x0584
     DISCBLCK = 512;
     MEM_WARN = 4096;

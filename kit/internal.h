@@ -62,7 +62,7 @@ int menu_run(MenuKeys& m);
 struct MenuCode {
     char text[16];  // limit + 7 characters, blanks after the code
     int len;
-    int limit;      // at most 8
+    int limit;  // at most 8
 };
 
 void menu_code_clear(MenuCode* code);

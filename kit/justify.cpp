@@ -137,15 +137,14 @@ void justify(int just, char* out, const void* in, int len, int dec) {
     }
     const char* text = (const char*)in;
     switch (just) {
-    case J_LEFT: case J_RIGHT: case J_ASIS: case J_CENTRE:
-        lay_text(just, out, text, b);
-        break;
-    case J_WHOLE: case J_DIGITS:
-        lay_digits(out, text, b);
-        break;
-    case J_COMMAS: case J_SIGNED:
-        lay_number(just, out, text, b, dec);
-        return;
+    case J_LEFT:
+    case J_RIGHT:
+    case J_ASIS:
+    case J_CENTRE: lay_text(just, out, text, b); break;
+    case J_WHOLE:
+    case J_DIGITS: lay_digits(out, text, b); break;
+    case J_COMMAS:
+    case J_SIGNED: lay_number(just, out, text, b, dec); return;
     case J_DATE: {
         char date[9];
         date_out(date, (const DateRec*)in);

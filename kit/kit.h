@@ -124,39 +124,39 @@ extern uint8_t BOOL_NO;    // 'N': the no letter
 // word (code - 128) / 16; bit code % 16. The defaults (0x0428, 0x0584,
 // then 0) are PgDn, Up, Ctrl-Enter, PgUp, Home, Down and End.
 extern uint16_t KEYMATCH[8];
-extern int16_t DISCBLCK;   // 512: record-file buffer bytes
-extern int16_t MEM_WARN;   // 4096: free bytes below which the low-memory warning is given
-extern int32_t MAX_WIND;   // 15000: bytes of the window save pool; after start-up, the bytes still free
-extern uint16_t _stklen;   // 10000: stack bytes (kept for its name; the host sizes the stack)
+extern int16_t DISCBLCK;  // 512: record-file buffer bytes
+extern int16_t MEM_WARN;  // 4096: free bytes below which the low-memory warning is given
+extern int32_t MAX_WIND;  // 15000: bytes of the window save pool; after start-up, the bytes still free
+extern uint16_t _stklen;  // 10000: stack bytes (kept for its name; the host sizes the stack)
 
 // ---------------------------------------------------------- screen state
 // Set by the kit; the application reads them only.
 
-extern uint8_t COLOR_SC;     // 0 monochrome screen, 3 colour screen
-extern uint8_t EGA_SCRN;     // the video mode found at start-up, put back at the end
-extern uint16_t SCRN_PTR;    // CLR_SEG or MONO_SEG
-extern uint8_t CLR_CODE;     // the attribute byte every write into screen cells uses (set_clr)
-extern int16_t OLD_CODE;     // the last COLOR code and attribute, for PREV_CODE
+extern uint8_t COLOR_SC;   // 0 monochrome screen, 3 colour screen
+extern uint8_t EGA_SCRN;   // the video mode found at start-up, put back at the end
+extern uint16_t SCRN_PTR;  // CLR_SEG or MONO_SEG
+extern uint8_t CLR_CODE;   // the attribute byte every write into screen cells uses (set_clr)
+extern int16_t OLD_CODE;   // the last COLOR code and attribute, for PREV_CODE
 extern ATTRIB OLD_BRIG;
-extern uint8_t CLR_INIT;     // 1 once the first clr_scrn has started the kit
-extern WINDW* WINDOW;        // the window table, _WINDW records; 0 is the whole screen
-extern uint8_t W_NUM;        // the current window: the top of the stack
-extern CURSR _CURSOR;        // the logical cursor, relative to the current window
-extern uint8_t* MEM_LINE;    // one row of cells, 2 * SCRN_WID + 3 bytes
+extern uint8_t CLR_INIT;   // 1 once the first clr_scrn has started the kit
+extern WINDW* WINDOW;      // the window table, _WINDW records; 0 is the whole screen
+extern uint8_t W_NUM;      // the current window: the top of the stack
+extern CURSR _CURSOR;      // the logical cursor, relative to the current window
+extern uint8_t* MEM_LINE;  // one row of cells, 2 * SCRN_WID + 3 bytes
 extern uint16_t _DOFF;
 extern uint16_t _DSEG;
-extern int64_t _SIZMEM;      // free memory at start-up: the status line's 100 %
-extern uint8_t _D_ERROR;     // the error area / the message area holds text to clear
+extern int64_t _SIZMEM;   // free memory at start-up: the status line's 100 %
+extern uint8_t _D_ERROR;  // the error area / the message area holds text to clear
 // 1 when the last key grabchar read came as a character byte, 0 when it came
 // as an extended key (0 and a scan code): a code above 127 is then a
 // national character typed, not the key code of an Alt or function key.
 extern uint8_t _KEY_CHAR;
 extern uint8_t _D_MSG;
-extern int16_t _brkflag;     // the host's Ctrl-Break checking at start-up
-extern int xgoodbye;         // non-zero once goodbye has begun
-extern RECFILE* _RFILES;     // MAXFILES slots
-extern int _RFILES_N;        // slots allocated in _RFILES
-extern bool _MODE_SAVED;     // the start-up has recorded EGA_SCRN
+extern int16_t _brkflag;  // the host's Ctrl-Break checking at start-up
+extern int xgoodbye;      // non-zero once goodbye has begun
+extern RECFILE* _RFILES;  // MAXFILES slots
+extern int _RFILES_N;     // slots allocated in _RFILES
+extern bool _MODE_SAVED;  // the start-up has recorded EGA_SCRN
 
 // ------------------------------------------------------------ operations
 // Positions: screen rows 1 to SCRN_LEN and columns 1 to SCRN_WID; window

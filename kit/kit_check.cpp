@@ -17,12 +17,9 @@ const char* kit_check() {
     for (int n = 1; n <= W_NUM; ++n) {
         const WINDW& w = WINDOW[n];
         const char* wrong = nullptr;
-        if (w.H < 2 || w.W < 2)
-            wrong = "open but smaller than its frame";
-        else if (w.SCREEN != next)
-            wrong = "save area not right after the one below";
-        else if (w.FUNCTION != (char*)w.SCREEN + wndw_cells(w.H, w.W) + 1)
-            wrong = "title not after its save area";
+        if (w.H < 2 || w.W < 2) wrong = "open but smaller than its frame";
+        else if (w.SCREEN != next) wrong = "save area not right after the one below";
+        else if (w.FUNCTION != (char*)w.SCREEN + wndw_cells(w.H, w.W) + 1) wrong = "title not after its save area";
         if (wrong) {
             std::snprintf(why, sizeof why, "level %d: %s", n, wrong);
             return why;
@@ -37,8 +34,7 @@ const char* kit_check() {
         }
     }
     if (used + MAX_WIND != _WPOOL) {
-        std::snprintf(why, sizeof why, "pool: %ld in use + MAX_WIND %ld != %ld", used,
-                      (long)MAX_WIND, (long)_WPOOL);
+        std::snprintf(why, sizeof why, "pool: %ld in use + MAX_WIND %ld != %ld", used, (long)MAX_WIND, (long)_WPOOL);
         return why;
     }
     if (next > WINDOW[0].SCREEN + _WPOOL) return "slots run past the pool";

@@ -17,8 +17,8 @@ struct Popup {
 
 void draw(const MenuKeys& m, int k, int attrib) {
     const Popup& p = *(const Popup*)m.owner;
-    display(m.texts + (k - 1) * m.stride, p.origin.X + (k - 1) / p.cols,
-            p.origin.Y + ((k - 1) % p.cols) * m.stride, attrib);
+    display(m.texts + (k - 1) * m.stride, p.origin.X + (k - 1) / p.cols, p.origin.Y + ((k - 1) % p.cols) * m.stride,
+            attrib);
 }
 
 void help(MenuKeys& m) {

@@ -135,26 +135,17 @@ static int menu_key(MenuKeys& m, MenuCode& code, int key, bool* search) {
         if (m.cur > 1) to = menu_row_step(m, -m.rows);
         break;
     case K_BS:
-        if (menu_code_rub(&code))
-            *search = true;
-        else
-            menu_code_clear(&code);
+        if (menu_code_rub(&code)) *search = true;
+        else menu_code_clear(&code);
         break;
-    case K_CBS:
-        menu_code_clear(&code);
-        break;
-    case K_ENTER:
-        break;
-    case K_F1:
-        m.help(m);
-        break;
+    case K_CBS: menu_code_clear(&code); break;
+    case K_ENTER: break;
+    case K_F1: m.help(m); break;
     case K_F10:
         m.cur = 0;
         if (m.quit) m.quit(m);
         break;
-    default:
-        disp_err(" Invalid function key", m.bad_key);
-        break;
+    default: disp_err(" Invalid function key", m.bad_key); break;
     }
     return to;
 }

@@ -2,7 +2,6 @@
 // giving its slot back to the save pool.
 #include "kit/internal.h"
 
-
 int rm_wndw() {
     if (W_NUM == 0) return -1;
     WINDW& w = WINDOW[W_NUM];

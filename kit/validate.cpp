@@ -57,10 +57,11 @@ static int check_number(const char* text, int len) {
 
 int validate(char* text, int just, int len, int /*dec*/) {
     switch (just) {
-    case J_DATE:
-        return check_date(text);
-    case J_WHOLE: case J_COMMAS: case J_SIGNED: case J_DIGITS:
-        return check_number(text, len);
+    case J_DATE: return check_date(text);
+    case J_WHOLE:
+    case J_COMMAS:
+    case J_SIGNED:
+    case J_DIGITS: return check_number(text, len);
     default:
         return 1;
     }

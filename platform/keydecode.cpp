@@ -198,10 +198,8 @@ void KeyDecoder::after_esc_p(uint8_t b) {
 }
 
 void KeyDecoder::in_string(uint8_t b) {
-    if (b == 0x1b)
-        state_ = StrEsc;
-    else if (b == 7 && osc_)
-        drop();
+    if (b == 0x1b) state_ = StrEsc;
+    else if (b == 7 && osc_) drop();
 }
 
 void KeyDecoder::in_string_esc(uint8_t b) {
@@ -252,10 +250,8 @@ void KeyDecoder::in_sequence(uint8_t b) {
         ground(b);
         return;
     }
-    if (seq_.size() < MAX_SEQ)
-        seq_.push_back((char)b);
-    else
-        overflow_ = true;
+    if (seq_.size() < MAX_SEQ) seq_.push_back((char)b);
+    else overflow_ = true;
     if (!overflow_ && terminfo_match()) return;
     if (state_ == Csi && seq_.size() == 3 && b == '[') {
         state_ = CsiLinux;
@@ -268,15 +264,13 @@ void KeyDecoder::in_sequence(uint8_t b) {
     }
     // rxvt ends its shifted keys with '$' after a number; elsewhere it is
     // an intermediate byte (as in a mode report, CSI ? 1036;2 $ y)
-    bool rxvt_end = b == '$' && state_ == Csi && seq_.size() > 3 &&
-                    seq_.find_first_not_of("0123456789", 2) == seq_.size() - 1;
+    bool rxvt_end =
+        b == '$' && state_ == Csi && seq_.size() > 3 && seq_.find_first_not_of("0123456789", 2) == seq_.size() - 1;
     if (b >= 0x40 || rxvt_end) {
         size_t before = out_.size();
         if (!overflow_) {
-            if (state_ == Csi)
-                finish_csi();
-            else
-                finish_ss3();
+            if (state_ == Csi) finish_csi();
+            else finish_ss3();
         }
         if (out_.size() == before) ++dropped_;
         reset();
@@ -298,18 +292,12 @@ void KeyDecoder::in_utf8(uint8_t b) {
 
 void KeyDecoder::expire() {
     switch (state_) {
-    case Esc:
-        key(K_ESC);
-        break;
-    case EscP:
-        ext(alt_scan('p'));
-        break;
+    case Esc: key(K_ESC); break;
+    case EscP: ext(alt_scan('p')); break;
     case Ss3:
         // ESC O alone is Alt-O
-        if (seq_.size() == 2)
-            ext(alt_scan('o'));
-        else
-            ++dropped_;
+        if (seq_.size() == 2) ext(alt_scan('o'));
+        else ++dropped_;
         break;
     case Csi:
         // ESC [ alone: Esc, then '[' (Alt-[ has no PC key)
@@ -320,11 +308,12 @@ void KeyDecoder::expire() {
             ++dropped_;
         }
         break;
-    case CsiLinux: case Mouse: case Str: case StrEsc:
-        ++dropped_;
-        break;
-    case Ground: case Utf8:
-        break;
+    case CsiLinux:
+    case Mouse:
+    case Str:
+    case StrEsc: ++dropped_; break;
+    case Ground:
+    case Utf8: break;
     }
     reset();
 }
@@ -431,7 +420,9 @@ void KeyDecoder::finish_ss3() {
     case 'H': edit_key(SC_HOME, mod); return;
     case 'F': edit_key(SC_END, mod); return;
     case 'P': case 'Q': case 'R': case 'S': fn_key(final - 'P', mod); return;
-    case 'M': key(K_ENTER); return;  // keypad Enter
+    case 'M':
+        key(K_ENTER);
+        return;  // keypad Enter
     // rxvt's Ctrl-Left and Ctrl-Right
     case 'c': ext(SC_CTRL_RIGHT); return;
     case 'd': ext(SC_CTRL_LEFT); return;

@@ -393,8 +393,7 @@ void show_notice() {
     erase();
     char size[64];
     std::snprintf(size, sizeof size, "this terminal is %d x %d.", COLS, LINES);
-    const char* lines[] = {"KORVANTA needs 80 x 25,", size, "Make it larger to go on,",
-                           "or press Alt-X to end."};
+    const char* lines[] = {"KORVANTA needs 80 x 25,", size, "Make it larger to go on,", "or press Alt-X to end."};
     for (int i = 0; i < 4 && i < LINES; ++i) mvaddnstr(i, 0, lines[i], COLS);
     curs_set(0);
     shown_visible = 0;
@@ -490,10 +489,8 @@ void collect() {
         // Behind the notice keys would act blind: only Alt-X is taken, and
         // it ends the program.
         for (size_t i = 0; i < k.size(); ++i) {
-            if (k[i] == 0 && i + 1 < k.size() && (uint8_t)k[++i] == SC_ALT_X)
-                leave_wanted = true;
-            else
-                warn = true;
+            if (k[i] == 0 && i + 1 < k.size() && (uint8_t)k[++i] == SC_ALT_X) leave_wanted = true;
+            else warn = true;
         }
         k.clear();
     }
@@ -835,8 +832,8 @@ void check_terminal() {
 // ncurses leaves them to us.
 void catch_ending_signals() {
     if (pipe2(wake_fd, O_NONBLOCK | O_CLOEXEC) != 0) fail_errno("cannot set up the input");
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1, SIGUSR2,
-                    SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                    SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
         catch_signal(sig, on_signal, SA_RESTART);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, on_signal, SA_RESTART);
     // A write past a file-size limit, or to a printer whose reader has gone,

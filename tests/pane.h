@@ -76,8 +76,8 @@ struct Pane {
         for (auto& w : wrapper) cmd += " '" + w + "'";
         cmd += " '" KV_BINARY "'";
         int rc;
-        tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "new-session",
-              "-d", "-s", "m", "-x", "80", "-y", "25", "-c", dir.string(), cmd},
+        tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "new-session", "-d", "-s", "m",
+              "-x", "80", "-y", "25", "-c", dir.string(), cmd},
              &rc);
         if (rc != 0) return false;
         socket = tmux({"display-message", "-p", "#{socket_path}"});
@@ -99,8 +99,7 @@ struct Pane {
         std::istringstream kids(slurp(p + "/children"));
         std::error_code ec;
         for (pid_t c; kids >> c;)
-            if (fs::equivalent(fs::read_symlink("/proc/" + std::to_string(c) + "/exe", ec), KV_BINARY, ec))
-                return c;
+            if (fs::equivalent(fs::read_symlink("/proc/" + std::to_string(c) + "/exe", ec), KV_BINARY, ec)) return c;
         return -1;
     }
 
@@ -114,8 +113,7 @@ struct Pane {
     void type(const std::string& text) const { tmux({"send-keys", "-t", "m", "-l", text}); }
 
     std::string screen(bool escapes = false) const {
-        return escapes ? tmux({"capture-pane", "-p", "-e", "-t", "m"})
-                       : tmux({"capture-pane", "-p", "-t", "m"});
+        return escapes ? tmux({"capture-pane", "-p", "-e", "-t", "m"}) : tmux({"capture-pane", "-p", "-t", "m"});
     }
 
     // The cursor's 0-based row and column.
@@ -170,7 +168,7 @@ inline bool to_menu(const Pane& p) {
 
 }  // namespace tmuxpane
 
-#define SKIP_WITHOUT_TMUX()                                        \
-    do {                                                           \
+#define SKIP_WITHOUT_TMUX()                                         \
+    do {                                                            \
         if (!tmuxpane::have_tmux()) GTEST_SKIP() << "no tmux here"; \
     } while (0)

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -47,11 +47,9 @@ void press(const std::string& keys) {
         int byte;
     };
     static const Named names[] = {
-        {"U", SC_UP, 0},     {"D", SC_DOWN, 0},    {"L", SC_LEFT, 0},
-        {"R", SC_RIGHT, 0},  {"ST", SC_SHIFT_TAB, 0}, {"F1", SC_F1, 0},
-        {"F2", SC_F2, 0},    {"F10", SC_F10, 0},   {"AX", SC_ALT_X, 0},
-        {"BS", -1, K_BS},         {"CBS", -1, K_RUBOUT},     {"TAB", -1, K_TAB},
-        {"ESC", -1, K_ESC},
+        {"U", SC_UP, 0},       {"D", SC_DOWN, 0},  {"L", SC_LEFT, 0},  {"R", SC_RIGHT, 0},  {"ST", SC_SHIFT_TAB, 0},
+        {"F1", SC_F1, 0},      {"F2", SC_F2, 0},   {"F10", SC_F10, 0}, {"AX", SC_ALT_X, 0}, {"BS", -1, K_BS},
+        {"CBS", -1, K_RUBOUT}, {"TAB", -1, K_TAB}, {"ESC", -1, K_ESC},
     };
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] != '<') {
@@ -128,8 +126,7 @@ std::string trimmed(int r, int c, int n) {
     std::string area = vcon::text(25, 41, 39);
     std::string num = std::to_string(number);
     num = "#" + std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num;
-    if (area.find(text.empty() ? num : text + " " + num) != std::string::npos)
-        return ::testing::AssertionSuccess();
+    if (area.find(text.empty() ? num : text + " " + num) != std::string::npos) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "error area: [" << area << "]";
 }
 

@@ -19,11 +19,9 @@ constexpr int KEYS_OUT = 1000 + CON_EXIT_EOF;
 using Keys = std::vector<int>;
 constexpr int X = 0x100;  // extended key: 0, then the scan code
 const int ENTER = K_ENTER, CENTER = K_CENTER, ESC = K_ESC, BS = K_BS, TAB = K_TAB, CBS = K_CBS;
-const int LEFT = X | SC_LEFT, RIGHT = X | SC_RIGHT, DOWN = X | SC_DOWN,
-          UP = X | SC_UP, INS = X | SC_INS, DEL = X | SC_DEL,
-          STAB = X | SC_SHIFT_TAB, F1 = X | SC_F1, F2 = X | SC_F2,
-          F3 = X | SC_F3, F10 = X | SC_F10, ALT_F1 = X | SC_ALT_F1, ALT_A = X | 0x1E,
-          KEYPAD5 = X | 0x4C;
+const int LEFT = X | SC_LEFT, RIGHT = X | SC_RIGHT, DOWN = X | SC_DOWN, UP = X | SC_UP, INS = X | SC_INS,
+          DEL = X | SC_DEL, STAB = X | SC_SHIFT_TAB, F1 = X | SC_F1, F2 = X | SC_F2, F3 = X | SC_F3, F10 = X | SC_F10,
+          ALT_F1 = X | SC_ALT_F1, ALT_A = X | 0x1E, KEYPAD5 = X | 0x4C;
 
 Keys T(const char* s) {
     Keys k;
@@ -117,14 +115,14 @@ TEST(Accept, TextKeySequences) {
         {"F10 ends", "abc", 0, 5, T("q") + Keys{F10}, 1, "q    ", K_F10},
         {"fills and ends", "", 0, 9, T("abcdefghi"), 0, "abcdefghi", K_ENTER},
         {"full stays with FLD_FULL 0", "", 0, 9, T("abcdefghij") + Keys{ENTER}, 0, "abcdefghj", K_ENTER, false},
-        {"insert drops the last", "", 0, 9, T("abcdefghi") + Keys{LEFT, LEFT, LEFT, LEFT} + T("X") + Keys{ENTER},
-         0, "abcdXefgh", K_ENTER, false},
+        {"insert drops the last", "", 0, 9, T("abcdefghi") + Keys{LEFT, LEFT, LEFT, LEFT} + T("X") + Keys{ENTER}, 0,
+         "abcdXefgh", K_ENTER, false},
         {"overwrite", "", 0, 6, Keys{INS} + T("abc") + Keys{LEFT, LEFT} + T("X") + Keys{ENTER}, 0, "aXc   ", K_ENTER},
         {"backspace", "", 0, 6, T("abc") + Keys{BS} + T("Z") + Keys{ENTER}, 0, "abZ   ", K_ENTER},
         {"backspace at 0", "", 0, 6, Keys{BS, BS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
         {"del", "", 0, 6, T("abcd") + Keys{LEFT, LEFT, LEFT, DEL} + T("Z") + Keys{ENTER}, 0, "aZcd  ", K_ENTER},
-        {"tab and shift-tab", "", 0, 12, T("abcdefg") + Keys{STAB} + T("X") + Keys{TAB, TAB, TAB} + T("Y") + Keys{ENTER},
-         0, "abcXdefg   Y", K_ENTER},
+        {"tab and shift-tab", "", 0, 12,
+         T("abcdefg") + Keys{STAB} + T("X") + Keys{TAB, TAB, TAB} + T("Y") + Keys{ENTER}, 0, "abcXdefg   Y", K_ENTER},
         {"shift-tab near start", "", 0, 8, T("ab") + Keys{STAB} + T("X") + Keys{ENTER}, 0, "Xab     ", K_ENTER},
         {"right stops at the end", "", 0, 3, T("a") + Keys{RIGHT, RIGHT, RIGHT, RIGHT} + T("b"), 0, "a b", K_ENTER},
         {"ctrl-backspace clears", "", 0, 6, T("abc") + Keys{CBS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},

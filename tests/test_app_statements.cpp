@@ -228,13 +228,13 @@ TEST(Statements, SaveAnswersThatWriteNothing) {
 TEST(Statements, SaveToCurrentBeforeAnyNameIsRefused) {
     fresh();
     Scratch sc;
-    int code = play(START + FINANCIALS + "i1\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) +
-                        "n" + keep(income_order(), 1) + "\r\rnc",
+    int code = play(START + FINANCIALS + "i1\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) + "n" +
+                        keep(income_order(), 1) + "\r\rnc",
                     {[] {
-                         EXPECT_TRUE(shows_error(350));
-                         EXPECT_EQ(vcon::text(25, 1, 39), "              Press any key to continue");
-                         vcon::type(" ");
-                     }});
+                        EXPECT_TRUE(shows_error(350));
+                        EXPECT_EQ(vcon::text(25, 1, 39), "              Press any key to continue");
+                        vcon::type(" ");
+                    }});
     EXPECT_EQ(code, CON_EXIT_EOF);
     EXPECT_TRUE(sc.files().empty());
 }
@@ -411,9 +411,14 @@ TEST(Statements, OnePeriodSaveAfterAThreePeriodRecall) {
 TEST(Statements, AShrinkingTotalLeavesNoOldDigit) {
     // Pass 1 makes every total 100000000 (9 cells), pass 2 makes it small.
     const std::map<LineItem*, std::pair<const char*, const char*>> typed = {
-        {&cash, {"1", ""}},         {&inventory, {"99999999", "12"}}, {&notes, {"1", ""}},
-        {&accountpay, {"99999999", "12"}}, {&commonst, {"99999999", "12"}}, {&retained, {"1", ""}},
-        {&grossale, {"99999999", "12"}},   {&goodcost, {"-1", ""}},
+        {&cash, {"1", ""}},
+        {&inventory, {"99999999", "12"}},
+        {&notes, {"1", ""}},
+        {&accountpay, {"99999999", "12"}},
+        {&commonst, {"99999999", "12"}},
+        {&retained, {"1", ""}},
+        {&grossale, {"99999999", "12"}},
+        {&goodcost, {"-1", ""}},
     };
     auto first = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).first) : ""; };
     auto second = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).second) : ""; };
@@ -484,24 +489,24 @@ TEST(Statements, AFieldPassedUnchangedKeepsATextTooLongForIt) {
     spit("WIDE61", file + "0|0|\r\n");
     std::string assets = keep(assets_order(), 1);
     assets = "\r\r" + fld("5") + assets.substr(3);
-    int code = play(START + FINANCIALS + "\rwide\r\r",
-                    {[] {
-                         // The nearest figure that fits; the letters cut as they read the same.
-                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
-                         vcon::type("\r");
-                     },
-                     [] {
-                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
-                         EXPECT_EQ(vcon::text(2 + 3, 49, 8), "abcdefgh");
-                         vcon::type("\r");
-                     },
-                     [&] { vcon::type(assets.substr(2)); },
-                     [] {
-                         EXPECT_EQ(vcon::text(2 + 5, 49, 8), "1.234568");
-                         EXPECT_EQ(vcon::text(2 + 21, 49, 9), "123456792");  // the held figure counts
-                         vcon::type("n" + keep(liabilities_order(), 1) + "n" + keep(income_order(), 1) +
-                                    "\r\rn" + save("c"));
-                     }});
+    int code =
+        play(START + FINANCIALS + "\rwide\r\r",
+             {[] {
+                  // The nearest figure that fits; the letters cut as they read the same.
+                  EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
+                  vcon::type("\r");
+              },
+              [] {
+                  EXPECT_EQ(vcon::text(2 + 2, 49, 8), "123457e3");
+                  EXPECT_EQ(vcon::text(2 + 3, 49, 8), "abcdefgh");
+                  vcon::type("\r");
+              },
+              [&] { vcon::type(assets.substr(2)); },
+              [] {
+                  EXPECT_EQ(vcon::text(2 + 5, 49, 8), "1.234568");
+                  EXPECT_EQ(vcon::text(2 + 21, 49, 9), "123456792");  // the held figure counts
+                  vcon::type("n" + keep(liabilities_order(), 1) + "n" + keep(income_order(), 1) + "\r\rn" + save("c"));
+              }});
     EXPECT_EQ(code, CON_EXIT_EOF);
     EXPECT_STREQ(cash.t[0], "123456789");
     EXPECT_STREQ(marksec.t[0], "abcdefghi");
@@ -513,12 +518,13 @@ TEST(Statements, AFieldPassedUnchangedKeepsATextTooLongForIt) {
 TEST(Statements, AFieldLeftWithAKeyWithoutCodeShowsTheHeldText) {
     fresh();
     const std::string F11{'\0', (char)SC_F11};
-    int code = play(START + FINANCIALS + "i1\r" + "42" + F11, {[] {
-                        EXPECT_EQ(vcon::text(2 + 2, 49, 8), "0       ");  // not the 42 typed
-                        EXPECT_EQ(vcon::attr(2 + 2, 49), vcon::attr(2 + 3, 49));
-                        vcon::type(keep(assets_order(), 1).substr(1));
-                    },
-                    [] { EXPECT_EQ(totalas.v[0], 0); }});
+    int code = play(START + FINANCIALS + "i1\r" + "42" + F11,
+                    {[] {
+                         EXPECT_EQ(vcon::text(2 + 2, 49, 8), "0       ");  // not the 42 typed
+                         EXPECT_EQ(vcon::attr(2 + 2, 49), vcon::attr(2 + 3, 49));
+                         vcon::type(keep(assets_order(), 1).substr(1));
+                     },
+                     [] { EXPECT_EQ(totalas.v[0], 0); }});
     EXPECT_EQ(code, CON_EXIT_EOF);
     EXPECT_STREQ(cash.t[0], "0");
 }

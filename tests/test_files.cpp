@@ -1,8 +1,8 @@
 // The data files, byte for byte, and the string, name and number helpers
 // under them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -462,8 +462,20 @@ TEST(GrowthFile, MalformedFilesReadSafely) {
         {"wide fields", "x\r\n" + wide + "\r\n", true, 6, 26, 30},
         {"fields beyond 30", "x\r\n" + wide + "99|98|97|\r\n", true, 6, 26, 30},
         // A control byte ends the number, as the standard conversion stops there.
-        {"control bytes", gline({{6, "  12\t5"}, {26, "  7\r3"}, {30, "\x01" "9"}}), true, 12, 7, 0},
-        {"blanks and tabs before", gline({{6, " \t 12"}, {26, "\t7"}, {30, "9\x7f" "1"}}), true, 12, 7, 9},
+        {"control bytes",
+         gline({{6, "  12\t5"},
+                {26, "  7\r3"},
+                {30,
+                 "\x01"
+                 "9"}}),
+         true, 12, 7, 0},
+        {"blanks and tabs before",
+         gline({{6, " \t 12"},
+                {26, "\t7"},
+                {30,
+                 "9\x7f"
+                 "1"}}),
+         true, 12, 7, 9},
         {"data line too long", "x\r\n" + wide + std::string(4000, ' ') + "\r\n", false, -1, -1, -1},
     };
     for (const Case& c : cases) {
@@ -558,7 +570,7 @@ TEST(FinancialFile, SaveKeepsModeAndOwnerAndReplacesALink) {
         int old;  // -1: no file before
         mode_t mask, want;
     } cases[] = {{0600, 022, 0600}, {0640, 022, 0640}, {0604, 0, 0604}, {0751, 077, 0751},
-                 {-1, 022, 0644}, {-1, 027, 0640}, {-1, 0, 0666}};
+                 {-1, 022, 0644},   {-1, 027, 0640},   {-1, 0, 0666}};
     for (const Case& c : cases) {
         std::remove("MODE61");
         if (c.old >= 0) {
@@ -591,7 +603,12 @@ TEST(FinancialFile, SaveKeepsModeAndOwnerAndReplacesALink) {
     fs::create_symlink("else/T", "LINK61");
     save_as("link");
     EXPECT_TRUE(S_ISREG(mode_of("LINK61")));
-    EXPECT_EQ(mode_of("LINK61") & 07777, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    EXPECT_EQ(
+        mode_of("LINK61") & 07777, 0666 & ~[] {
+            mode_t m = umask(0);
+            umask(m);
+            return m;
+        }());
     EXPECT_EQ(slurp("else/T"), "target");
     EXPECT_EQ(slurp("LINK61").substr(0, 11), "LINK FILE \r");
 }
@@ -645,8 +662,8 @@ TEST(DataFiles, LeftoversOfACutOffSaveAreRemoved) {
     fresh();
     Scratch sc;
     for (const char* n : {"KEEP61.4711-0.tmp", "KEEP61.1-12.tmp", "KEEP61.99999-3.tmp"}) spit(n, "part");
-    const std::vector<std::string> stay = {"KEEP61.tmp", "KEEP61.x-0.tmp", "KEEP61.1-0.tmpx", "KEEP62.1-0.tmp",
-                                           "OTHE61.1-0.tmp", "KEEP61.5-0.tmp"};
+    const std::vector<std::string> stay = {"KEEP61.tmp",     "KEEP61.x-0.tmp", "KEEP61.1-0.tmpx",
+                                           "KEEP62.1-0.tmp", "OTHE61.1-0.tmp", "KEEP61.5-0.tmp"};
     for (auto& n : stay) spit(n, "other");
     // A save in another process holds its file's lock.
     int held = open("KEEP61.5-0.tmp", O_RDWR);

@@ -12,7 +12,6 @@
 
 #include "support.h"
 
-
 namespace {
 
 // Key strings of a session. The kit's start-up pause and the title screen
@@ -375,13 +374,11 @@ TEST(GrowthInputs, AFilledFieldLeftAloneKeepsTheTableValue) {
     Scratch s;
     // Values that need more than 8 characters: the fields show the nearest
     // figure, the table keeps what the file holds unless a field is typed over.
-    spit("WIDE62", "WIDE FILE \r\n" +
-                       line({0, 0, 0, 0, 0, 5000, 5000, 5000, 5000, 5000, 8, 8, 8, 8, 8, 1000, 1000,
-                             -12345678, 1000, 1000, 9, 9, 9, 9, 9}) +
+    spit("WIDE62", "WIDE FILE \r\n" + line({0, 0, 0,    0,    0,         5000, 5000, 5000, 5000, 5000, 8, 8, 8,
+                                            8, 8, 1000, 1000, -12345678, 1000, 1000, 9,    9,    9,    9, 9}) +
                        "123456790528|" + line({500, 600, 100, 50}) + "\r\n");
     fresh();
-    EXPECT_EQ(play(title + entry + "\rwide " + std::string(25, '\r') + "7\r" + std::string(3, '\r')),
-              CON_EXIT_EOF);
+    EXPECT_EQ(play(title + entry + "\rwide " + std::string(25, '\r') + "7\r" + std::string(3, '\r')), CON_EXIT_EOF);
     EXPECT_EQ(trim(vcon::text(2 + 8, 27, 8)), "123457e6");
     EXPECT_EQ(trim(vcon::text(2 + 6, 47, 8)), "-12346e3");
     EXPECT_EQ(grow[1][0], 123456790528.0f);

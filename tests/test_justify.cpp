@@ -18,8 +18,7 @@ std::string J(int code, const char* in, int len, int dec = 0) {
 // Every test puts the settings that it or justify and validate use back as
 // it found them, so that the tests run in any order in one process.
 class Settings : public ::testing::Test {
-    uint8_t period = PERIOD, comma = COMMA, format = D_FORMAT, punct = D_PUNCT, d20xx = D_20XX,
-            tone = CLR_TONE;
+    uint8_t period = PERIOD, comma = COMMA, format = D_FORMAT, punct = D_PUNCT, d20xx = D_20XX, tone = CLR_TONE;
 
 protected:
     void TearDown() override {

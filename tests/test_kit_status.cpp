@@ -96,10 +96,8 @@ TEST(KitStatus, MemoryGaugeStaysWithin100) {
         int64_t start, now;
         const char* gauge;
     } cases[] = {
-        {40000, 39999, "Memory = 99% "},
-        {40000, 40000, "Memory =100% "},
-        {40000, 43600, "Memory =100% "},
-        {40000, 40000ll * 1000000, "Memory =100% "},
+        {40000, 39999, "Memory = 99% "},         {40000, 40000, "Memory =100% "},
+        {40000, 43600, "Memory =100% "},         {40000, 40000ll * 1000000, "Memory =100% "},
         {1ll << 40, 1ll << 62, "Memory =100% "},
     };
     for (auto& c : cases) {

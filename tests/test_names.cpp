@@ -13,7 +13,6 @@
 
 #include "support.h"
 
-
 namespace {
 
 using session::ALTX;

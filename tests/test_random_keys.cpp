@@ -21,7 +21,6 @@
 
 #include "support.h"
 
-
 namespace {
 
 constexpr uint64_t DEFAULT_SEED = 0x4B56524B31ull;

@@ -217,8 +217,7 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
                 kill(p.pid, SIGCONT);
             } else {
                 p.type("c");
-                if (when == During)
-                    EXPECT_TRUE(wait_for([&] { return !saving(p).empty(); }, 5));
+                if (when == During) EXPECT_TRUE(wait_for([&] { return !saving(p).empty(); }, 5));
                 else
                     EXPECT_TRUE(p.shows("Press any key to continue"));
                 kill(p.pid, sig);
@@ -332,7 +331,8 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
     const Odd odds[] = {
         {"dirs", [](const fs::path& f) { fs::create_directory(f); }},
         {"fifo", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
-        {"long", [](const fs::path& f) {
+        {"long",
+         [](const fs::path& f) {
              // A title line of 8 MB, then a data line of 8 MB.
              std::string s(8 << 20, 'T');
              s += "\r\n";
@@ -340,13 +340,15 @@ TEST(Faults, OddDataFilesAreRecalledSafely) {
              spit(f, s);
          }},
         {"huge", make_huge},
-        {"biny", [](const fs::path& f) {
+        {"biny",
+         [](const fs::path& f) {
              std::mt19937 rng(7);
              std::string s(256 << 10, '\0');
              for (char& c : s) c = (char)rng();
              spit(f, s);
          }},
-        {"lock", [](const fs::path& f) {
+        {"lock",
+         [](const fs::path& f) {
              spit(f, oldfile());
              fs::permissions(f, fs::perms::none);
          }},

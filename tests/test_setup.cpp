@@ -53,8 +53,9 @@ TEST(Setup, WithoutAptItNamesWhatIsMissingInOneLineAndInstallsNothing) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     // One line, the build's needs first, then the tests'.
-    const std::string head = "setup: missing: a C++20 compiler (Debian: g++), CMake (Debian: cmake), ncursesw (Debian: "
-                             "libncurses-dev), ";
+    const std::string head =
+        "setup: missing: a C++20 compiler (Debian: g++), CMake (Debian: cmake), ncursesw (Debian: "
+        "libncurses-dev), ";
     const std::string tail = "; install them with the system's package manager\n";
     EXPECT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
     ASSERT_GE(r.err.size(), tail.size());

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <new>
@@ -242,8 +242,9 @@ TEST(TerminalPty, KeysArriveRawAndDecoded) {
     // control, no translation. Then Up, Alt-X, Backspace, F1 and a lone Esc.
     const char typed[] = "\x03\x1a\x13\x11\x1c\r\n" "\x1b[A" "\x1bx" "\x7f" "\x1bOP" "\x1b";
     tell(c.master, typed, sizeof typed - 1);
-    const std::string want = std::string("R\x03\x1a\x13\x11\x1c\r\n", 8) +
-                             std::string{'\0', (char)SC_UP, '\0', (char)SC_ALT_X, (char)K_BS, '\0', (char)SC_F1, (char)K_ESC};
+    const std::string want =
+        std::string("R\x03\x1a\x13\x11\x1c\r\n", 8) +
+        std::string{'\0', (char)SC_UP, '\0', (char)SC_ALT_X, (char)K_BS, '\0', (char)SC_F1, (char)K_ESC};
     ASSERT_TRUE(wait_reports(c, want.size()));
     EXPECT_EQ(c.reports, want);
     kill(c.pid, SIGTERM);
@@ -296,8 +297,8 @@ TEST(TerminalPty, ExitCheckRunsFirstThenTheOutcomeFollowsTheRestoredScreen) {
 // 128 + n; those that only tell of a failed write are ignored (the program
 // goes on until a termination signal ends it).
 TEST(TerminalPty, EndingSignalsRestoreTheTerminal) {
-    std::vector<int> ending = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM,
-                               SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    std::vector<int> ending = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2,  SIGALRM, SIGVTALRM,
+                               SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
     std::vector<int> ignored = {SIGPIPE, SIGXFSZ};
     for (bool ends : {true, false}) {
         for (int sig : ends ? ending : ignored) {
@@ -447,15 +448,18 @@ TEST(TerminalPty, MemoryShortageIsReportedAfterTheTerminalIsBack) {
              con_set_backend(&starved);
              clr_scrn("");
          },
-         203, {" Too little memory allocated - 203\r\n 4096 20000", banner}, ""},
+         203,
+         {" Too little memory allocated - 203\r\n 4096 20000", banner},
+         ""},
         {"an allocation fails",
          [] {
              clr_scrn("");
              refused_allocation();
          },
-         204, {"No Heap memory - #204\r\n", banner}, ""},
-        {"before the kit runs", refused_allocation, CON_EXIT_NO_MEMORY, {},
-         "korvanta: not enough memory\n"},
+         204,
+         {"No Heap memory - #204\r\n", banner},
+         ""},
+        {"before the kit runs", refused_allocation, CON_EXIT_NO_MEMORY, {}, "korvanta: not enough memory\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -485,13 +489,20 @@ TEST(TerminalPty, TooSmallShowsANoticeAndDropsKeysUntilResized) {
     Options o;
     o.rows = 20;
     o.cols = 60;
-    Child c = spawn([](int rep) {
-        con_use_terminal();
-        std::memcpy(con_screen + 2 * CON_COLS * 2, "M\x07" "e\x07" "n\x07" "u\x07", 8);
-        con_wait_key(0);
-        tell(rep, 'R');
-        for (;;) tell(rep, (char)con_getch());
-    }, o);
+    Child c = spawn(
+        [](int rep) {
+            con_use_terminal();
+            std::memcpy(con_screen + 2 * CON_COLS * 2,
+                        "M\x07"
+                        "e\x07"
+                        "n\x07"
+                        "u\x07",
+                        8);
+            con_wait_key(0);
+            tell(rep, 'R');
+            for (;;) tell(rep, (char)con_getch());
+        },
+        o);
     ASSERT_TRUE(wait_reports(c, 1));
     EXPECT_TRUE(wait_output(c, "this terminal is 60 x 20.")) << c.output;
     EXPECT_NE(c.output.find("needs 80 x 25"), std::string::npos);
@@ -535,27 +546,27 @@ TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
         Options o;
         o.rows = 24;
         o.lang = k.lang;
-        Child c = spawn([](int rep) {
-            report_fd = rep;
-            con_use_terminal();
-            con_on_break([] {
-                tell(report_fd, 'B');
-                return 1;
-            });
-            con_on_leave([] {
-                tell(report_fd, 'L');
-                con_outcome(" Ended.");
-            });
-            con_wait_key(0);
-            tell(rep, 'R');
-            for (;;) tell(rep, (char)con_getch());
-        }, o);
+        Child c = spawn(
+            [](int rep) {
+                report_fd = rep;
+                con_use_terminal();
+                con_on_break([] {
+                    tell(report_fd, 'B');
+                    return 1;
+                });
+                con_on_leave([] {
+                    tell(report_fd, 'L');
+                    con_outcome(" Ended.");
+                });
+                con_wait_key(0);
+                tell(rep, 'R');
+                for (;;) tell(rep, (char)con_getch());
+            },
+            o);
         ASSERT_TRUE(wait_reports(c, 1)) << k.what;
         EXPECT_TRUE(wait_output(c, "this terminal is 80 x 24.")) << k.what;
-        if (k.typed.empty())
-            kill(c.pid, SIGINT);
-        else
-            tell(c.master, k.typed.data(), k.typed.size());
+        if (k.typed.empty()) kill(c.pid, SIGINT);
+        else tell(c.master, k.typed.data(), k.typed.size());
         int status = wait_end(c);
         EXPECT_TRUE(WIFEXITED(status)) << k.what;
         EXPECT_EQ(WEXITSTATUS(status), 0) << k.what;
@@ -777,10 +788,10 @@ TEST(TerminalPty, PrinterThatTakesNothingFailsInBoundedTime) {
     struct Case {
         const char* what;
         Reader reader;
-        int sig;            // sent during the wait
-        char opened;        // 'o' opened, 'n' not
+        int sig;             // sent during the wait
+        char opened;         // 'o' opened, 'n' not
         int min_ms, max_ms;  // how long the page took to fail
-        std::string after;  // keys the program reads next
+        std::string after;   // keys the program reads next
     } const cases[] = {
         {"nobody reads", None, 0, 'n', 0, 500, "k"},
         {"the reader stopped", Stopped, 0, 'o', 4500, 8000, "k"},
@@ -792,22 +803,24 @@ TEST(TerminalPty, PrinterThatTakesNothingFailsInBoundedTime) {
         SCOPED_TRACE(k.what);
         Options o;
         o.env.push_back({"KORVANTA_PRINTER", fifo.c_str()});
-        Child c = spawn([](int rep) {
-            con_use_terminal();
-            con_on_break([] { return 1; });
-            tell(rep, 'R');
-            con_getch();  // the reader is ready
-            bool open = con_prn_open();
-            tell(rep, open ? 'o' : 'n');
-            con_getch();  // the test says when
-            std::string page(2000, 'p');
-            int64_t t0 = now_ms();
-            bool ok = open && con_prn_write((const uint8_t*)page.data(), page.size());
-            char line[32];
-            int n = std::snprintf(line, sizeof line, "%c%lld.", ok ? '1' : '0', (long long)(now_ms() - t0));
-            tell(rep, line, (size_t)n);
-            for (;;) tell(rep, (char)con_getch());
-        }, o);
+        Child c = spawn(
+            [](int rep) {
+                con_use_terminal();
+                con_on_break([] { return 1; });
+                tell(rep, 'R');
+                con_getch();  // the reader is ready
+                bool open = con_prn_open();
+                tell(rep, open ? 'o' : 'n');
+                con_getch();  // the test says when
+                std::string page(2000, 'p');
+                int64_t t0 = now_ms();
+                bool ok = open && con_prn_write((const uint8_t*)page.data(), page.size());
+                char line[32];
+                int n = std::snprintf(line, sizeof line, "%c%lld.", ok ? '1' : '0', (long long)(now_ms() - t0));
+                tell(rep, line, (size_t)n);
+                for (;;) tell(rep, (char)con_getch());
+            },
+            o);
         // The reader is opened here, after the fork, so that the child
         // does not hold it too.
         ASSERT_TRUE(wait_reports(c, 1));
@@ -870,16 +883,18 @@ TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
         Options o;
         o.env.push_back({"KORVANTA_PRINTER", file.c_str()});
         o.env.push_back({"KV_LETTER", letter});
-        children.push_back(spawn([](int rep) {
-            con_use_terminal();
-            clr_scrn("");
-            std::string row(80, std::getenv("KV_LETTER")[0]);
-            for (int r = 2; r <= 24; ++r) scrn_map(row.c_str(), r, 1);
-            tell(rep, 'R');
-            con_getch();
-            for (int i = 0; i < pages; ++i) prn_scrn();
-            con_exit(0);
-        }, o));
+        children.push_back(spawn(
+            [](int rep) {
+                con_use_terminal();
+                clr_scrn("");
+                std::string row(80, std::getenv("KV_LETTER")[0]);
+                for (int r = 2; r <= 24; ++r) scrn_map(row.c_str(), r, 1);
+                tell(rep, 'R');
+                con_getch();
+                for (int i = 0; i < pages; ++i) prn_scrn();
+                con_exit(0);
+            },
+            o));
     }
     for (Child& c : children) ASSERT_TRUE(wait_reports(c, 1));
     for (Child& c : children) tell(c.master, 'g');
@@ -922,14 +937,14 @@ TEST(TerminalPty, NonBlockingTerminalIsWaitedOnAndPutBack) {
         getrusage(RUSAGE_SELF, &r0);
         // Far more screens than the terminal's buffer holds.
         for (int i = 0; i < 200; ++i) {
-            for (int cell = 0; cell < CON_ROWS * CON_COLS; ++cell) con_screen[cell * 2] = (uint8_t)('a' + (i + cell) % 26);
+            for (int cell = 0; cell < CON_ROWS * CON_COLS; ++cell)
+                con_screen[cell * 2] = (uint8_t)('a' + (i + cell) % 26);
             con_backend()->present();
         }
         getrusage(RUSAGE_SELF, &r1);
-        long cpu_ms = (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1000 +
-                      (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1000 +
-                      (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 +
-                      (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
+        long cpu_ms =
+            (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1000 + (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1000 +
+            (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 + (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
         char line[32];
         int n = std::snprintf(line, sizeof line, "%ld.", cpu_ms);
         tell(rep, line, (size_t)n);
@@ -1114,8 +1129,18 @@ TEST(TerminalPty, ReportsLeftOnByAnotherProgramAreDroppedWithTheBell) {
     Child c = spawn(echo_keys);
     ASSERT_TRUE(wait_reports(c, 1));
     c.output.clear();
-    const std::string typed = "a" "\x1b[M !!" "\x1b[<0;12;5M" "\x1b[<0;12;5m" "\x1b[I" "b"
-                              "\x1b[200~" "c" "\x1b[201~" "\x1b]11;rgb:0000/0000/0000\x07" "d";
+    const std::string typed =
+        "a"
+        "\x1b[M !!"
+        "\x1b[<0;12;5M"
+        "\x1b[<0;12;5m"
+        "\x1b[I"
+        "b"
+        "\x1b[200~"
+        "c"
+        "\x1b[201~"
+        "\x1b]11;rgb:0000/0000/0000\x07"
+        "d";
     tell(c.master, typed.data(), typed.size());
     ASSERT_TRUE(wait_reports(c, 5));
     pump(c, 200);
@@ -1152,10 +1177,8 @@ TEST(TerminalPty, XtermMetaKeysAndTheirModeOnEveryWayOut) {
         tell(c.master, typed.data(), typed.size());
         ASSERT_TRUE(wait_reports(c, 5));
         EXPECT_EQ(c.reports, (std::string{'R', '\0', (char)SC_ALT_X, '\0', (char)SC_ALT_P}));
-        if (k.end)
-            tell(c.master, k.end);
-        else
-            kill(c.pid, SIGTERM);
+        if (k.end) tell(c.master, k.end);
+        else kill(c.pid, SIGTERM);
         wait_end(c);
         expect_modes_restored(c);
         if (std::strncmp(k.term, "xterm", 5) == 0) {
@@ -1326,20 +1349,22 @@ TEST(TerminalPty, EightColoursShowBlackAndGreyOnBlack) {
     };
     Options o;
     o.term = "xterm";
-    Child c = spawn([&cells](int rep) {
-        con_use_terminal();
-        int col = 10;
-        for (const Cell& k : cells) {
-            con_screen[(CON_COLS + col) * 2] = (uint8_t)k.ch;
-            con_screen[(CON_COLS + col) * 2 + 1] = k.attr;
-            col += 2;
-        }
-        con_screen[(CON_COLS + col) * 2] = 'Q';  // black on black
-        con_screen[(CON_COLS + col) * 2 + 1] = 0x00;
-        con_wait_key(0);
-        tell(rep, 'D');
-        for (;;) con_getch();
-    }, o);
+    Child c = spawn(
+        [&cells](int rep) {
+            con_use_terminal();
+            int col = 10;
+            for (const Cell& k : cells) {
+                con_screen[(CON_COLS + col) * 2] = (uint8_t)k.ch;
+                con_screen[(CON_COLS + col) * 2 + 1] = k.attr;
+                col += 2;
+            }
+            con_screen[(CON_COLS + col) * 2] = 'Q';  // black on black
+            con_screen[(CON_COLS + col) * 2 + 1] = 0x00;
+            con_wait_key(0);
+            tell(rep, 'D');
+            for (;;) con_getch();
+        },
+        o);
     ASSERT_TRUE(wait_reports(c, 1));
     pump(c, 200);
     std::map<char, Sgr> seen = looks(c.output);

@@ -232,10 +232,8 @@ TEST(Terminals, BehindTheSmallNoticeKeysWaitAndAltXEnds) {
         EXPECT_TRUE(wait_for([&] { return p.screen() == menu; })) << p.screen();
         p.resize(80, 24);
         ASSERT_TRUE(p.shows("this terminal is 80 x 24."));
-        if (std::string(way) == "interrupt")
-            kill(p.pid, SIGINT);
-        else
-            p.keys({way});
+        if (std::string(way) == "interrupt") kill(p.pid, SIGINT);
+        else p.keys({way});
         EXPECT_TRUE(p.shows(" Normal end to this program.\n")) << p.screen();
         EXPECT_EQ(p.screen().find("this terminal is"), std::string::npos) << p.screen();
         EXPECT_EQ(p.status(), 0);

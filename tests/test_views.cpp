@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
 #include "app/report.h"
 #include "app/repviews.h"
-
+#include "support.h"
 
 namespace {
 
@@ -148,7 +147,8 @@ struct Stored {
 // The cells of each sheet part of the workbook, by reference.
 std::map<std::string, Stored> stored(const std::string& xlsx, int sheet) {
     std::string xml;
-    std::string cmd = "unzip -p " + shell_word(xlsx) + " xl/worksheets/sheet" + std::to_string(sheet) + ".xml > part.xml";
+    std::string cmd =
+        "unzip -p " + shell_word(xlsx) + " xl/worksheets/sheet" + std::to_string(sheet) + ".xml > part.xml";
     EXPECT_EQ(timed(cmd, 30), 0) << "unzip could not read the workbook";
     xml = slurp("part.xml");
     std::map<std::string, Stored> cells;
@@ -285,7 +285,10 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     for (int k = 0; k < 3; ++k) parts[kinds[k]] = stored("out.xlsx", k + 1);
 
     // Present-year Sales is the only cell of the first sheet holding 32457.
-    ASSERT_EQ(timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml", 30), 0);
+    ASSERT_EQ(
+        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
+              30),
+        0);
     std::string xml = slurp("x/xl/worksheets/sheet1.xml");
     size_t at = xml.find("<v>32457</v>");
     ASSERT_NE(at, std::string::npos);
@@ -312,8 +315,9 @@ std::string chromium(const std::string& opts, const std::string& page, std::stri
     std::string cmd = shell_word(bin) +
                       " --headless --disable-gpu --no-first-run --disable-background-networking"
                       " --disable-component-update --disable-sync --hide-scrollbars --enable-logging=stderr --v=0"
-                      " --user-data-dir=" + shell_word(profile) + (geteuid() == 0 ? " --no-sandbox " : " ") + opts +
-                      " " + shell_word("file://" + fs::absolute(page).string()) + " >chrome.out 2>chrome.err";
+                      " --user-data-dir=" +
+                      shell_word(profile) + (geteuid() == 0 ? " --no-sandbox " : " ") + opts + " " +
+                      shell_word("file://" + fs::absolute(page).string()) + " >chrome.out 2>chrome.err";
     int rc = timed(cmd, 120);
     std::string out = slurp("chrome.out");
     if (err) *err = slurp("chrome.err");
@@ -324,8 +328,8 @@ std::string chromium(const std::string& opts, const std::string& page, std::stri
 }
 
 std::string unescape(std::string s) {
-    static const std::pair<const char*, const char*> ents[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
+    static const std::pair<const char*, const char*> ents[] = {{"&lt;", "<"},  {"&gt;", ">"},   {"&quot;", "\""},
+                                                               {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
     for (auto [e, c] : ents)
         for (size_t i; (i = s.find(e)) != std::string::npos;) s.replace(i, std::strlen(e), c);
     return s;
@@ -432,7 +436,7 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
         std::string scale;
         double v, pos;
     };
-    std::map<std::string, std::vector<Mark>> marks;  // per chart
+    std::map<std::string, std::vector<Mark>> marks;          // per chart
     std::map<std::string, std::vector<std::string>> charts;  // per report section
     for (const std::string& l : lines) {
         std::vector<std::string> c = split(l, '\t');

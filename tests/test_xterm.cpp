@@ -7,7 +7,6 @@
 
 #include "pane.h"
 
-
 namespace {
 
 pid_t start(const std::vector<std::string>& argv, const fs::path& err, int keep_fd = -1) {
@@ -60,18 +59,15 @@ struct Xterm {
     ~Xterm() {
         stop(xterm);
         stop(xvfb);
-        if (old_display)
-            setenv("DISPLAY", kept_display.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        if (old_display) setenv("DISPLAY", kept_display.c_str(), 1);
+        else unsetenv("DISPLAY");
     }
 
     // An empty text, or what went wrong.
     std::string open() {
         int fds[2];
         if (pipe(fds) != 0) return "no pipe";
-        xvfb = start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                      "tcp"},
+        xvfb = start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                      dir / "xvfb.err", fds[1]);
         close(fds[1]);
         std::string number;
@@ -88,7 +84,8 @@ struct Xterm {
         if (number.empty()) return "Xvfb did not start: " + slurp(dir / "xvfb.err");
         display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
-        std::string cmd = "cd '" + dir.string() + "' && exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -geometry 80x25 "
+        std::string cmd = "cd '" + dir.string() +
+                          "' && exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -geometry 80x25 "
                           "-xrm 'XTerm*printerCommand: cat >> screen.txt' -xrm 'XTerm*printAttributes: 0' "
                           "-xrm 'XTerm*VT100.translations: #override <Key>F12: print()' "
                           "-e sh run.sh '" KV_BINARY "'";
@@ -112,10 +109,12 @@ struct Xterm {
         fs::remove(dir / "screen.txt", ec);
         key("F12");
         std::string s;
-        wait_for([&] {
-            s = slurp(dir / "screen.txt");
-            return std::count(s.begin(), s.end(), '\n') >= 25;
-        }, 5);
+        wait_for(
+            [&] {
+                s = slurp(dir / "screen.txt");
+                return std::count(s.begin(), s.end(), '\n') >= 25;
+            },
+            5);
         return s;
     }
     bool shows(const std::string& text) const {
@@ -136,9 +135,7 @@ TEST(Xterm, AltKeysWithXtermsOwnSettings) {
     ASSERT_TRUE(x.shows("Menu selection:")) << x.screen();
     // At the menu bar: Alt-P prints, Alt-X asks.
     x.key("alt+p");
-    EXPECT_TRUE(wait_for([&] {
-        return slurp(x.dir / "out.prn").find("Menu selection:") != std::string::npos;
-    }));
+    EXPECT_TRUE(wait_for([&] { return slurp(x.dir / "out.prn").find("Menu selection:") != std::string::npos; }));
     x.key("alt+x");
     ASSERT_TRUE(x.shows("Do you want to terminate")) << x.screen();
     x.key("n");
