@@ -149,8 +149,7 @@ Outcome attempt(bool anon, const char* name, FILE*& handle, int (*title)(const c
     return out;
 }
 
-bool save(const char* name, FILE*& handle, int (*title)(const char*), const char* stem,
-          const char* line, int err) {
+bool save(const char* name, FILE*& handle, int (*title)(const char*), const char* stem, const char* line, int err) {
     con_poll_end();
     if (!name[0]) {
         disp_err("No file name given yet", err);
