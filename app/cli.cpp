@@ -261,7 +261,10 @@ int cmdreport(const Args& a) {
     return failed ? EXIT_FILE : 0;
 }
 
-const char* const periodname[3] = {"Present Year", "Year 2", "Year 3"};
+const char* periodname(int t) {
+    static const char* const name[3] = {"Present Year", "Year 2", "Year 3"};
+    return t >= 0 && t < 3 ? name[t] : "";
+}
 
 // A text the amount reading does not take whole: what it is read as.
 bool partread(const std::string& text, float* v) {
@@ -292,7 +295,7 @@ int cmdcheck(const Args& a) {
             for (int t = 0; t < r.periods; ++t)
                 if (partread(l.text[t], &v)) {
                     std::fprintf(o.f, "%s: %s row %d \"%s\", %s: \"%s\" is read as %s\n", f, screenname[l.screen],
-                                 l.row, l.label, periodname[t], l.text[t].c_str(), numtext(v).c_str());
+                                 l.row, l.label, periodname(t), l.text[t].c_str(), numtext(v).c_str());
                     ++found;
                 }
         }
@@ -307,13 +310,13 @@ int cmdcheck(const Args& a) {
             float as = totalas.v[t], le = totliabeq.v[t];
             if (as == le) {
                 std::fprintf(o.f, "%s: %s: balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = %s\n", f,
-                             periodname[t], numtext(as).c_str());
+                             periodname(t), numtext(as).c_str());
                 continue;
             }
             std::fprintf(o.f,
                          "%s: %s: not balanced, TOTAL ASSETS %s, TOTAL LIABILITIES AND EQUITY %s, "
                          "difference %s\n",
-                         f, periodname[t], numtext(as).c_str(), numtext(le).c_str(),
+                         f, periodname(t), numtext(as).c_str(), numtext(le).c_str(),
                          numtext(tofloat((long double)as - le)).c_str());
             ++found;
         }

@@ -262,13 +262,16 @@ void projchart(Page& p, const Report& r, const std::string& id) {
         "<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
     svgopen(p, id, W, H, "Five-year projection", projdesc(r));
     // Grid and the two value axes.
-    for (double v = a.lo; v <= a.hi + a.step / 2; v += a.step) {
+    for (int i = 0; a.lo + i * a.step <= a.hi + a.step / 2; ++i) {
+        double v = a.lo + i * a.step;
         p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
         p.printf("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4,
                  ticktext(v, a.step).c_str());
     }
-    for (double v = q.lo; v <= q.hi + q.step / 2; v += q.step)
+    for (int i = 0; q.lo + i * q.step <= q.hi + q.step / 2; ++i) {
+        double v = q.lo + i * q.step;
         p.printf("<text x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 4, ticktext(v, q.step).c_str());
+    }
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", L, L, T, B);
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", R, R, T, B);
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", L, R, ya(0), ya(0));

@@ -504,9 +504,10 @@ TEST(TerminalPty, TooSmallShowsANoticeAndDropsKeysUntilResized) {
         },
         o);
     ASSERT_TRUE(wait_reports(c, 1));
-    EXPECT_TRUE(wait_output(c, "this terminal is 60 x 20.")) << c.output;
+    // The notice's last line, so that all of it has come.
+    EXPECT_TRUE(wait_output(c, "Alt-X to end")) << c.output;
+    EXPECT_NE(c.output.find("this terminal is 60 x 20."), std::string::npos);
     EXPECT_NE(c.output.find("needs 80 x 25"), std::string::npos);
-    EXPECT_NE(c.output.find("Alt-X to end"), std::string::npos);
     EXPECT_EQ(c.output.find("Menu"), std::string::npos);
     // Typed behind the notice: dropped, with the bell, never delivered.
     c.output.clear();
