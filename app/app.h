@@ -2,6 +2,8 @@
 // screens, helpers and file routines that work on them.
 #pragma once
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 
 // ------------------------------------------------------------ data model
 
@@ -105,6 +107,10 @@ float tofloat(long double v);
 int repof(const char* text);
 // The 27 statement lines in the data file's order.
 extern LineItem* const fileorder[27];
+
+// The first of rels (paths relative to this program's directory, such as
+// "/korvanta-cli") that is an executable file, or "".
+std::string beside_self(std::initializer_list<const char*> rels);
 
 // For tests: every application variable back to its initial value.
 void app_reset();

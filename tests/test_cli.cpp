@@ -171,3 +171,22 @@ TEST(Cli, DirectoryForTheInteractiveProgram) {
     char* none[] = {prog, nullptr};
     EXPECT_EQ(cli(1, none), -1);
 }
+
+// The commands run in a program of their own beside the interactive one;
+// without it a command line says so and nothing else runs.
+TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
+    Scratch d;
+    fs::copy_file(KV_BINARY, "korvanta");
+    Ran r = shell("./korvanta list");
+    EXPECT_EQ(r.code, 127);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "korvanta: the commands' program korvanta-cli cannot be run: not installed beside korvanta\n");
+    // Installed: bin/korvanta finds libexec/korvanta/korvanta-cli.
+    fs::create_directories("p/bin");
+    fs::create_directories("p/libexec/korvanta");
+    fs::copy_file("korvanta", "p/bin/korvanta");
+    fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-cli", "p/libexec/korvanta/korvanta-cli");
+    r = shell("./p/bin/korvanta -V");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("korvanta ", 0), 0u) << r.out;
+}
