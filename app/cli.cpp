@@ -111,7 +111,8 @@ const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
     "option, command or format; 3 a file could not be read (the others are\n"
     "still reported); 4 the output could not be written; 5 DIR of -C cannot\n"
-    "be used. The interactive program: 0, or 200 to 204 (see the manual).\n";
+    "be used. The interactive program: 0, 1 end of input, 128+n ended by\n"
+    "signal n, 200 to 204 (see the manual).\n";
 
 const Command* findcmd(const char* name) {
     for (const Command& c : commands)
