@@ -194,3 +194,11 @@ std::string numtext(float v) {
     auto r = std::to_chars(b, b + sizeof b, v);
     return std::string(b, r.ptr);
 }
+
+int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {
+    if (s.begin(out) != 0) return -1;
+    int i = 0;
+    for (const Report& r : reps)
+        if (s.one(r, i++, out) != 0) return -1;
+    return s.end(out, i);
+}

@@ -97,6 +97,8 @@ struct RepStream {
     int (*end)(FILE* out, int count);
 };
 extern const RepStream textstream, csvstream, jsonstream;
+// Runs a stream over every report: begin, one per report, end.
+int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 
 // ------------------------------------------------------------ page and workbook
 

@@ -94,10 +94,4 @@ int csvend(FILE*, int) { return 0; }
 
 const RepStream csvstream = {csvbegin, csvone, csvend};
 
-int writecsv(const std::vector<Report>& reps, FILE* out) {
-    if (csvbegin(out) != 0) return -1;
-    int i = 0;
-    for (const Report& r : reps)
-        if (csvone(r, i++, out) != 0) return -1;
-    return 0;
-}
+int writecsv(const std::vector<Report>& reps, FILE* out) { return writestream(csvstream, reps, out); }

@@ -114,10 +114,4 @@ int jsonend(FILE* out, int count) { return std::fputs(count ? "\n]}\n" : "]}\n",
 
 const RepStream jsonstream = {jsonbegin, jsonone, jsonend};
 
-int writejson(const std::vector<Report>& reps, FILE* out) {
-    if (jsonbegin(out) != 0) return -1;
-    int i = 0;
-    for (const Report& r : reps)
-        if (jsonone(r, i++, out) != 0) return -1;
-    return jsonend(out, i);
-}
+int writejson(const std::vector<Report>& reps, FILE* out) { return writestream(jsonstream, reps, out); }

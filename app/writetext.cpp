@@ -113,9 +113,4 @@ int textend(FILE*, int) { return 0; }
 
 const RepStream textstream = {textbegin, textone, textend};
 
-int writetext(const std::vector<Report>& reps, FILE* out) {
-    int i = 0;
-    for (const Report& r : reps)
-        if (textone(r, i++, out) != 0) return -1;
-    return 0;
-}
+int writetext(const std::vector<Report>& reps, FILE* out) { return writestream(textstream, reps, out); }

@@ -12,9 +12,8 @@ namespace {
 // when the program waits for a key, as a user at a terminal would: a key
 // queued ahead would be taken and dropped by the kit's pauses (a check for
 // a waiting key that is not a read). Copies the screen at every hand-over.
-class Feeder : public ConBackend {
+class Feeder : public ConForward {
 public:
-    ConBackend* in = nullptr;
     const Script* keys = nullptr;
     size_t next = 0;
     std::vector<Screen>* shots = nullptr;
@@ -34,8 +33,6 @@ public:
             for (char b : (*keys)[next++].pc) vcon::key((uint8_t)b);
     }
 
-    void present() override { in->present(); }
-    bool kbhit() override { return in->kbhit(); }
     uint8_t getch() override {
         feed();
         return in->getch();
@@ -43,24 +40,6 @@ public:
     bool wait_key(uint32_t t) override {
         feed();
         return in->wait_key(t);
-    }
-    void sleep(uint32_t t) override { in->sleep(t); }
-    uint32_t ticks() override { return in->ticks(); }
-    void date(int* y, int* m, int* d) override { in->date(y, m, d); }
-    bool disk_free(uint64_t* a, uint64_t* t) override { return in->disk_free(a, t); }
-    int64_t free_memory() override { return in->free_memory(); }
-    void tone(int divisor) override { in->tone(divisor); }
-    bool prn_open() override { return in->prn_open(); }
-    bool prn_write(const uint8_t* d, size_t n) override { return in->prn_write(d, n); }
-    void prn_close() override { in->prn_close(); }
-    int get_break() override { return in->get_break(); }
-    void set_break(int on) override { in->set_break(on); }
-    int end_signal() override { return in->end_signal(); }
-    int video_mode() override { return in->video_mode(); }
-    void set_video_mode(int mode) override { in->set_video_mode(mode); }
-    [[noreturn]] void finish(int code) override {
-        in->finish(code);
-        __builtin_unreachable();
     }
 };
 
