@@ -99,6 +99,13 @@ double amount(const char* text);
 // The same, with *end set to where the reading stopped (text itself when
 // the text holds no number).
 double amountat(const char* text, const char** end);
+// Number helpers that need no maths library (the program loads none):
+// printf's exponent without its plus sign and leading zeros ("1e+05" ->
+// "1e5"), so that a digit more fits; the nearest whole number, ties to
+// even, as nearbyint gives it; 10 to the power k as pow gives it.
+void tightexp(char* s);
+double roundhalf(double v);
+double tenpow(int k);
 // Rounds an extended-precision sum once to single precision; a value beyond
 // the single-precision range becomes an infinity of its sign.
 float tofloat(long double v);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -133,6 +134,42 @@ double amountat(const char* text, const char** end) {
         v = (nonzero && e0 + ex >= 0) ? HUGE_VAL : 0.0;
     }
     return neg ? -v : v;
+}
+
+void tightexp(char* s) {
+    char* e = std::strchr(s, 'e');
+    if (!e) return;
+    char* src = e + 1;
+    char* dst = e + 1;
+    if (*src == '+') ++src;
+    else if (*src == '-') *dst++ = *src++;
+    while (*src == '0' && src[1]) ++src;
+    std::memmove(dst, src, std::strlen(src) + 1);
+}
+
+// From 2^52 on every double is whole; below it adding and taking away 2^52
+// rounds to the nearest, ties to even, as nearbyint does.
+double roundhalf(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return v;
+    return v < 0 ? -((-v + 0x1p52) - 0x1p52) : (v + 0x1p52) - 0x1p52;
+}
+
+// From 1e-45 to 1e38 as the C library's pow gives them: the nearest double,
+// but for 1e23, which pow rounds up; beyond, as the decimal reading gives
+// them.
+double tenpow(int k) {
+    static const double table[] = {1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34,
+                                   1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
+                                   1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+                                   1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,
+                                   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,
+                                   1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+                                   1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38};
+    if (k == 23) return 0x1.52d02c7e14af7p+76;
+    if (k >= -45 && k <= 38) return table[k + 45];
+    char t[16];
+    std::snprintf(t, sizeof t, "1e%d", k);
+    return amount(t);
 }
 
 float tofloat(long double v) {

@@ -39,33 +39,6 @@ int putplace(int y, int x, const char* text) {
     return tput(y, x, place);
 }
 
-// printf's exponent without its plus sign and leading zeros ("1e+05" ->
-// "1e5"), so that a digit more fits.
-void tightexp(char* s) {
-    char* e = std::strchr(s, 'e');
-    if (!e) return;
-    char* src = e + 1;
-    char* dst = e + 1;
-    if (*src == '+') ++src;
-    else if (*src == '-') *dst++ = *src++;
-    while (*src == '0' && src[1]) ++src;
-    std::memmove(dst, src, std::strlen(src) + 1);
-}
-
-// The nearest whole number, ties to even, as nearbyint gives it, and a
-// power of ten as the decimal reading gives it: neither needs the maths
-// library, which the program does not load.
-double rounded(double v) {
-    if (!(std::fabs(v) < 0x1p52)) return v;
-    return v < 0 ? -((-v + 0x1p52) - 0x1p52) : (v + 0x1p52) - 0x1p52;
-}
-
-double tenpower(int k) {
-    char t[16];
-    std::snprintf(t, sizeof t, "1e%d", k);
-    return amount(t);
-}
-
 // The text of at most `width` characters whose number comes nearest to v,
 // the shortest of equals; empty when none is near (an infinity).
 void nearest(char* out, size_t room, double v, int width) {
@@ -88,7 +61,7 @@ void nearest(char* out, size_t room, double v, int width) {
     }
     // A whole mantissa ("123457e3") holds a digit more than a decimal one.
     for (int k = -330; k <= 310 && err > 0 && std::isfinite(v); ++k) {
-        double m = rounded(v / tenpower(k));
+        double m = roundhalf(v / tenpow(k));
         if (m == 0 || std::fabs(m) >= 1e17) continue;
         std::snprintf(b, sizeof b, "%.0fe%d", m, k);
         consider(b);
