@@ -1,14 +1,22 @@
 // The commands of the real binary: report, check and list in a scratch
 // directory, their formats, their exit codes and their output files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "app/report.h"
+#include "pane.h"
 #include "support.h"
 
 namespace {
@@ -27,6 +35,56 @@ struct Data : Scratch {
         spit("ONE 61", fixture("default1.61"));
     }
 };
+
+// The records of an RFC 4180 text; false when it is not one: a quote inside
+// an unquoted field, a quoted field not closed, or a record not ended by
+// CR LF.
+bool rfc4180(const std::string& s, std::vector<std::vector<std::string>>& recs) {
+    recs.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        std::vector<std::string> rec;
+        for (;;) {
+            std::string f;
+            if (s[i] == '"') {
+                for (++i;; ++i) {
+                    if (i >= s.size()) return false;
+                    if (s[i] != '"') f += s[i];
+                    else if (s.compare(i, 2, "\"\"") == 0) f += s[i++];
+                    else break;
+                }
+                ++i;
+            } else {
+                for (; i < s.size() && s[i] != ',' && s[i] != '\r' && s[i] != '\n'; ++i) {
+                    if (s[i] == '"') return false;
+                    f += s[i];
+                }
+            }
+            rec.push_back(f);
+            if (i < s.size() && s[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (s.compare(i, 2, "\r\n") != 0) return false;
+            i += 2;
+            break;
+        }
+        recs.push_back(rec);
+    }
+    return true;
+}
+
+// A CSV number reads back as exactly the value the program computed.
+::testing::AssertionResult readsback(const std::string& text, float v) {
+    if (std::isnan(v)) {
+        if (text == "nan") return ::testing::AssertionSuccess();
+    } else {
+        char* end = nullptr;
+        float got = std::strtof(text.c_str(), &end);
+        if (!text.empty() && *end == 0 && std::memcmp(&got, &v, sizeof v) == 0) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << text << "\" for " << numtext(v);
+}
 
 }  // namespace
 
@@ -189,4 +247,282 @@ TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
     r = shell("./p/bin/korvanta -V");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("korvanta ", 0), 0u) << r.out;
+}
+
+// The page and the workbook through the program: whole, as their formats
+// begin and end, replacing the old file by a rename, and leaving it alone
+// when the run reports nothing or cannot write.
+TEST(Cli, PageAndWorkbookReplaceTheirFileWholeOrNotAtAll) {
+    struct Case {
+        const char* format;
+        std::string head;
+        std::string tail;  // near the end: the last line, or the zip's directory end
+    };
+    const Case cases[] = {
+        {"html", "<!DOCTYPE html", "</html>\n"},
+        {"xlsx", std::string("PK\x03\x04", 4), std::string("PK\x05\x06", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Data d;
+        std::vector<std::string> before = d.files();
+        std::string out = std::string("out.") + c.format, f = std::string(" -f ") + c.format;
+        auto whole = [&](const std::string& s) {
+            return s.rfind(c.head, 0) == 0 && s.size() > 64 && s.find(c.tail, s.size() - 64) != std::string::npos;
+        };
+
+        Ran ok = korvanta("report trio" + f + " -o " + out);
+        EXPECT_EQ(ok.code, 0) << ok.err;
+        EXPECT_EQ(ok.out + ok.err, "");
+        std::string first = slurp(out);
+        EXPECT_TRUE(whole(first));
+        if (c.format == std::string("xlsx")) {
+            EXPECT_NE(first.find("xl/workbook.xml"), std::string::npos);
+        }
+
+        // A second name of the old file keeps the old bytes: the new file
+        // came in by a rename, not by writing over the old one.
+        ASSERT_EQ(link(out.c_str(), "old"), 0);
+        Ran again = korvanta("report nof one" + f + " -o " + out);
+        EXPECT_EQ(again.code, EXIT_FILE);
+        EXPECT_EQ(again.err, "korvanta: NOF 61: No such file or directory\n");
+        std::string second = slurp(out);
+        EXPECT_TRUE(whole(second));
+        EXPECT_NE(second, first);
+        EXPECT_EQ(slurp("old"), first);
+
+        EXPECT_EQ(korvanta("report nof" + f + " -o " + out).code, EXIT_FILE);
+        EXPECT_EQ(slurp(out), second);
+        EXPECT_EQ(korvanta("report trio" + f + " -o nodir/" + out).code, EXIT_OUTPUT);
+        if (geteuid() != 0) {
+            mkdir("ro", 0755);
+            spit("ro/" + out, "old");
+            chmod("ro", 0555);
+            EXPECT_EQ(korvanta("report trio" + f + " -o ro/" + out).code, EXIT_OUTPUT);
+            chmod("ro", 0755);
+            EXPECT_EQ(slurp("ro/" + out), "old");
+            EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 1);
+        }
+        std::error_code ec;
+        fs::remove_all("ro", ec);
+
+        before.push_back("old");
+        before.push_back(out);
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(d.files(), before);  // no temporary file left
+    }
+    Data d;
+    Ran no = korvanta("report trio -f xlsx");
+    EXPECT_EQ(no.code, EXIT_USAGE);
+    EXPECT_EQ(no.out, "");
+    EXPECT_EQ(no.err.rfind("korvanta: ", 0), 0u);
+    EXPECT_NE(no.err.find("needs -o"), std::string::npos) << no.err;
+    EXPECT_EQ(no.err.find('\n'), no.err.size() - 1) << no.err;
+}
+
+// Read back by an RFC 4180 reader, every row of the CSV report holds what the
+// program computed: the file and labels quoted where they need it, each
+// value to the last bit of single precision, the cells beyond the periods
+// empty, and inf, -inf or nan where a figure is no number.
+TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
+    Scratch d;
+    // Two months, the lines in the file's order: in the first an infinite
+    // Cash and Other Non-Current Assets and non-whole figures, in the second
+    // 1 to 27; the rates last.
+    std::string line = "2|M|1e39|0.1|1234.5678|0.25|7|0|0|100.5|0|-1e39|3|0|0|0|0|0|50|0|900|300|" + zeros(7);
+    for (int k = 1; k <= 27; ++k) line += std::to_string(k) + "|";
+    mkdir("a \"b\", c", 0755);
+    const std::string path = "a \"b\", c/CSV 61";
+    spit(path, "CSV FILE \r\n" + line + "7.25|9.5|\r\n");
+
+    Ran r = korvanta("report " + shell_word(path) + " -f csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string q = "\"a \"\"b\"\", c/CSV 61\"";
+    for (const std::string& want : {
+             q + ",ASSETS,Cash,inf,1,,,\r\n",
+             q + ",ASSETS,Accounts Receivable,1234.5677,3,,,\r\n",
+             q + ",ASSETS,Net Accounts Receivable,1234.3177,-1,,,\r\n",
+             q + ",ASSETS,\"Property, Plant, and Equipment\",100.5,8,,,\r\n",
+             q + ",ASSETS,Other Non-Current Assets,-inf,10,,,\r\n",
+             q + ",ASSETS,TOTAL ASSETS,nan,29,,,\r\n",
+             q + ",INCOME STATEMENT,Short-Term Interest Rate,7.25,,,,\r\n",
+         })
+        EXPECT_NE(r.out.find(want), std::string::npos) << want;
+
+    std::vector<std::vector<std::string>> recs;
+    ASSERT_TRUE(rfc4180(r.out, recs)) << r.out;
+    Report rep;
+    std::string why;
+    ASSERT_TRUE(buildreport(path.c_str(), nullptr, rep, why)) << why;
+    // The rows in order: the three statements, the two rates, the ratios
+    // and the projection's lines.
+    struct Row {
+        std::string section, label;
+        const float* v;
+        int n;
+    };
+    std::vector<Row> want;
+    for (int s = 0; s < 3; ++s)
+        for (const RepLine& l : rep.lines)
+            if (l.screen == s) want.push_back({screenname[s], l.label, l.value, rep.periods});
+    want.push_back({screenname[2], "Short-Term Interest Rate", &rep.sintv, 1});
+    want.push_back({screenname[2], "Long-Term Interest Rate", &rep.lintv, 1});
+    for (const RepRatio& k : rep.ratios) want.push_back({"RATIOS", k.label, k.value, rep.periods});
+    for (const RepGrowLine& g : rep.growlines)
+        if (g.row >= 0)
+            want.push_back({g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, rep.grow[g.row], 5});
+
+    ASSERT_EQ(recs.size(), want.size() + 1);
+    EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "label", "1", "2", "3", "4", "5"}));
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::vector<std::string>& f = recs[i + 1];
+        const Row& w = want[i];
+        SCOPED_TRACE(w.section + " " + w.label);
+        ASSERT_EQ(f.size(), 8u);
+        EXPECT_EQ(f[0], path);
+        EXPECT_EQ(f[1], w.section);
+        EXPECT_EQ(f[2], trim(w.label));
+        for (int k = 0; k < 5; ++k) {
+            if (k < w.n) {
+                EXPECT_TRUE(readsback(f[3 + k], w.v[k])) << "column " << k + 1;
+            } else {
+                EXPECT_EQ(f[3 + k], "") << "column " << k + 1;
+            }
+        }
+    }
+}
+
+// One run's text report is each file's report alone, a form feed on a line
+// of its own between two; a file that cannot be read leaves no empty part.
+// Each report opens with the file, its periods, their kind and the factor
+// the ratios are annualised by.
+TEST(Cli, TextReportHeadsEachFileAndPartsThemByAFormFeed) {
+    Data d;
+    spit("MON 61", "MON FILE \r\n2|m|" + zeros(56) + "\r\n");
+    const struct {
+        const char* name;
+        const char* head;
+    } files[] = {
+        {"one", "ONE 61: 1 period, annual figures (annualised by 1)"},
+        {"trio", "TRIO61: 3 periods, quarterly figures (annualised by 4)"},
+        {"mon", "MON 61: 2 periods, monthly figures (annualised by 12)"},
+    };
+    std::string joined;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        Ran alone = korvanta(std::string("report ") + f.name);
+        ASSERT_EQ(alone.code, 0) << alone.err;
+        EXPECT_EQ(alone.out.rfind(std::string(f.head) + "\n\nASSETS\n", 0), 0u) << alone.out.substr(0, 80);
+        EXPECT_EQ(alone.out.find('\f'), std::string::npos);
+        EXPECT_EQ(alone.out.back(), '\n');
+        joined += (joined.empty() ? "" : "\f\n") + alone.out;
+    }
+    Ran r = korvanta("report nof one trio nof mon");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.out, joined);
+}
+
+// list DIR: the data files of DIR only, each with its size in bytes and the
+// minute it was last changed, or why a file with a data file's name cannot
+// be read.
+TEST(Cli, ListOfADirectoryShowsSizeDateAndWhyAFileCannotBeRead) {
+    Data d;  // files of the current directory, which must not show
+    mkdir("books", 0755);
+    spit("books/TRIO61", fixture("trio3.61"));
+    spit("books/GRO 62", fixture("gro.62"));
+    spit("books/BADG62", "GROWTH FILE WITHOUT DATA\r\n");
+    mkdir("books/DIRG62", 0755);
+    mkfifo("books/FIFO62", 0644);
+    spit("books/lower62", "x");
+    const struct {
+        const char* file;
+        const char* line;  // the name, kind and what columns, blanks at the end dropped
+    } want[] = {
+        {"BADG62", "BADG  growth      not a data file (no data line)"},
+        {"DIRG62", "DIRG  growth      Is a directory"},
+        {"FIFO62", "FIFO  growth      not a regular file"},
+        {"GRO 62", "GRO   growth"},
+        {"TRIO61", "TRIO  statements  3 periods, quarterly"},
+    };
+    // A minute of its own for each file, set in local time.
+    int minute = 10;
+    for (const auto& w : want) {
+        std::tm tm{};
+        tm.tm_year = 2024 - 1900, tm.tm_mon = 1, tm.tm_mday = 29, tm.tm_hour = 13, tm.tm_min = minute++;
+        tm.tm_isdst = -1;
+        timespec t[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (std::string("books/") + w.file).c_str(), t, 0), 0) << w.file;
+    }
+
+    Ran r = korvanta("list books");
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string l;
+    minute = 10;
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.file);
+        ASSERT_TRUE(std::getline(lines, l));
+        ASSERT_GE(l.size(), 60u) << l;
+        std::string left = l.substr(0, 48);
+        EXPECT_EQ(left.erase(left.find_last_not_of(' ') + 1), w.line);
+        struct stat sb;
+        ASSERT_EQ(stat((std::string("books/") + w.file).c_str(), &sb), 0);
+        EXPECT_EQ(l.substr(48), "  " + std::string(8 - std::to_string(sb.st_size).size(), ' ') +
+                                    std::to_string(sb.st_size) + "  2024-02-29 13:" + std::to_string(minute++));
+    }
+    EXPECT_FALSE(std::getline(lines, l)) << l;
+    EXPECT_EQ(korvanta("list books nodir").code, EXIT_USAGE);
+    Ran none = korvanta("list nodir");
+    EXPECT_EQ(none.code, EXIT_FILE);
+    EXPECT_EQ(none.err, "korvanta: nodir: No such file or directory\n");
+}
+
+// -C DIR with no command: the screens run in DIR, whether given to
+// korvanta or to the commands' program, so a file saved there lands in DIR
+// and not where the program was started.
+TEST(Cli, TheScreensRunInTheDirectoryOfC) {
+    Scratch s;
+    Ran none = korvanta("-C nodir");
+    EXPECT_EQ(none.code, EXIT_DIR);
+    EXPECT_EQ(none.err, "korvanta: nodir: No such file or directory\n");
+
+    SKIP_WITHOUT_TMUX();
+    // The pane passes no arguments; a shell between passes them and keeps
+    // the program its child.
+    for (const char* prog : {"\"$0\"", "\"$0\"-cli"}) {
+        SCOPED_TRACE(prog);
+        tmuxpane::Pane p;
+        fs::create_directory(p.dir / "firm");
+        ASSERT_TRUE(p.start("xterm-256color", {}, {"sh", "-c", std::string(prog) + " -C firm; exit $?"}));
+        auto enter = [&](int times) { p.keys(std::vector<std::string>(times, "Enter")); };
+        ASSERT_TRUE(tmuxpane::to_menu(p)) << p.screen();
+        p.type("f");
+        enter(1);
+        ASSERT_TRUE(p.shows("Recall Data from a (F)ile or (I)nput Data")) << p.screen();
+        p.type("i1a");
+        ASSERT_TRUE(p.shows("ASSETS")) << p.screen();
+        p.type("42");  // Cash
+        enter(10);
+        ASSERT_TRUE(p.shows("Any changes (Y/N)?")) << p.screen();
+        p.type("n");
+        ASSERT_TRUE(p.shows("LIABILITIES")) << p.screen();
+        enter(9);
+        ASSERT_TRUE(p.shows("Any changes (Y/N)?")) << p.screen();
+        p.type("n");
+        ASSERT_TRUE(p.shows("Short-Term Interest Rate")) << p.screen();
+        enter(10);
+        ASSERT_TRUE(p.shows("Any changes (Y/N)?")) << p.screen();
+        p.type("n");
+        ASSERT_TRUE(p.shows("Save to (C)urrent or (N)ew File or (D)isregard")) << p.screen();
+        p.type("n");
+        ASSERT_TRUE(p.shows("File Name")) << p.screen();
+        p.type("cd");
+        enter(1);
+        ASSERT_TRUE(p.shows("Press any key to continue")) << p.screen();
+        p.type(" ");
+        ASSERT_TRUE(p.shows("Financials")) << p.screen();
+        EXPECT_TRUE(p.quits());
+        EXPECT_EQ(slurp(p.dir / "firm" / "CD  61").rfind("CD   FILE \r\n1|A|42      |", 0), 0u);
+        EXPECT_FALSE(fs::exists(p.dir / "CD  61"));
+    }
 }
