@@ -73,18 +73,18 @@ const Command commands[] = {
 };
 
 // A writer streams one report at a time; a format without a stream (a
-// document that must see every report first) gets them all at once.
+// document that must see every report first) gets them all at once. A
+// binary format is never written to standard output, which may be a terminal.
 struct Format {
     const char* name;
     const RepStream* stream;
-    int (*tofile)(const std::vector<Report>&, FILE*);
-    int (*topath)(const std::vector<Report>&, const char* path);
+    int (*whole)(const std::vector<Report>&, FILE*);
+    bool binary;
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, nullptr}, {"csv", &csvstream, nullptr, nullptr},
-    {"json", &jsonstream, nullptr, nullptr}, {"html", nullptr, writehtml, nullptr},
-    {"xlsx", nullptr, nullptr, writexlsx},
+    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
+    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
 };
 
 const char ABOUT[] =
@@ -131,8 +131,7 @@ void usage(FILE* f) {
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
     std::fprintf(f, "\nFormats of report:");
-    for (const Format& m : formats)
-        if (m.stream || m.tofile || m.topath) std::fprintf(f, " %s", m.name);
+    for (const Format& m : formats) std::fprintf(f, " %s", m.name);
     std::fprintf(f, "\n\n%s\n%s", EXITS, KEYS);
 }
 
@@ -224,13 +223,13 @@ int outclose(Output& o, bool keep) {
 int cmdreport(const Args& a) {
     const Format* fmt = nullptr;
     for (const Format& m : formats)
-        if (std::strcmp(m.name, a.format) == 0 && (m.stream || m.tofile || m.topath)) fmt = &m;
+        if (std::strcmp(m.name, a.format) == 0) fmt = &m;
     if (!fmt) return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
     if (a.names.empty()) return wrong("report: no NAME given");
     Output o;
     int code = outopen(a.output, o);
     if (code) return code;
-    if (fmt->topath && !a.output) {
+    if (fmt->binary && !a.output) {
         outclose(o, false);
         return wrong(std::string("format ") + fmt->name + " needs -o FILE");
     }
@@ -250,8 +249,7 @@ int cmdreport(const Args& a) {
         ++done;
     }
     if (fmt->stream) bad |= fmt->stream->end(o.f, done);
-    else if (fmt->tofile) bad |= fmt->tofile(all, o.f);
-    else if (done) bad |= fmt->topath(all, o.tmp.c_str());
+    else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
@@ -260,11 +258,6 @@ int cmdreport(const Args& a) {
     }
     if (code) return code;
     return failed ? EXIT_FILE : 0;
-}
-
-const char* periodname(int t) {
-    static const char* const name[3] = {"Present Year", "Year 2", "Year 3"};
-    return t >= 0 && t < 3 ? name[t] : "";
 }
 
 // A text the amount reading does not take whole: what it is read as.
@@ -296,7 +289,7 @@ int cmdcheck(const Args& a) {
             for (int t = 0; t < r.periods; ++t)
                 if (partread(l.text[t], &v)) {
                     std::fprintf(o.f, "%s: %s row %d \"%s\", %s: \"%s\" is read as %s\n", f, screenname[l.screen],
-                                 l.row, l.label, periodname(t), l.text[t].c_str(), numtext(v).c_str());
+                                 l.row, l.label, periodname[t], l.text[t].c_str(), numtext(v).c_str());
                     ++found;
                 }
         }
@@ -311,13 +304,13 @@ int cmdcheck(const Args& a) {
             float as = totalas.v[t], le = totliabeq.v[t];
             if (as == le) {
                 std::fprintf(o.f, "%s: %s: balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = %s\n", f,
-                             periodname(t), numtext(as).c_str());
+                             periodname[t], numtext(as).c_str());
                 continue;
             }
             std::fprintf(o.f,
                          "%s: %s: not balanced, TOTAL ASSETS %s, TOTAL LIABILITIES AND EQUITY %s, "
                          "difference %s\n",
-                         f, periodname(t), numtext(as).c_str(), numtext(le).c_str(),
+                         f, periodname[t], numtext(as).c_str(), numtext(le).c_str(),
                          numtext(tofloat((long double)as - le)).c_str());
             ++found;
         }
@@ -357,11 +350,7 @@ int cmdlist(const Args& a) {
             what = why.substr(why.find(": ") + 2);
         } else if (!growth) {
             int p = repof(re);
-            char k = report[0] >= 'a' && report[0] <= 'z' ? (char)(report[0] - 'a' + 'A') : report[0];
-            what = std::to_string(p) + (p == 1 ? " period, " : " periods, ") +
-                   (k == 'M'   ? "monthly"
-                    : k == 'Q' ? "quarterly"
-                               : "annual");
+            what = std::to_string(p) + (p == 1 ? " period, " : " periods, ") + kindname(report[0]);
         }
         struct stat sb;
         char when[32] = "";

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* const PERIODS[3] = {"Present Year", "Year 2", "Year 3"};
 const char* const SCREENS[3] = {"Assets", "Liabilities and equity", "Income statement"};
 const char* const GSCREENS[2] = {"Capitalization", "Profitability"};
 
@@ -89,8 +88,6 @@ std::string trimlead(const std::string& s) {
     return i == std::string::npos ? "" : s.substr(i);
 }
 
-const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
-
 // A cell with its figure; negative figures get a class of their own.
 std::string numcell(const std::string& text) {
     bool neg = !text.empty() && text[0] == '-';
@@ -110,7 +107,7 @@ void headrow(Page& p, const char* first, int n, const char* const* names) {
 void statements(Page& p, const Report& r) {
     for (int s = 0; s < 3; ++s) {
         p.printf("<table class=\"statement\"><caption>%s</caption>\n", SCREENS[s]);
-        headrow(p, "Line", r.periods, PERIODS);
+        headrow(p, "Line", r.periods, periodname);
         p.put("<tbody>\n");
         for (const RepLine& l : r.lines) {
             if (l.screen != s) continue;
@@ -135,7 +132,7 @@ void statements(Page& p, const Report& r) {
 
 void ratios(Page& p, const Report& r) {
     p.put("<table class=\"ratios\"><caption>Ratios</caption>\n");
-    headrow(p, "Ratio", r.periods, PERIODS);
+    headrow(p, "Ratio", r.periods, periodname);
     p.put("<tbody>\n");
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
@@ -347,12 +344,12 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     for (int k = first; k < last; ++k) {
         desc += std::string(" ") + r.ratios[k].label + ":";
         for (int t = 0; t < r.periods; ++t)
-            desc += std::string(" ") + PERIODS[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
+            desc += std::string(" ") + periodname[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
                     (t + 1 < r.periods ? "," : ".");
     }
     p.put("<figure><figcaption>" + esc(group) + " per period</figcaption>\n");
     svgopen(p, id, W, H, group + " per period", desc);
-    legend(p, X0, 18, r.periods, PERIODS, FILLS);
+    legend(p, X0, 18, r.periods, periodname, FILLS);
     for (int k = first; k < last; ++k) {
         const RepRatio& q = r.ratios[k];
         int y = T + band * (k - first);
@@ -376,7 +373,7 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
                 p.printf("<rect class=\"mark\"%s x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"%s\">",
                          markattr(id + "-" + std::to_string(k), "x", v).c_str(), std::min(a, b), by, std::fabs(b - a),
                          BAR - 2, FILLS[t]);
-                p.put("<title>" + esc(q.label) + ", " + PERIODS[t] + ": " + esc(txt) + "</title></rect>");
+                p.put("<title>" + esc(q.label) + ", " + periodname[t] + ": " + esc(txt) + "</title></rect>");
             }
             double tx = std::isfinite(v) ? x(v) + (v < 0 ? -4 : 4) : x(0) + 4;
             p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text>\n", tx, by + BAR - 3,
@@ -407,7 +404,7 @@ void onereport(Page& p, const Report& r, int n) {
     p.put("<section class=\"report\" id=\"" + id + "\">\n<h1>" + esc(r.name) + "</h1>\n<dl class=\"meta\">");
     p.put("<dt>Data file</dt><dd>" + esc(r.path) + "</dd>");
     p.printf("<dt>Periods</dt><dd>%d (", r.periods);
-    for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", PERIODS[t]);
+    for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", periodname[t]);
     p.printf(")</dd><dt>Kind of period</dt><dd>%s (ratios annualised by %d)</dd>", kindname(r.kind), r.mult);
     p.put("<dt>Growth inputs</dt><dd>" + esc(r.growsrc == "statements" ? "from the statements" : r.growsrc) + "</dd>");
     p.put("<dt>Date of the run</dt><dd>" + rundate() + "</dd></dl>\n");

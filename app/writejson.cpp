@@ -36,8 +36,6 @@ json shown(const float* v, int n, F form) {
     return a;
 }
 
-const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
-
 json filejson(const Report& r) {
     json f;
     f["name"] = r.name;

@@ -51,6 +51,15 @@ Report views(const char* sales = nullptr) {
     return built("VIEX61");
 }
 
+// Writes the reports to the file path with one of the writers: the
+// writer's result, -1 when the file cannot be made or closed.
+int writeto(const char* path, int (*writer)(const std::vector<Report>&, FILE*), const std::vector<Report>& reps) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return -1;
+    int rc = writer(reps, f);
+    return std::fclose(f) == 0 ? rc : -1;
+}
+
 // Runs a command line under a time limit; its exit status.
 int timed(const std::string& cmd, int seconds) {
     return shell("timeout -k 5 " + std::to_string(seconds) + " " + cmd).code;
@@ -261,7 +270,7 @@ TEST(Workbook, EveryTotalRatioAndProjectionIsAFormulaThatAgreesWithTheProgram) {
     copy_fixture("views3.61", "VIEW61");
     copy_fixture("gro.62", "GRO 62");
     std::vector<Report> reps{views(), built("VIEW61", "GRO 62")};
-    ASSERT_EQ(writexlsx(reps, "out.xlsx"), 0);
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     std::vector<Want> want;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
@@ -279,7 +288,7 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     Report before = views();
     Report after = views("40000");
     ASSERT_NE(figtext(after.grow[1][4], true), figtext(before.grow[1][4], true));
-    ASSERT_EQ(writexlsx({before}, "out.xlsx"), 0);
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, {before}), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
     for (int k = 0; k < 3; ++k) parts[kinds[k]] = stored("out.xlsx", k + 1);
@@ -414,10 +423,7 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
     copy_fixture("views3.61", "VIEW61");
     copy_fixture("default1.61", "NAME61");
     std::vector<Report> reps{views(), built("NAME61")};
-    FILE* f = std::fopen("report.html", "w");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(writehtml(reps, f), 0);
-    std::fclose(f);
+    ASSERT_EQ(writeto("report.html", writehtml, reps), 0);
     std::string page = slurp("report.html");
     // Self-contained: no script and no reference to anything outside it.
     for (const char* bad : {"<script", "src=", "href=", "url(", "@import", "http:", "https:"})
@@ -493,10 +499,7 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
 TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
-    FILE* f = std::fopen("report.html", "w");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(writehtml({views()}, f), 0);
-    std::fclose(f);
+    ASSERT_EQ(writeto("report.html", writehtml, {views()}), 0);
     // Beside the test programs, where they stay after the run.
     fs::path out = fs::path(KV_BINARY).parent_path() / "test-output";
     fs::create_directories(out);
