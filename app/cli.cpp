@@ -51,9 +51,9 @@ struct Opt {
 
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
-    {"growth", 'g', "GNAME", OPT_GROWTH, "report: take the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text (the default), csv, json, html or xlsx (needs -o)"},
-    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole, never half-written)"},
+    {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text (the default), csv, json, html or xlsx"},
+    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (a file is replaced whole)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -105,14 +105,26 @@ const char KEYS[] =
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
     "to a data file. Alt-P appends to the file named by KORVANTA_PRINTER\n"
-    "(default korvanta.prn). The commands never write a data file.\n";
+    "(default korvanta.prn). The commands never write a data file.\n"
+    "\n"
+    "-o FILE replaces a file only once the whole output is written; a device\n"
+    "or a pipe is written to as it is. xlsx, being binary, needs -o.\n";
+
+const char EXAMPLES[] =
+    "Examples:\n"
+    "  korvanta report acme                     the report as the screens show it\n"
+    "  korvanta report acme beta -f csv -o all.csv\n"
+    "  korvanta report acme -g plan -f xlsx -o acme.xlsx\n"
+    "  korvanta -C clients/acme check acme      exit 1 when something is found\n";
 
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
     "option, command or format; 3 a file could not be read (the others are\n"
     "still reported); 4 the output could not be written; 5 DIR of -C cannot\n"
-    "be used. The interactive program: 0, 1 end of input, 128+n ended by\n"
-    "signal n, 200 to 204 (see the manual).\n";
+    "be used; 127 the commands' program korvanta-cli is missing. The\n"
+    "interactive program: 0 normal end; 1 end of input; 128+n ended by\n"
+    "signal n; 200 internal error; 202 no usable terminal; 203 too little\n"
+    "memory at start; 204 an allocation failed.\n";
 
 const Command* findcmd(const char* name) {
     for (const Command& c : commands)
@@ -132,7 +144,7 @@ void usage(FILE* f) {
     }
     std::fprintf(f, "\nFormats of report:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
-    std::fprintf(f, "\n\n%s\n%s", EXITS, KEYS);
+    std::fprintf(f, "\n\n%s\n%s\n%s", EXAMPLES, EXITS, KEYS);
 }
 
 // One line for a wrong command line; the whole usage is one option away.

@@ -310,6 +310,23 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     agree(wanted(after, ""), recompute("changed.xlsx"), parts, false);
 }
 
+TEST(Workbook, GoesWholeThroughAPipe) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    std::vector<Report> reps{views()};
+    ASSERT_EQ(writeto("file.xlsx", writexlsx, reps), 0);
+    FILE* pipe = popen("cat > piped.xlsx", "w");
+    ASSERT_TRUE(pipe);
+    EXPECT_EQ(writexlsx(reps, pipe), 0);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(timed("unzip -tq piped.xlsx >/dev/null", 30), 0) << "not a whole workbook";
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        std::string part = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+        ASSERT_EQ(timed("unzip -p file.xlsx " + part + " > a.xml && unzip -p piped.xlsx " + part + " > b.xml", 30), 0);
+        EXPECT_EQ(slurp("b.xml"), slurp("a.xml")) << part;
+    }
+}
+
 // ------------------------------------------------------------ page
 
 // Runs headless Chromium on a page with the given options; its standard
