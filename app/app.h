@@ -289,3 +289,5 @@ struct GLine {
 };
 extern const GLine grline[2][19];
 extern const char* const gheading[2];
+// The growth report screens' names, the first word of their headings.
+extern const char* const gscreenname[2];

@@ -444,6 +444,8 @@ const GLine grline[2][19] = {
      {GR_GROWTH_RATE, '%'}},
 };
 
+const char* const gscreenname[2] = {"CAPITALIZATION", "PROFITABILITY"};
+
 const char* const gheading[2] = {
     "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5",
     "PROFITABILITY              Year1     Year2     Year3     Year4     Year5",

@@ -71,7 +71,6 @@ const ProjStep PROJECTION[] = {
     {GR_GROWTH_RATE, 0, "(1-{g18})*{g21}"},
 };
 
-const char* const GSCREENS[2] = {"CAPITALIZATION", "PROFITABILITY"};
 // The one projection row that no report screen shows.
 const char* const PBTLABEL = "Profit before Taxes";
 
@@ -297,7 +296,7 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
         if (g.screen != screen) {
             if (screen >= 0) ++row;
             screen = g.screen;
-            put(GSCREENS[screen ? 1 : 0], -1, true);
+            put(gscreenname[screen ? 1 : 0], -1, true);
         }
         if (g.row < 0 && !g.label[0]) continue;
         put(g.label, g.row, g.row < 0);
