@@ -191,6 +191,21 @@ void fillfld(char* out, float v);
 // ------------------------------------------------------------ computations
 // One set of computations and tables for the screens and the reports.
 
+// The set-up's kind of period. The program treats a letter other than M or
+// Q (either case) as annual: kindof gives 'A', 'M' or 'Q' for any letter;
+// kindfactor the annualising factor (M 12, Q 4, else 1); kindname
+// "monthly", "quarterly" or "annual".
+char kindof(char letter);
+int kindfactor(char kind);
+const char* kindname(char kind);
+// Takes the set-up as the assets screen does: report's letter upper-cased
+// in place, mult from it and rep from re.
+void takesetup();
+// The periods' column headings of the statement and ratio screens, and the
+// screen column each starts at.
+extern const char* const periodname[3];
+extern const int periodcol[3];
+
 // A term of a total: a statement line (ref 0..26, the data file's order) or
 // an earlier total (ref TOTREF + index in tottab), added (sign 1) or
 // subtracted (sign -1).
@@ -274,3 +289,5 @@ struct GLine {
 };
 extern const GLine grline[2][19];
 extern const char* const gheading[2];
+// The growth report screens' names, the first word of their headings.
+extern const char* const gscreenname[2];

@@ -5,9 +5,8 @@
 int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
 
 void headings() {
-    tput(1, 43, "Present Year");
-    if (rep > 1) tput(1, 59, "Year 2");
-    if (rep > 2) tput(1, 70, "Year 3");
+    for (int t = 0; t < 3; ++t)
+        if (t == 0 || rep > t) tput(1, periodcol[t], periodname[t]);
 }
 
 void savedlg(char* answer, char* name, int (*naming)(), int (*save)()) {

@@ -51,9 +51,9 @@ struct Opt {
 
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
-    {"growth", 'g', "GNAME", OPT_GROWTH, "report: take the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text (the default), csv, json, html or xlsx (needs -o)"},
-    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole, never half-written)"},
+    {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text (the default), csv, json, html or xlsx"},
+    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (a file is replaced whole)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -73,18 +73,18 @@ const Command commands[] = {
 };
 
 // A writer streams one report at a time; a format without a stream (a
-// document that must see every report first) gets them all at once.
+// document that must see every report first) gets them all at once. A
+// binary format is never written to standard output, which may be a terminal.
 struct Format {
     const char* name;
     const RepStream* stream;
-    int (*tofile)(const std::vector<Report>&, FILE*);
-    int (*topath)(const std::vector<Report>&, const char* path);
+    int (*whole)(const std::vector<Report>&, FILE*);
+    bool binary;
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, nullptr}, {"csv", &csvstream, nullptr, nullptr},
-    {"json", &jsonstream, nullptr, nullptr}, {"html", nullptr, writehtml, nullptr},
-    {"xlsx", nullptr, nullptr, writexlsx},
+    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
+    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
 };
 
 const char ABOUT[] =
@@ -105,14 +105,26 @@ const char KEYS[] =
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
     "to a data file. Alt-P appends to the file named by KORVANTA_PRINTER\n"
-    "(default korvanta.prn). The commands never write a data file.\n";
+    "(default korvanta.prn). The commands never write a data file.\n"
+    "\n"
+    "-o FILE replaces a file only once the whole output is written; a device\n"
+    "or a pipe is written to as it is. xlsx, being binary, needs -o.\n";
+
+const char EXAMPLES[] =
+    "Examples:\n"
+    "  korvanta report acme                     the report as the screens show it\n"
+    "  korvanta report acme beta -f csv -o all.csv\n"
+    "  korvanta report acme -g plan -f xlsx -o acme.xlsx\n"
+    "  korvanta -C clients/acme check acme      exit 1 when something is found\n";
 
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
     "option, command or format; 3 a file could not be read (the others are\n"
     "still reported); 4 the output could not be written; 5 DIR of -C cannot\n"
-    "be used. The interactive program: 0, 1 end of input, 128+n ended by\n"
-    "signal n, 200 to 204 (see the manual).\n";
+    "be used; 127 the commands' program korvanta-cli is missing. The\n"
+    "interactive program: 0 normal end; 1 end of input; 128+n ended by\n"
+    "signal n; 200 internal error; 202 no usable terminal; 203 too little\n"
+    "memory at start; 204 an allocation failed.\n";
 
 const Command* findcmd(const char* name) {
     for (const Command& c : commands)
@@ -131,9 +143,8 @@ void usage(FILE* f) {
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
     std::fprintf(f, "\nFormats of report:");
-    for (const Format& m : formats)
-        if (m.stream || m.tofile || m.topath) std::fprintf(f, " %s", m.name);
-    std::fprintf(f, "\n\n%s\n%s", EXITS, KEYS);
+    for (const Format& m : formats) std::fprintf(f, " %s", m.name);
+    std::fprintf(f, "\n\n%s\n%s\n%s", EXAMPLES, EXITS, KEYS);
 }
 
 // One line for a wrong command line; the whole usage is one option away.
@@ -224,13 +235,13 @@ int outclose(Output& o, bool keep) {
 int cmdreport(const Args& a) {
     const Format* fmt = nullptr;
     for (const Format& m : formats)
-        if (std::strcmp(m.name, a.format) == 0 && (m.stream || m.tofile || m.topath)) fmt = &m;
+        if (std::strcmp(m.name, a.format) == 0) fmt = &m;
     if (!fmt) return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
     if (a.names.empty()) return wrong("report: no NAME given");
     Output o;
     int code = outopen(a.output, o);
     if (code) return code;
-    if (fmt->topath && !a.output) {
+    if (fmt->binary && !a.output) {
         outclose(o, false);
         return wrong(std::string("format ") + fmt->name + " needs -o FILE");
     }
@@ -250,8 +261,7 @@ int cmdreport(const Args& a) {
         ++done;
     }
     if (fmt->stream) bad |= fmt->stream->end(o.f, done);
-    else if (fmt->tofile) bad |= fmt->tofile(all, o.f);
-    else if (done) bad |= fmt->topath(all, o.tmp.c_str());
+    else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
@@ -260,11 +270,6 @@ int cmdreport(const Args& a) {
     }
     if (code) return code;
     return failed ? EXIT_FILE : 0;
-}
-
-const char* periodname(int t) {
-    static const char* const name[3] = {"Present Year", "Year 2", "Year 3"};
-    return t >= 0 && t < 3 ? name[t] : "";
 }
 
 // A text the amount reading does not take whole: what it is read as.
@@ -296,7 +301,7 @@ int cmdcheck(const Args& a) {
             for (int t = 0; t < r.periods; ++t)
                 if (partread(l.text[t], &v)) {
                     std::fprintf(o.f, "%s: %s row %d \"%s\", %s: \"%s\" is read as %s\n", f, screenname[l.screen],
-                                 l.row, l.label, periodname(t), l.text[t].c_str(), numtext(v).c_str());
+                                 l.row, l.label, periodname[t], l.text[t].c_str(), numtext(v).c_str());
                     ++found;
                 }
         }
@@ -311,13 +316,13 @@ int cmdcheck(const Args& a) {
             float as = totalas.v[t], le = totliabeq.v[t];
             if (as == le) {
                 std::fprintf(o.f, "%s: %s: balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = %s\n", f,
-                             periodname(t), numtext(as).c_str());
+                             periodname[t], numtext(as).c_str());
                 continue;
             }
             std::fprintf(o.f,
                          "%s: %s: not balanced, TOTAL ASSETS %s, TOTAL LIABILITIES AND EQUITY %s, "
                          "difference %s\n",
-                         f, periodname(t), numtext(as).c_str(), numtext(le).c_str(),
+                         f, periodname[t], numtext(as).c_str(), numtext(le).c_str(),
                          numtext(tofloat((long double)as - le)).c_str());
             ++found;
         }
@@ -357,11 +362,7 @@ int cmdlist(const Args& a) {
             what = why.substr(why.find(": ") + 2);
         } else if (!growth) {
             int p = repof(re);
-            char k = report[0] >= 'a' && report[0] <= 'z' ? (char)(report[0] - 'a' + 'A') : report[0];
-            what = std::to_string(p) + (p == 1 ? " period, " : " periods, ") +
-                   (k == 'M'   ? "monthly"
-                    : k == 'Q' ? "quarterly"
-                               : "annual");
+            what = std::to_string(p) + (p == 1 ? " period, " : " periods, ") + kindname(report[0]);
         }
         struct stat sb;
         char when[32] = "";

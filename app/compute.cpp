@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int L(int k) { return k; }
-constexpr int T(int k) { return 100 + k; }
+constexpr int T(int k) { return TOTREF + k; }
 
 // Indexes into fileorder.
 enum {
@@ -65,6 +65,33 @@ float quot(long double num, long double den) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ set-up
+
+char kindof(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
+    return letter == 'M' || letter == 'Q' ? letter : 'A';
+}
+
+int kindfactor(char kind) {
+    kind = kindof(kind);
+    return kind == 'M' ? 12 : kind == 'Q' ? 4 : 1;
+}
+
+const char* kindname(char kind) {
+    kind = kindof(kind);
+    return kind == 'M' ? "monthly" : kind == 'Q' ? "quarterly" : "annual";
+}
+
+void takesetup() {
+    // The letter stays as typed, only upper-cased: a save writes it back.
+    if (report[0] >= 'a' && report[0] <= 'z') report[0] = (char)(report[0] - 'a' + 'A');
+    mult = kindfactor(report[0]);
+    rep = repof(re);
+}
+
+const char* const periodname[3] = {"Present Year", "Year 2", "Year 3"};
+const int periodcol[3] = {43, 59, 70};
 
 // ------------------------------------------------------------ statements
 
@@ -158,7 +185,7 @@ const StmtHead stmthead[6] = {
 const char* const screenname[3] = {"ASSETS", "LIABILITIES", "INCOME STATEMENT"};
 
 long double termval(const TotTerm& term, int t) {
-    if (term.ref >= 100) return tottab[term.ref - 100].v->v[t];
+    if (term.ref >= TOTREF) return tottab[term.ref - TOTREF].v->v[t];
     return amount(fileorder[term.ref]->t[t]);
 }
 
@@ -416,6 +443,8 @@ const GLine grline[2][19] = {
      {-1, 0},
      {GR_GROWTH_RATE, '%'}},
 };
+
+const char* const gscreenname[2] = {"CAPITALIZATION", "PROFITABILITY"};
 
 const char* const gheading[2] = {
     "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5",

@@ -10,6 +10,17 @@ void upfirst(char* text) {
     if (text[0] >= 'a' && text[0] <= 'z') text[0] = (char)(text[0] - 'a' + 'A');
 }
 
+// A statement screen's labels and headings, from the tables the reports
+// lay out too.
+void stmtlabels(int screen) {
+    for (const StmtHead& h : stmthead)
+        if (h.screen == screen) tput(h.row, h.col, h.text);
+    for (const StmtLine& l : stmtline)
+        if (l.screen == screen) tput(l.row, 3, l.label);
+    for (const TotDef& d : tottab)
+        if (d.screen == screen) tput(d.row, d.col, d.label);
+}
+
 }  // namespace
 
 int finstrt() {
@@ -61,27 +72,9 @@ int redo() {
 
 int prassets() {
     finstrt();
-    mk_wndw(2, 2, 24, 79, "ASSETS");
-    tput(1, 1, "CURRENT ASSETS");
-    tput(2, 3, "Cash");
-    tput(3, 3, "Marketable Securities");
-    tput(4, 3, "Accounts Receivable");
-    tput(5, 3, "Less: Allowance for Doubtful Accounts");
-    tput(6, 3, "Net Accounts Receivable");
-    tput(7, 3, "Inventory");
-    tput(8, 3, "Prepaid Expenses");
-    tput(9, 3, "Other Current Assets");
-    tput(11, 1, "TOTAL CURRENT ASSETS");
-    tput(13, 1, "NONCURRENT ASSETS");
-    tput(14, 3, "Property, Plant, and Equipment");
-    tput(15, 3, "Less: Accumulated Depreciation");
-    tput(16, 3, "Net Property, Plant, and Equipment");
-    tput(17, 3, "Other Non-Current Assets");
-    tput(19, 1, "TOTAL NONCURRENT ASSETS");
-    tput(21, 1, "TOTAL ASSETS");
-    upfirst(report);
-    mult = report[0] == 'M' ? 12 : report[0] == 'Q' ? 4 : 1;
-    rep = repof(re);
+    mk_wndw(2, 2, 24, 79, screenname[0]);
+    stmtlabels(0);
+    takesetup();
     headings();
     std::strcpy(repeater, "Y");
     while (repeater[0] == 'Y') {
@@ -111,21 +104,8 @@ int prassets() {
 }
 
 int prliabilities() {
-    mk_wndw(2, 2, 24, 79, "LIABILITIES");
-    tput(2, 1, "CURRENT LIABILITIES");
-    tput(3, 3, "Short-Term Debt");
-    tput(4, 3, "Current Long-Term Debt");
-    tput(5, 3, "Accounts Payable");
-    tput(6, 3, "Accrued Expenses");
-    tput(7, 3, "Other Current Liabilities");
-    tput(9, 1, "TOTAL CURRENT LIABILITIES");
-    tput(11, 3, "Long-Term Debt");
-    tput(12, 3, "Other Long-Term Liabilities");
-    tput(13, 1, "STOCKHOLDER'S EQUITY");
-    tput(14, 3, "Common Stock or Capital Investment");
-    tput(15, 3, "Retained Earnings");
-    tput(17, 1, "TOTAL STOCKHOLDERS' EQUITY");
-    tput(19, 1, "TOTAL LIABILITIES AND EQUITY");
+    mk_wndw(2, 2, 24, 79, screenname[1]);
+    stmtlabels(1);
     headings();
     std::strcpy(repeater, "Y");
     while (repeater[0] == 'Y') {
@@ -151,22 +131,8 @@ int prliabilities() {
 
 int princome() {
     char savfin[3] = "D";
-    mk_wndw(1, 2, 24, 79, "INCOME STATEMENT");
-    tput(2, 3, "Sales");
-    tput(3, 3, "Cost of Goods Sold");
-    tput(5, 3, "Gross Profit on Sales");
-    tput(7, 3, "Operating Expenses");
-    tput(8, 3, "Other Expenses");
-    tput(9, 3, "Interest and Other Income");
-    tput(11, 3, "Earnings Before Interest and Taxes");
-    tput(12, 3, "Interest Expense");
-    tput(14, 3, "Earnings Before Taxes");
-    tput(15, 3, "Income Taxes");
-    tput(17, 3, "Earnings after Taxes");
-    tput(18, 3, "Cash Dividends");
-    tput(20, 3, "Earnings After Dividends");
-    tput(21, 3, "                Short-Term Interest Rate");
-    tput(22, 3, "                Long-Term Interest Rate");
+    mk_wndw(1, 2, 24, 79, screenname[2]);
+    stmtlabels(2);
     headings();
     std::strcpy(repeater, "Y");
     while (repeater[0] == 'Y') {

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* const PERIODS[3] = {"Present Year", "Year 2", "Year 3"};
 const char* const SCREENS[3] = {"Assets", "Liabilities and equity", "Income statement"};
 const char* const GSCREENS[2] = {"Capitalization", "Profitability"};
 
@@ -40,11 +39,11 @@ tr.head th{font-weight:bold;padding-top:.5em;border-bottom:1px solid #999}
 td.neg{color:#9b1c1c}
 figure{margin:1em 0;break-inside:avoid;page-break-inside:avoid}
 figcaption{font-weight:bold;margin-bottom:.3em}
-svg{width:100%;height:auto;display:block;font-family:inherit}
+svg{width:100%;height:auto;display:block;font-family:inherit;break-inside:avoid}
 svg text{font-size:11px;fill:#111}svg .val{font-size:10px}svg .axis{stroke:#333;stroke-width:1}
 svg .grid{stroke:#ddd;stroke-width:1}svg .mark{stroke:#111;stroke-width:.8}
-svg .note{font-size:10px}svg .halo{paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}
-.note{font-size:.9em;color:#333}
+svg .tick{font-size:9px}svg .axistitle{font-style:italic}
+svg .halo{paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}
 section.report{break-before:page;page-break-before:always}section.report:first-of-type{break-before:auto;page-break-before:auto}
 @page{margin:14mm}
 @media print{body{margin:0;max-width:none;padding:0;font-size:10pt}
@@ -89,8 +88,6 @@ std::string trimlead(const std::string& s) {
     return i == std::string::npos ? "" : s.substr(i);
 }
 
-const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
-
 // A cell with its figure; negative figures get a class of their own.
 std::string numcell(const std::string& text) {
     bool neg = !text.empty() && text[0] == '-';
@@ -110,7 +107,7 @@ void headrow(Page& p, const char* first, int n, const char* const* names) {
 void statements(Page& p, const Report& r) {
     for (int s = 0; s < 3; ++s) {
         p.printf("<table class=\"statement\"><caption>%s</caption>\n", SCREENS[s]);
-        headrow(p, "Line", r.periods, PERIODS);
+        headrow(p, "Line", r.periods, periodname);
         p.put("<tbody>\n");
         for (const RepLine& l : r.lines) {
             if (l.screen != s) continue;
@@ -135,7 +132,7 @@ void statements(Page& p, const Report& r) {
 
 void ratios(Page& p, const Report& r) {
     p.put("<table class=\"ratios\"><caption>Ratios</caption>\n");
-    headrow(p, "Ratio", r.periods, PERIODS);
+    headrow(p, "Ratio", r.periods, periodname);
     p.put("<tbody>\n");
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
@@ -198,16 +195,60 @@ Scale scaleof(const std::vector<double>& vs) {
 
 std::string ticktext(double v, double step) {
     char b[32];
+    if (std::fabs(v) < step / 1e6) v = 0;
+    // Beyond a million the digits would crowd the next tick.
+    if (step >= 1e6) {
+        std::snprintf(b, sizeof b, "%.3g", v);
+        tightexp(b);
+        return b;
+    }
     int dec = step >= 1 ? 0 : (int)std::ceil(-std::log10(step) - 1e-9);
-    std::snprintf(b, sizeof b, "%.*f", std::min(dec, 6), std::fabs(v) < step / 1e6 ? 0.0 : v);
+    std::snprintf(b, sizeof b, "%.*f", std::min(dec, 6), v);
+    return b;
+}
+
+// The ticks of a scale, lowest first.
+std::vector<double> ticks(const Scale& s) {
+    std::vector<double> t;
+    for (int i = 0; s.lo + i * s.step <= s.hi + s.step / 2; ++i) t.push_back(s.lo + i * s.step);
+    return t;
+}
+
+// How far past the end of its scale an infinite figure's mark reaches.
+constexpr double HEAD = 7;
+
+// A bar mark's outline from base to end along the value axis (x when
+// across is y), between c0 and c1 across it. An infinite figure's bar has no
+// end on the scale: it runs past it into an arrow head.
+std::string barpath(bool horiz, double base, double end, double c0, double c1, bool arrow) {
+    auto pt = [&](double along, double across) {
+        char b[48];
+        std::snprintf(b, sizeof b, "%.1f,%.1f", horiz ? along : across, horiz ? across : along);
+        return std::string(b);
+    };
+    if (!arrow) return "M" + pt(base, c0) + " L" + pt(end, c0) + " L" + pt(end, c1) + " L" + pt(base, c1) + " Z";
+    double back = end > base ? -HEAD : HEAD;
+    return "M" + pt(base, c0) + " L" + pt(end + back, c0) + " L" + pt(end, (c0 + c1) / 2) + " L" + pt(end + back, c1) +
+           " L" + pt(base, c1) + " Z";
+}
+
+// A NaN has no place on a scale: a hollow diamond on the zero line.
+std::string nanpath(double x, double y) {
+    char b[96];
+    std::snprintf(b, sizeof b, "M%.1f,%.1f L%.1f,%.1f L%.1f,%.1f L%.1f,%.1f Z", x, y - 5, x + 5, y, x, y + 5, x - 5, y);
     return b;
 }
 
 // A mark's data: which scale it is drawn on and the value it stands for, so
 // that a reader of the page (or a test) can tie the drawing to the number.
 std::string markattr(const std::string& scale, const char* axis, double v) {
+    // The spellings that a script's parseFloat reads back.
+    char num[32];
+    if (std::isnan(v)) std::snprintf(num, sizeof num, "NaN");
+    else if (std::isinf(v)) std::snprintf(num, sizeof num, "%sInfinity", v < 0 ? "-" : "");
+    else std::snprintf(num, sizeof num, "%.9g", v);
     char b[160];
-    std::snprintf(b, sizeof b, " data-scale=\"%s\" data-axis=\"%s\" data-value=\"%.9g\"", scale.c_str(), axis, v);
+    std::snprintf(b, sizeof b, " data-scale=\"%s\" data-axis=\"%s\" data-value=\"%s\"", scale.c_str(), axis, num);
     return b;
 }
 
@@ -248,7 +289,7 @@ std::string projdesc(const Report& r) {
 void projchart(Page& p, const Report& r, const std::string& id) {
     const auto& rows = PROJROWS;
     const auto& names = PROJNAMES;
-    const int W = 720, H = 340, L = 78, R = W - 78, T = 50, B = H - 52;
+    const int W = 720, H = 360, L = 78, R = W - 78, T = 72, B = H - 52;
     std::vector<double> amounts, ratios;
     for (int c = 0; c < 5; ++c) {
         for (int s : rows) amounts.push_back(r.grow[s][c]);
@@ -262,22 +303,23 @@ void projchart(Page& p, const Report& r, const std::string& id) {
         "<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
     svgopen(p, id, W, H, "Five-year projection", projdesc(r));
     // Grid and the two value axes.
-    for (int i = 0; a.lo + i * a.step <= a.hi + a.step / 2; ++i) {
-        double v = a.lo + i * a.step;
+    for (double v : ticks(a)) {
         p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
-        p.printf("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4,
+        p.printf("<text class=\"tick\" x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4,
                  ticktext(v, a.step).c_str());
     }
-    for (int i = 0; q.lo + i * q.step <= q.hi + q.step / 2; ++i) {
-        double v = q.lo + i * q.step;
-        p.printf("<text x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 4, ticktext(v, q.step).c_str());
-    }
+    for (double v : ticks(q))
+        p.printf("<text class=\"tick\" x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 4, ticktext(v, q.step).c_str());
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", L, L, T, B);
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", R, R, T, B);
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", L, R, ya(0), ya(0));
-    p.printf("<text transform=\"translate(16 %d) rotate(-90)\" text-anchor=\"middle\">Amount</text>", (T + B) / 2);
-    p.printf("<text transform=\"translate(%d %d) rotate(90)\" text-anchor=\"middle\">Debt/equity ratio</text>\n",
-             W - 14, (T + B) / 2);
+    p.printf(
+        "<text class=\"axistitle\" transform=\"translate(16 %d) rotate(-90)\" text-anchor=\"middle\">Amount</text>",
+        (T + B) / 2);
+    p.printf(
+        "<text class=\"axistitle\" transform=\"translate(%d %d) rotate(90)\" text-anchor=\"middle\">Debt/equity "
+        "ratio</text>\n",
+        W - 14, (T + B) / 2);
     p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">Year of the projection</text>\n", (L + R) / 2, H - 8);
     legend(p, L, 22, 3, names, FILLS);
     p.printf(
@@ -295,18 +337,18 @@ void projchart(Page& p, const Report& r, const std::string& id) {
             double v = r.grow[rows[s]][c];
             double x = cx + (s - 1.5) * bw;
             std::string t = figtext(r.grow[rows[s]][c], true);
-            if (std::isfinite(v)) {
-                double y0 = ya(0), y1 = ya(v);
-                p.printf("<rect class=\"mark\"%s x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\">",
-                         markattr(id + "-amount", "y", v).c_str(), x, std::min(y0, y1), bw, std::fabs(y1 - y0),
-                         FILLS[s]);
-                p.put("<title>" + std::string(names[s]) + ", Year" + std::to_string(c + 1) + ": " + esc(t) +
-                      "</title></rect>");
-            }
-            double ty = std::isfinite(v) ? ya(v) + (v < 0 ? 5 : -4) : ya(0) - 4;
+            // An infinite amount reaches past the top (or the bottom) of the scale.
+            double end = std::isinf(v) ? (v > 0 ? T - HEAD : B + HEAD) : ya(v);
+            std::string d =
+                std::isnan(v) ? nanpath(x + bw / 2, ya(0)) : barpath(false, ya(0), end, x, x + bw, std::isinf(v));
+            p.printf("<g class=\"point\"><path class=\"mark\"%s d=\"%s\" fill=\"%s\">",
+                     markattr(id + "-amount", "y", v).c_str(), d.c_str(), std::isnan(v) ? "#fff" : FILLS[s]);
+            p.put("<title>" + std::string(names[s]) + ", Year" + std::to_string(c + 1) + ": " + esc(t) +
+                  "</title></path>");
+            double ty = std::isnan(v) ? ya(0) - 8 : end + (v < 0 ? 5 : -4);
             p.printf(
                 "<text class=\"val halo\" transform=\"translate(%.1f %.1f) rotate(-90)\" "
-                "text-anchor=\"%s\">%s</text>\n",
+                "text-anchor=\"%s\">%s</text></g>\n",
                 x + bw / 2 + 3.5, ty, v < 0 ? "end" : "start", esc(t).c_str());
         }
         double v = r.grow[GR_DEBT_EQUITY][c];
@@ -321,25 +363,29 @@ void projchart(Page& p, const Report& r, const std::string& id) {
               "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
     for (int c = 0; c < 5; ++c) {
         double v = r.grow[GR_DEBT_EQUITY][c];
-        if (!std::isfinite(v)) continue;
         double cx = L + gw * (c + 0.5) + 2 * bw;
+        // Off the line: an infinite ratio above (below) the scale, a NaN on 0.
+        double cy = std::isnan(v) ? yq(0) : std::isinf(v) ? (v > 0 ? T - HEAD : B + HEAD) : yq(v);
         std::string t = figtext(r.grow[GR_DEBT_EQUITY][c], false);
-        p.printf("<circle class=\"mark\"%s cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\">",
-                 markattr(id + "-ratio", "y", v).c_str(), cx, yq(v));
+        p.printf("<g class=\"point\"><circle class=\"mark\"%s cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\"%s>",
+                 markattr(id + "-ratio", "y", v).c_str(), cx, cy,
+                 std::isfinite(v) ? "" : " stroke-dasharray=\"2 1.5\"");
         p.put("<title>Debt/equity ratio, Year" + std::to_string(c + 1) + ": " + esc(t) + "</title></circle>");
-        p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", cx, yq(v) - 8,
-                 esc(t).c_str());
+        p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text></g>\n", cx,
+                 v < 0 ? cy + 16 : cy - 8, esc(t).c_str());
     }
     p.put("</svg></figure>\n");
 }
 
 // One group of ratios: a band per ratio with a bar per period, each band on
-// a scale of its own, since the ratios of a group differ in size.
+// a scale of its own, since the ratios of a group differ in size; each band
+// has its own value axis with its ticks under the bars.
 void ratiochart(Page& p, const Report& r, int first, int last, const std::string& id) {
-    // Room between the labels and the bars for the figure of a negative bar.
-    const int W = 720, LBL = 290, X0 = LBL + 60, X1 = W - 70, BAR = 11;
-    const int band = BAR * r.periods + 14, T = 34;
-    const int H = T + band * (last - first) + 30;
+    // Room between the labels and the bars for the figure of a negative bar,
+    // and after the scale for an infinite bar's head and figure.
+    const int W = 720, LBL = 290, X0 = LBL + 60, X1 = W - 80, BAR = 11;
+    const int bars = BAR * r.periods, band = bars + 30, T = 34;
+    const int H = T + band * (last - first) + 26;
     std::string group = r.ratios[first].group;
     std::string desc =
         "Each ratio on its own scale; bars for " +
@@ -347,46 +393,53 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     for (int k = first; k < last; ++k) {
         desc += std::string(" ") + r.ratios[k].label + ":";
         for (int t = 0; t < r.periods; ++t)
-            desc += std::string(" ") + PERIODS[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
+            desc += std::string(" ") + periodname[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
                     (t + 1 < r.periods ? "," : ".");
     }
     p.put("<figure><figcaption>" + esc(group) + " per period</figcaption>\n");
     svgopen(p, id, W, H, group + " per period", desc);
-    legend(p, X0, 18, r.periods, PERIODS, FILLS);
+    legend(p, X0, 18, r.periods, periodname, FILLS);
     for (int k = first; k < last; ++k) {
         const RepRatio& q = r.ratios[k];
         int y = T + band * (k - first);
-        std::vector<double> vs(q.value, q.value + r.periods);
-        double lo = 0, hi = 0;
-        for (double v : vs)
-            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-        if (hi - lo <= 0) hi = 1;
-        auto x = [&](double v) { return X0 + (v - lo) / (hi - lo) * (X1 - X0); };
-        p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", LBL, y + band / 2 + 2,
+        Scale sc = scaleof(std::vector<double>(q.value, q.value + r.periods));
+        auto x = [&](double v) { return X0 + (v - sc.lo) / (sc.hi - sc.lo) * (X1 - X0); };
+        int ay = y + 6 + bars;  // the band's value axis
+        p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", LBL, y + 8 + bars / 2,
                  esc(q.label).c_str());
-        p.printf("<line class=\"axis\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%d\" y2=\"%d\"/>", x(0), x(0), y + 3, y + band - 7);
-        p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>\n", X0, X1, y + band - 2,
-                 y + band - 2);
+        p.printf(
+            "<g class=\"valueaxis\" data-scale=\"%s-%d\"><line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" "
+            "y2=\"%d\"/>",
+            id.c_str(), k, X0, X1, ay, ay);
+        for (double v : ticks(sc))
+            p.printf(
+                "<line class=\"axis tick\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%d\" y2=\"%d\"/><text class=\"tick\" "
+                "x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%s</text>",
+                x(v), x(v), ay, ay + 3, x(v), ay + 12, ticktext(v, sc.step).c_str());
+        p.put("</g>\n");
+        p.printf("<line class=\"axis\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%d\" y2=\"%d\"/>", x(0), x(0), y + 2, ay);
+        p.printf("<line class=\"grid\" x1=\"0\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>\n", X1, y + band - 3, y + band - 3);
         for (int t = 0; t < r.periods; ++t) {
             double v = q.value[t];
             std::string txt = figtext(q.value[t], q.whole);
             int by = y + 4 + BAR * t;
-            if (std::isfinite(v)) {
-                double a = x(0), b = x(v);
-                p.printf("<rect class=\"mark\"%s x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"%s\">",
-                         markattr(id + "-" + std::to_string(k), "x", v).c_str(), std::min(a, b), by, std::fabs(b - a),
-                         BAR - 2, FILLS[t]);
-                p.put("<title>" + esc(q.label) + ", " + PERIODS[t] + ": " + esc(txt) + "</title></rect>");
-            }
-            double tx = std::isfinite(v) ? x(v) + (v < 0 ? -4 : 4) : x(0) + 4;
-            p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text>\n", tx, by + BAR - 3,
-                     v < 0 ? "end" : "start", esc(txt).c_str());
+            // An infinite ratio runs past the end of its scale.
+            double end = std::isinf(v) ? (v > 0 ? X1 + HEAD : X0 - HEAD) : x(v);
+            std::string d = std::isnan(v) ? nanpath(x(0), by + (BAR - 2) / 2.0)
+                                          : barpath(true, x(0), end, by, by + BAR - 2, std::isinf(v));
+            p.printf("<g class=\"point\"><path class=\"mark\"%s d=\"%s\" fill=\"%s\">",
+                     markattr(id + "-" + std::to_string(k), "x", v).c_str(), d.c_str(),
+                     std::isnan(v) ? "#fff" : FILLS[t]);
+            p.put("<title>" + esc(q.label) + ", " + periodname[t] + ": " + esc(txt) + "</title></path>");
+            double tx = std::isnan(v) ? x(0) + 8 : end + (v < 0 ? -4 : 4);
+            p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text></g>\n", tx,
+                     by + BAR - 3, v < 0 ? "end" : "start", esc(txt).c_str());
         }
     }
     p.printf(
-        "<text x=\"%d\" y=\"%d\" class=\"note\">Bars from the vertical line at 0; each ratio on its own "
-        "scale.</text>\n",
-        X0, H - 8);
+        "<text class=\"axistitle\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">Value of the ratio (each on its own "
+        "scale; bars from 0)</text>\n",
+        (X0 + X1) / 2, H - 8);
     p.put("</svg></figure>\n");
 }
 
@@ -407,7 +460,7 @@ void onereport(Page& p, const Report& r, int n) {
     p.put("<section class=\"report\" id=\"" + id + "\">\n<h1>" + esc(r.name) + "</h1>\n<dl class=\"meta\">");
     p.put("<dt>Data file</dt><dd>" + esc(r.path) + "</dd>");
     p.printf("<dt>Periods</dt><dd>%d (", r.periods);
-    for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", PERIODS[t]);
+    for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", periodname[t]);
     p.printf(")</dd><dt>Kind of period</dt><dd>%s (ratios annualised by %d)</dd>", kindname(r.kind), r.mult);
     p.put("<dt>Growth inputs</dt><dd>" + esc(r.growsrc == "statements" ? "from the statements" : r.growsrc) + "</dd>");
     p.put("<dt>Date of the run</dt><dd>" + rundate() + "</dd></dl>\n");

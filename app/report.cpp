@@ -127,10 +127,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     out.path.clear();
     if (!readfile(name, false, out.path, why)) return false;
 
-    // As the assets screen takes the set-up.
-    if (report[0] >= 'a' && report[0] <= 'z') report[0] = (char)(report[0] - 'a' + 'A');
-    mult = report[0] == 'M' ? 12 : report[0] == 'Q' ? 4 : 1;
-    rep = repof(re);
+    takesetup();
     alltot();
     float ratio[17][3];
     calcrat(ratio);
@@ -147,7 +144,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     grproj();
 
     out.periods = periods();
-    out.kind = report[0] ? report[0] : 'A';
+    out.kind = kindof(report[0]);
     out.mult = mult;
     out.lines.resize(40);
     for (int i = 0; i < 40; ++i) {

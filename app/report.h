@@ -42,7 +42,7 @@ struct Report {
     std::string name;     // the name as given on the command line
     std::string path;     // the data file read
     int periods = 1;      // 1..3
-    char kind = 'A';      // 'A' annual, 'M' monthly, 'Q' quarterly (as typed, upper case)
+    char kind = 'A';      // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
     int mult = 1;         // annualising factor: 1, 12 or 4
     std::vector<RepLine> lines;  // the three screens in order, rows in screen order
     std::string sint, lint;      // interest rate texts as typed (percent)
@@ -107,8 +107,9 @@ int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 // or -1 when writing to out failed.
 int writehtml(const std::vector<Report>& reps, FILE* out);
 
-// Writes the reports as one workbook to path, replacing it atomically ("-"
-// is standard output). Totals, ratios and the projection are formulas over
-// the typed figures, each with the program's own figure as its cached
-// result. Returns 0, or -1 when the workbook could not be written.
-int writexlsx(const std::vector<Report>& reps, const char* path);
+// Writes the reports as one workbook to out (built whole in a private
+// temporary file first, so out may be a pipe or a device). Totals, ratios
+// and the projection are formulas over the typed figures, each with the
+// program's own figure as its cached result. Returns 0, or -1 when the
+// workbook could not be built or written.
+int writexlsx(const std::vector<Report>& reps, FILE* out);

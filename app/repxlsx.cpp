@@ -2,14 +2,13 @@
 // projection cell as a formula over them, each with the program's figure as
 // its cached result, so that a viewer that does not recompute shows the
 // screens' figures and one that does follows the user's changes.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,25 +16,6 @@
 #include "app/report.h"
 
 namespace {
-
-// A term of a total: a typed line ('i', index in the file's order) or an
-// earlier total ('t'), added or subtracted, in the order the program adds.
-struct Term {
-    char kind;
-    int idx;
-    int sign;
-};
-
-// The 13 totals in their table's order.
-const Term TOTALS[13][6] = {
-    {{'i', 2, 1}, {'i', 3, -1}},   {{'i', 0, 1}, {'i', 1, 1}, {'t', 0, 1}, {'i', 4, 1}, {'i', 5, 1}, {'i', 6, 1}},
-    {{'i', 7, 1}, {'i', 8, -1}},   {{'i', 9, 1}, {'t', 2, 1}},
-    {{'t', 1, 1}, {'t', 3, 1}},    {{'i', 10, 1}, {'i', 11, 1}, {'i', 12, 1}, {'i', 13, 1}, {'i', 25, 1}},
-    {{'i', 16, 1}, {'i', 17, 1}},  {{'t', 5, 1}, {'t', 6, 1}, {'i', 14, 1}, {'i', 15, 1}},
-    {{'i', 18, 1}, {'i', 19, -1}}, {{'t', 8, 1}, {'i', 20, -1}, {'i', 21, 1}, {'i', 26, -1}},
-    {{'t', 9, 1}, {'i', 22, -1}},  {{'t', 10, 1}, {'i', 23, -1}},
-    {{'t', 11, 1}, {'i', 24, -1}},
-};
 
 // Formula templates. {iN} typed line N, {tN} total N, {rN} ratio N of the
 // same period; {m} the annualising factor, {s} and {l} the interest rates
@@ -91,9 +71,6 @@ const ProjStep PROJECTION[] = {
     {GR_GROWTH_RATE, 0, "(1-{g18})*{g21}"},
 };
 
-const char* const PERIODS[3] = {"Present Year", "Year 2", "Year 3"};
-const char* const SCREENS[3] = {"ASSETS", "LIABILITIES", "INCOME STATEMENT"};
-const char* const GSCREENS[2] = {"CAPITALIZATION", "PROFITABILITY"};
 // The one projection row that no report screen shows.
 const char* const PBTLABEL = "Profit before Taxes";
 
@@ -241,6 +218,21 @@ void place(const Report& r, Layout& L) {
     }
 }
 
+// Total k's template from the program's own table of totals: its terms in
+// the order they are summed.
+std::string totaltemplate(int k) {
+    const TotDef& d = tottab[k];
+    std::string f;
+    for (int i = 0; i < d.nterms; ++i) {
+        const TotTerm& term = d.terms[i];
+        if (term.sign < 0) f += "-";
+        else if (i > 0) f += "+";
+        bool total = term.ref >= TOTREF;
+        f += (total ? "{t" : "{i") + std::to_string(total ? term.ref - TOTREF : term.ref) + "}";
+    }
+    return f;
+}
+
 bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, r.name) && text(ws, 0, 2, r.path);
     ok = ok && text(ws, 1, 0, "Kind of period", b.bold) && text(ws, 1, 1, std::string(1, r.kind), b.input);
@@ -251,13 +243,13 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
          number(ws, L.sintrow, 1, amount(r.sint.c_str()), b.input);
     ok = ok && text(ws, L.lintrow, 0, "Long-Term Interest Rate (percent)", b.bold) &&
          number(ws, L.lintrow, 1, amount(r.lint.c_str()), b.input);
-    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 6, FIRSTCOL + t, PERIODS[t], b.head);
+    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 6, FIRSTCOL + t, periodname[t], b.head);
     int row = 7, screen = -1;
     for (const RepLine& l : r.lines) {
         if (l.screen != screen) {
             if (screen >= 0) ++row;
             screen = l.screen;
-            ok = ok && text(ws, row++, 0, SCREENS[screen < 0 || screen > 2 ? 0 : screen], b.head);
+            ok = ok && text(ws, row++, 0, screenname[screen < 0 || screen > 2 ? 0 : screen], b.head);
         }
         bool tot = l.total >= 0 && l.total < 13;
         ok = ok && text(ws, row, 0, trimlead(l.label), tot || l.item < 0 ? b.bold : nullptr);
@@ -265,14 +257,8 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
             if (l.item >= 0) {
                 ok = ok && number(ws, row, FIRSTCOL + t, amount(l.text[t].c_str()), b.input);
             } else if (tot) {
-                std::string f;
-                for (const Term& term : TOTALS[l.total]) {
-                    if (!term.kind) break;
-                    if (term.sign < 0) f += "-";
-                    else if (!f.empty()) f += "+";
-                    f += "{" + std::string(1, term.kind) + std::to_string(term.idx) + "}";
-                }
-                ok = ok && formula(ws, row, FIRSTCOL + t, expand(f.c_str(), L, L.stmt, t, 0), b.boldwhole, l.value[t]);
+                ok = ok && formula(ws, row, FIRSTCOL + t, expand(totaltemplate(l.total).c_str(), L, L.stmt, t, 0),
+                                   b.boldwhole, l.value[t]);
             }
         }
         ++row;
@@ -282,7 +268,7 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 
 bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, r.name);
-    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 1, FIRSTCOL + t, PERIODS[t], b.head);
+    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 1, FIRSTCOL + t, periodname[t], b.head);
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
         if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0)
@@ -310,7 +296,7 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
         if (g.screen != screen) {
             if (screen >= 0) ++row;
             screen = g.screen;
-            put(GSCREENS[screen ? 1 : 0], -1, true);
+            put(gscreenname[screen ? 1 : 0], -1, true);
         }
         if (g.row < 0 && !g.label[0]) continue;
         put(g.label, g.row, g.row < 0);
@@ -412,41 +398,34 @@ bool build(const std::vector<Report>& reps, const char* file) {
     return ok && e == LXW_NO_ERROR;
 }
 
-bool copyout(const char* from, FILE* to) {
-    FILE* f = std::fopen(from, "rb");
-    if (!f) return false;
+// Copies the whole of file descriptor fd, from its start, to out.
+bool copyout(int fd, FILE* out) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
     char buf[65536];
-    size_t n;
-    bool ok = true;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
-    ok = ok && !std::ferror(f) && std::fflush(to) == 0;
-    std::fclose(f);
-    return ok;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (std::fwrite(buf, 1, (size_t)n, out) != (size_t)n) return false;
+    }
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 }  // namespace
 
-int writexlsx(const std::vector<Report>& reps, const char* path) {
-    if (!path || !*path) return -1;
-    bool out = std::strcmp(path, "-") == 0;
-    // A temporary file beside the target (or in the temporary directory for
-    // standard output), renamed into place only once it is whole.
-    std::string tmp;
-    if (out) {
-        const char* dir = std::getenv("TMPDIR");
-        tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
-    } else {
-        tmp = std::string(path) + ".XXXXXX";
-    }
+int writexlsx(const std::vector<Report>& reps, FILE* out) {
+    if (!out) return -1;
+    // The library writes a workbook only by name: a private temporary file,
+    // read back through the descriptor that made it, so that the bytes
+    // copied are the ones written even if the name were taken over.
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return -1;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
     bool ok = build(reps, tmp.c_str());
-    if (ok && out) ok = copyout(tmp.c_str(), stdout);
-    else if (ok) ok = std::rename(tmp.c_str(), path) == 0;
-    if (!ok || out) std::remove(tmp.c_str());
+    unlink(tmp.c_str());
+    ok = ok && copyout(fd, out);
+    close(fd);
     return ok ? 0 : -1;
 }

@@ -82,7 +82,7 @@ int csvone(const Report& r, int, FILE* out) {
     for (const RepRatio& q : r.ratios) bad |= row(out, r, "RATIOS", q.label, q.value, r.periods);
     for (const RepGrowLine& g : r.growlines) {
         if (g.row < 0) continue;
-        const char* sec = g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY";
+        const char* sec = gscreenname[g.screen == 0 ? 0 : 1];
         bad |= row(out, r, sec, g.label, r.grow[g.row], 5);
     }
     return bad ? -1 : 0;

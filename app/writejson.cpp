@@ -36,8 +36,6 @@ json shown(const float* v, int n, F form) {
     return a;
 }
 
-const char* kindname(char k) { return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : "annual"; }
-
 json filejson(const Report& r) {
     json f;
     f["name"] = r.name;
@@ -84,7 +82,7 @@ json filejson(const Report& r) {
     for (const RepGrowLine& g : r.growlines) {
         if (g.row < 0) continue;
         json o;
-        o["screen"] = g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY";
+        o["screen"] = gscreenname[g.screen == 0 ? 0 : 1];
         o["row"] = g.row;
         o["label"] = trimmed(g.label);
         o["form"] = g.form == '%' ? "percent" : g.form == 2 ? "decimal" : "whole";

@@ -32,13 +32,8 @@ struct Page {
 
 // The period headings of the statement and ratio screens.
 void periodheads(Page& p, int periods) {
-    p.put(1, 43, "Present Year");
-    if (periods > 1) p.put(1, 59, "Year 2");
-    if (periods > 2) p.put(1, 70, "Year 3");
-}
-
-const char* kindname(char k) {
-    return k == 'M' ? "monthly" : k == 'Q' ? "quarterly" : k == 'A' ? "annual" : "annual (as typed)";
+    for (int t = 0; t < 3; ++t)
+        if (t == 0 || periods > t) p.put(1, periodcol[t], periodname[t]);
 }
 
 int statements(const Report& r, int s, FILE* out) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,14 @@ TEST(ReportAgainstScreens, EveryWindowFigureForFigure) {
                     "10",       "11",       "0.001", "-12", "100", "250", "3", "4", "5", "6", "7", "8", "9"}},
                   "1e30", "-5"),
          nullptr},
+        {"a kind other than A, M or Q counts as annual", "KNDX", 2,
+         datafile("2", "x",
+                  {{"10", "0", "1200", "0", "50", "0", "0", "0", "0",   "0",
+                    "5",  "7", "0",    "0", "0",  "0", "9", "0", "100", "40"},
+                   {"20", "0", "600", "0", "20", "0", "0", "0", "0",   "0",
+                    "5",  "7", "0",   "0", "0",  "0", "9", "0", "300", "90"}},
+                  "6", "7"),
+         nullptr},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +189,42 @@ TEST(ReportValue, InfinitiesStayAndTheReadingNeverWrites) {
     EXPECT_EQ(r.growsrc, "statements");
     EXPECT_EQ(slurp("INF 61"), bytes);
     EXPECT_EQ(dir.files(), std::vector<std::string>{"INF 61"});
+}
+
+TEST(ReportValue, TheKindOfPeriodIsOneRuleInEveryWriter) {
+    // Sales 100 and receivables 1200: Receivables/Sales (Annualized) is 12
+    // over the factor.
+    struct Case {
+        const char* typed;
+        char kind;
+        int mult;
+        const char* name;
+    } cases[] = {
+        {"q", 'Q', 4, "quarterly"}, {"M", 'M', 12, "monthly"}, {"a", 'A', 1, "annual"},
+        {"x", 'A', 1, "annual"},    {" ", 'A', 1, "annual"},   {"", 'A', 1, "annual"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string("kind \"") + c.typed + "\"");
+        fresh();
+        Scratch dir;
+        std::vector<std::string> year(27, "0");
+        year[2] = "1200";
+        year[18] = "100";
+        spit("KIND61", datafile("1", c.typed, {year}, "8", "9"));
+        Report r;
+        std::string why;
+        ASSERT_TRUE(buildreport("kind", nullptr, r, why)) << why;
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.mult, c.mult);
+        EXPECT_EQ(r.ratios[7].value[0], 12.0f / (float)c.mult);
+        std::string text = render(r, writetext);
+        EXPECT_EQ(text.substr(0, text.find('\n')), std::string("KIND61: 1 period, ") + c.name +
+                                                       " figures (annualised by " + std::to_string(c.mult) + ")");
+        auto f = nlohmann::json::parse(render(r, writejson))["files"][0];
+        EXPECT_EQ(f["period_kind"], std::string(1, c.kind));
+        EXPECT_EQ(f["period_name"], c.name);
+        EXPECT_EQ(f["annualising_factor"], c.mult);
+    }
 }
 
 TEST(ReportValue, ReasonsNameTheFile) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,15 @@ Report views(const char* sales = nullptr) {
     bytes.replace(at, bytes.find('|', at) - at, sales);
     spit("VIEX61", bytes);
     return built("VIEX61");
+}
+
+// Writes the reports to the file path with one of the writers: the
+// writer's result, -1 when the file cannot be made or closed.
+int writeto(const char* path, int (*writer)(const std::vector<Report>&, FILE*), const std::vector<Report>& reps) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return -1;
+    int rc = writer(reps, f);
+    return std::fclose(f) == 0 ? rc : -1;
 }
 
 // Runs a command line under a time limit; its exit status.
@@ -261,7 +271,7 @@ TEST(Workbook, EveryTotalRatioAndProjectionIsAFormulaThatAgreesWithTheProgram) {
     copy_fixture("views3.61", "VIEW61");
     copy_fixture("gro.62", "GRO 62");
     std::vector<Report> reps{views(), built("VIEW61", "GRO 62")};
-    ASSERT_EQ(writexlsx(reps, "out.xlsx"), 0);
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     std::vector<Want> want;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
@@ -279,7 +289,7 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     Report before = views();
     Report after = views("40000");
     ASSERT_NE(figtext(after.grow[1][4], true), figtext(before.grow[1][4], true));
-    ASSERT_EQ(writexlsx({before}, "out.xlsx"), 0);
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, {before}), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
     for (int k = 0; k < 3; ++k) parts[kinds[k]] = stored("out.xlsx", k + 1);
@@ -298,6 +308,23 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0)
         << "zip could not update the workbook";
     agree(wanted(after, ""), recompute("changed.xlsx"), parts, false);
+}
+
+TEST(Workbook, GoesWholeThroughAPipe) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    std::vector<Report> reps{views()};
+    ASSERT_EQ(writeto("file.xlsx", writexlsx, reps), 0);
+    FILE* pipe = popen("cat > piped.xlsx", "w");
+    ASSERT_TRUE(pipe);
+    EXPECT_EQ(writexlsx(reps, pipe), 0);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(timed("unzip -tq piped.xlsx >/dev/null", 30), 0) << "not a whole workbook";
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        std::string part = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+        ASSERT_EQ(timed("unzip -p file.xlsx " + part + " > a.xml && unzip -p piped.xlsx " + part + " > b.xml", 30), 0);
+        EXPECT_EQ(slurp("b.xml"), slurp("a.xml")) << part;
+    }
 }
 
 // ------------------------------------------------------------ page
@@ -336,12 +363,19 @@ std::string unescape(std::string s) {
 }
 
 // Loads the report in a frame and writes out what the browser rendered:
-// the text of every table row, every misaligned figure, every chart mark's
-// value and the position of its value end, and what the page fetched.
+// the header, the text of every table row, every misaligned figure, every
+// chart mark's value, the position of its value end, its hover title, the
+// figure written beside it and how far that is from it, the ticks of every
+// value axis, and what the page fetched.
 const char* const WRAPPER = R"page(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
 function measure(){
  var f=document.getElementById('f'),d=f.contentDocument,w=f.contentWindow,o=[];
+ function apart(a,b){return Math.max(0,a.left-b.right,b.left-a.right)+Math.max(0,a.top-b.bottom,b.top-a.bottom);}
  d.querySelectorAll('section.report').forEach(function(sec){
+  o.push(['H',sec.id,'name',sec.querySelector('h1').innerText.trim()].join('\t'));
+  sec.querySelectorAll('dl.meta dt').forEach(function(dt){
+   o.push(['H',sec.id,dt.innerText.trim(),dt.nextElementSibling.innerText.trim()].join('\t'));
+  });
   sec.querySelectorAll('table').forEach(function(t){
    var cap=t.caption?t.caption.innerText.trim():'';
    t.querySelectorAll('tbody tr').forEach(function(tr){
@@ -357,7 +391,16 @@ function measure(){
     var r=m.getBoundingClientRect(),v=parseFloat(m.dataset.value),y=m.dataset.axis=='y',p;
     if(m.tagName=='circle')p=y?-(r.top+r.bottom)/2:(r.left+r.right)/2;
     else if(y)p=v>=0?-r.top:-r.bottom;else p=v>=0?r.right:r.left;
-    o.push(['M',s.id,m.dataset.scale,v,p].join('\t'));
+    var t=m.parentNode.querySelector('text.val'),tl=m.querySelector('title');
+    o.push(['M',s.id,m.dataset.scale,v,p,tl?tl.textContent:'',t?t.textContent:'',
+            t?apart(r,t.getBoundingClientRect()):-1].join('\t'));
+   });
+   s.querySelectorAll('.valueaxis').forEach(function(a){
+    var c=['A',s.id,a.dataset.scale];
+    a.querySelectorAll('line.tick').forEach(function(l){
+     var r=l.getBoundingClientRect();c.push((r.left+r.right)/2);c.push(l.nextElementSibling.textContent);
+    });
+    o.push(c.join('\t'));
    });
   });
  });
@@ -367,6 +410,20 @@ function measure(){
 </script></head><body><iframe id="f" src="report.html" style="width:1000px;height:900px" onload="measure()"></iframe>
 <pre id="out"></pre></body></html>
 )page";
+
+// Runs the wrapper page in the browser; the lines it wrote out.
+std::vector<std::string> rendered(const std::string& wrapper) {
+    spit("wrapper.html", wrapper);
+    std::string err;
+    std::string dom = unescape(chromium("--allow-file-access-from-files --dump-dom", "wrapper.html", &err));
+    size_t a = dom.find("<pre id=\"out\">"), b = dom.find("</pre>");
+    if (a == std::string::npos || b == std::string::npos) {
+        ADD_FAILURE() << "no measurements:\n" << tail(dom);
+        return {};
+    }
+    EXPECT_EQ(err.find(":CONSOLE"), std::string::npos) << "the browser logged:\n" << tail(err);
+    return split(dom.substr(a + 14, b - a - 14), '\n');
+}
 
 // The rows every table of one report must show, as "caption|th|td|td...".
 std::vector<std::string> tablerows(const Report& r) {
@@ -409,38 +466,74 @@ std::vector<std::string> tablerows(const Report& r) {
     return v;
 }
 
+// A chart mark as the browser drew it.
+struct Mark {
+    std::string scale;
+    double v, pos;
+    std::string title, text;  // its hover title, the figure written beside it
+    double apart;             // from the mark to that figure, in pixels
+};
+
+// What a chart's marks must say, in the order they are drawn: the scale,
+// the value, the hover title and the figure beside the mark.
+std::vector<Mark> wantmarks(const Report& r, const std::string& chart) {
+    std::vector<Mark> w;
+    if (chart.find("-proj") != std::string::npos) {
+        static const int rows[3] = {GR_EQUITY, GR_TOTAL_DEBT, GR_ASSETS};
+        static const char* const names[3] = {"Total Equity", "Total Debt", "Total Assets"};
+        for (int c = 0; c < 5; ++c)
+            for (int s = 0; s < 3; ++s) {
+                float v = r.grow[rows[s]][c];
+                std::string t = figtext(v, true);
+                w.push_back({chart + "-amount", v, 0,
+                             std::string(names[s]) + ", Year" + std::to_string(c + 1) + ": " + t, t, 0});
+            }
+        for (int c = 0; c < 5; ++c) {
+            float v = r.grow[GR_DEBT_EQUITY][c];
+            std::string t = figtext(v, false);
+            w.push_back({chart + "-ratio", v, 0, "Debt/equity ratio, Year" + std::to_string(c + 1) + ": " + t, t, 0});
+        }
+        return w;
+    }
+    int k0 = std::atoi(chart.c_str() + chart.rfind("-g") + 2);
+    for (int k = k0; k < 17 && std::strcmp(r.ratios[k].group, r.ratios[k0].group) == 0; ++k)
+        for (int t = 0; t < r.periods; ++t) {
+            const RepRatio& q = r.ratios[k];
+            std::string txt = figtext(q.value[t], q.whole);
+            w.push_back({chart + "-" + std::to_string(k), q.value[t], 0,
+                         std::string(q.label) + ", " + periodname[t] + ": " + txt, txt, 0});
+        }
+    return w;
+}
+
 TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
     copy_fixture("default1.61", "NAME61");
-    std::vector<Report> reps{views(), built("NAME61")};
-    FILE* f = std::fopen("report.html", "w");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(writehtml(reps, f), 0);
-    std::fclose(f);
+    // The third: present-year Sales beyond every number, so that ratios and
+    // projection hold infinite and undefined figures.
+    std::vector<Report> reps{views(), built("NAME61"), views("1e400")};
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    int rc = writeto("report.html", writehtml, reps);
+    unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_EQ(rc, 0);
     std::string page = slurp("report.html");
     // Self-contained: no script and no reference to anything outside it.
     for (const char* bad : {"<script", "src=", "href=", "url(", "@import", "http:", "https:"})
         EXPECT_EQ(page.find(bad), std::string::npos) << bad;
-    spit("wrapper.html", WRAPPER);
+    std::vector<std::string> lines = rendered(WRAPPER);
+    ASSERT_FALSE(lines.empty());
 
-    std::string err;
-    std::string dom = unescape(chromium("--allow-file-access-from-files --dump-dom", "wrapper.html", &err));
-    size_t a = dom.find("<pre id=\"out\">"), b = dom.find("</pre>");
-    ASSERT_TRUE(a != std::string::npos && b != std::string::npos) << tail(dom);
-    std::vector<std::string> lines = split(dom.substr(a + 14, b - a - 14), '\n');
-    EXPECT_EQ(err.find(":CONSOLE"), std::string::npos) << "the browser logged:\n" << tail(err);
-
-    std::map<std::string, std::vector<std::string>> rows;  // per report section
-    struct Mark {
-        std::string scale;
-        double v, pos;
-    };
-    std::map<std::string, std::vector<Mark>> marks;          // per chart
-    std::map<std::string, std::vector<std::string>> charts;  // per report section
+    std::map<std::string, std::vector<std::string>> rows;              // per report section
+    std::map<std::string, std::map<std::string, std::string>> header;  // per report section
+    std::map<std::string, std::vector<Mark>> marks;                    // per chart
+    std::map<std::string, std::vector<std::string>> charts;            // per report section
+    std::map<std::string, std::vector<std::string>> axes;              // per scale: tick position, label, ...
     for (const std::string& l : lines) {
         std::vector<std::string> c = split(l, '\t');
-        if (c[0] == "T") {
+        if (c[0] == "H") {
+            header[c[1]][c[2]] = c[3];
+        } else if (c[0] == "T") {
             std::string row = c[2];
             for (size_t i = 3; i < c.size(); ++i) row += "|" + c[i];
             rows[c[1]].push_back(row);
@@ -450,33 +543,63 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
             charts[c[1]].push_back(c[2]);
             EXPECT_EQ(c[3] + c[4], "11") << c[2] << ": title and description for screen readers";
             marks[c[2]];
-        } else if (c[0] == "M") {
-            marks[c[1]].push_back({c[2], std::strtod(c[3].c_str(), nullptr), std::strtod(c[4].c_str(), nullptr)});
+        } else if (c[0] == "M" && c.size() == 8) {
+            marks[c[1]].push_back({c[2], std::strtod(c[3].c_str(), nullptr), std::strtod(c[4].c_str(), nullptr), c[5],
+                                   c[6], std::strtod(c[7].c_str(), nullptr)});
+        } else if (c[0] == "A") {
+            axes[c[2]].assign(c.begin() + 3, c.end());
         } else if (c[0] == "R") {
             EXPECT_EQ(c[1], "0") << "the page fetched something";
+        } else {
+            ADD_FAILURE() << "unread measurement: " << l;
         }
     }
     for (size_t i = 0; i < reps.size(); ++i) {
+        const Report& r = reps[i];
         std::string id = "r" + std::to_string(i);
-        EXPECT_EQ(rows[id], tablerows(reps[i]));
+        SCOPED_TRACE(id);
+        EXPECT_EQ(rows[id], tablerows(r));
+        std::string periods = std::to_string(r.periods) + " (";
+        for (int t = 0; t < r.periods; ++t) periods += std::string(t ? ", " : "") + periodname[t];
+        std::map<std::string, std::string> want = {
+            {"name", r.name},
+            {"Data file", r.path},
+            {"Periods", periods + ")"},
+            {"Kind of period",
+             std::string(kindname(r.kind)) + " (ratios annualised by " + std::to_string(r.mult) + ")"},
+            {"Growth inputs", "from the statements"},
+            {"Date of the run", "2023-11-14"},
+        };
+        EXPECT_EQ(header[id], want);
         // The projection, and one chart per ratio group when there is more
         // than one period to compare.
-        size_t want = reps[i].periods > 1 ? 5 : 1;
-        ASSERT_EQ(charts[id].size(), want);
+        size_t n = r.periods > 1 ? 5 : 1;
+        ASSERT_EQ(charts[id].size(), n);
     }
-    // One mark per data point; along each scale a larger value lies further out.
+    int infinite = 0, undefined = 0;
     for (auto& [chart, ms] : marks) {
         SCOPED_TRACE(chart);
-        bool proj = chart.find("-proj") != std::string::npos;
-        int points = 20;
-        if (!proj) {
-            int k0 = std::atoi(chart.c_str() + chart.rfind("-g") + 2), k1 = k0;
-            while (k1 < 17 && std::strcmp(reps[0].ratios[k1].group, reps[0].ratios[k0].group) == 0) ++k1;
-            points = (k1 - k0) * reps[0].periods;
+        const Report& r = reps[std::atoi(chart.c_str() + 1)];
+        // One mark per data point, each with its title and, beside it, the
+        // figure the tables show.
+        std::vector<Mark> want = wantmarks(r, chart);
+        ASSERT_EQ(ms.size(), want.size());
+        for (size_t i = 0; i < ms.size(); ++i) {
+            SCOPED_TRACE(want[i].title);
+            EXPECT_EQ(ms[i].scale, want[i].scale);
+            EXPECT_TRUE((float)ms[i].v == (float)want[i].v || (std::isnan(ms[i].v) && std::isnan(want[i].v)))
+                << ms[i].v;
+            EXPECT_EQ(ms[i].title, want[i].title);
+            EXPECT_EQ(ms[i].text, want[i].text);
+            EXPECT_LE(ms[i].apart, 12) << "the figure is not beside its mark";
+            infinite += std::isinf(ms[i].v);
+            undefined += std::isnan(ms[i].v);
         }
-        EXPECT_EQ((int)ms.size(), points);
-        std::map<std::string, std::pair<double, double>> span;  // per scale
+        // Along each scale a larger value lies further out; an infinite one
+        // furthest.
+        std::map<std::string, std::pair<double, double>> span;  // per scale, of the finite values
         for (const Mark& x : ms) {
+            if (!std::isfinite(x.v)) continue;
             auto [it, fresh] = span.try_emplace(x.scale, x.v, x.v);
             it->second = {std::min(it->second.first, x.v), std::max(it->second.second, x.v)};
         }
@@ -484,19 +607,49 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
             for (const Mark& y : ms) {
                 if (x.scale != y.scale || !(x.v < y.v)) continue;
                 auto [lo, hi] = span[x.scale];
-                double gap = y.v - x.v > (hi - lo) / 100 ? 0.5 : -0.01;
+                double gap = std::isinf(x.v) || std::isinf(y.v) || y.v - x.v > (hi - lo) / 100 ? 0.5 : -0.01;
                 EXPECT_GT(y.pos - x.pos, gap) << x.v << " is not drawn short of " << y.v;
             }
+        if (chart.find("-proj") != std::string::npos) continue;
+        // Each ratio's value axis: round ticks that include 0, and every bar
+        // ends where its figure lies between them; an infinite one past them.
+        std::set<std::string> scales;
+        for (const Mark& m : want) scales.insert(m.scale);
+        for (const std::string& sc : scales) {
+            SCOPED_TRACE(sc);
+            const std::vector<std::string>& a = axes[sc];
+            ASSERT_GE(a.size(), 4u) << "fewer than two ticks";
+            std::vector<double> pos, val;
+            for (size_t i = 0; i + 1 < a.size(); i += 2) {
+                pos.push_back(std::strtod(a[i].c_str(), nullptr));
+                char* end;
+                val.push_back(std::strtod(a[i + 1].c_str(), &end));
+                EXPECT_EQ(*end, 0) << "tick label " << a[i + 1];
+            }
+            EXPECT_NE(std::find(val.begin(), val.end(), 0.0), val.end()) << "no tick at 0";
+            for (size_t i = 1; i < pos.size(); ++i) {
+                EXPECT_GT(val[i], val[i - 1]);
+                EXPECT_GT(pos[i], pos[i - 1]);
+            }
+            for (const Mark& m : ms) {
+                if (m.scale != sc || std::isnan(m.v)) continue;
+                if (std::isinf(m.v)) {
+                    EXPECT_TRUE(m.v > 0 ? m.pos > pos.back() + 2 : m.pos < pos.front() - 2) << m.title;
+                    continue;
+                }
+                double at = pos.front() + (m.v - val.front()) / (val.back() - val.front()) * (pos.back() - pos.front());
+                EXPECT_NEAR(m.pos, at, 1.0) << m.title;
+            }
+        }
     }
+    EXPECT_GT(infinite, 0);
+    EXPECT_GT(undefined, 0);
 }
 
 TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
-    FILE* f = std::fopen("report.html", "w");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(writehtml({views()}, f), 0);
-    std::fclose(f);
+    ASSERT_EQ(writeto("report.html", writehtml, {views()}), 0);
     // Beside the test programs, where they stay after the run.
     fs::path out = fs::path(KV_BINARY).parent_path() / "test-output";
     fs::create_directories(out);
@@ -513,6 +666,69 @@ TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
     for (size_t i = 0; (i = doc.find("/Type /Page", i)) != std::string::npos; i += 11)
         if (doc.compare(i + 11, 1, "s") != 0) ++pages;
     EXPECT_GE(pages, 3) << pdf;
+}
+
+// Loads a page in a frame of the given width and writes out the width the
+// page takes, and each chart's height and how it may break.
+const char* const PRINTWRAPPER = R"page(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+function measure(){
+ var f=document.getElementById('f'),d=f.contentDocument,w=f.contentWindow,o=[];
+ o.push(['W',d.documentElement.scrollWidth,d.documentElement.clientWidth].join('\t'));
+ d.querySelectorAll('figure').forEach(function(g){
+  o.push(['F',g.querySelector('svg').id,g.getBoundingClientRect().height,w.getComputedStyle(g).breakInside].join('\t'));
+ });
+ document.getElementById('out').textContent=o.join('\n');
+}
+</script></head><body style="margin:0"><iframe id="f" src="print.html" style="border:0;width:WIDTHmm;height:HEIGHTmm"
+ onload="measure()"></iframe><pre id="out"></pre></body></html>
+)page";
+
+TEST(Page, EveryChartFitsOnePrintedPageOfA4AndOfLetter) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    ASSERT_EQ(writeto("report.html", writehtml, {views()}), 0);
+    std::string page = slurp("report.html");
+    const double margin = 14;  // the page's own @page margin, in mm
+    struct Paper {
+        const char* size;
+        double w, h;  // mm
+    } papers[] = {{"A4", 210, 297}, {"letter", 215.9, 279.4}};
+    for (const Paper& p : papers) {
+        SCOPED_TRACE(p.size);
+        // Printed on this paper.
+        std::string sized = page;
+        sized.insert(sized.find("<style>") + 7, std::string("@page{size:") + p.size + "}");
+        spit("sized.html", sized);
+        std::string pdf = fs::absolute(std::string("report-") + p.size + ".pdf").string();
+        chromium("--no-pdf-header-footer --print-to-pdf=" + shell_word(pdf), "sized.html");
+        std::string doc = slurp(pdf);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(doc, m, std::regex(R"(/MediaBox \[\s*0 0 ([0-9.]+) ([0-9.]+)\s*\])")));
+        EXPECT_NEAR(std::stod(m[1]), p.w / 25.4 * 72, 2) << "the paper's width in points";
+        EXPECT_NEAR(std::stod(m[2]), p.h / 25.4 * 72, 2) << "the paper's height in points";
+
+        // Its print rules for every medium, in a frame of the printable area.
+        std::string print = sized;
+        for (size_t i; (i = print.find("@media print{")) != std::string::npos;) print.replace(i, 13, "@media all{");
+        spit("print.html", print);
+        double w = p.w - 2 * margin, h = p.h - 2 * margin;
+        std::string wrapper = PRINTWRAPPER;
+        wrapper.replace(wrapper.find("WIDTH"), 5, std::to_string(w));
+        wrapper.replace(wrapper.find("HEIGHT"), 6, std::to_string(h));
+        std::vector<std::string> lines = rendered(wrapper);
+        int figures = 0;
+        for (const std::string& l : lines) {
+            std::vector<std::string> c = split(l, '\t');
+            if (c[0] == "W") {
+                EXPECT_LE(std::stod(c[1]), std::stod(c[2])) << "the page is wider than the printable width";
+            } else if (c[0] == "F") {
+                ++figures;
+                EXPECT_LE(std::stod(c[2]), h / 25.4 * 96) << c[1] << " is taller than the printable height";
+                EXPECT_EQ(c[3], "avoid") << c[1] << " may break across pages";
+            }
+        }
+        EXPECT_EQ(figures, 5);
+    }
 }
 
 }  // namespace
