@@ -17,6 +17,7 @@
 
 #include "app/cli.h"
 #include "app/report.h"
+#include "app/scratch.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ int outopen(const char* path, Output& o) {
     std::string dir = slash == std::string::npos ? "" : o.target.substr(0, slash + 1);
     o.tmp = dir + ".korvanta-XXXXXX";
     int fd = mkstemp(o.tmp.data());
+    if (fd >= 0) scratch_keep(o.tmp.c_str());
     if (fd < 0) {
         std::fprintf(stderr, "korvanta: %s: %s\n", path, std::strerror(errno));
         return EXIT_OUTPUT;
@@ -205,6 +207,7 @@ int outopen(const char* path, Output& o) {
     if (!o.f) {
         close(fd);
         unlink(o.tmp.c_str());
+        scratch_drop(o.tmp.c_str());
         std::fprintf(stderr, "korvanta: %s: %s\n", path, std::strerror(errno));
         return EXIT_OUTPUT;
     }
@@ -226,6 +229,7 @@ int outclose(Output& o, bool keep) {
     if (std::fclose(o.f) != 0 && !bad) bad = true, err = errno;
     if (!bad && keep && std::rename(o.tmp.c_str(), o.target.c_str()) != 0) bad = true, err = errno;
     if (bad || !keep) unlink(o.tmp.c_str());
+    scratch_drop(o.tmp.c_str());
     if (bad) std::fprintf(stderr, "korvanta: %s: %s\n", o.target.c_str(), std::strerror(err));
     return bad ? EXIT_OUTPUT : 0;
 }

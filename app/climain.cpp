@@ -7,9 +7,11 @@
 
 #include "app/app.h"
 #include "app/cli.h"
+#include "app/scratch.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
+    scratch_guard();
     int code = cli(argc, argv);
     if (code >= 0) return code;
     // bin/korvanta beside libexec/korvanta when installed, or beside this

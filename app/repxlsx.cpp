@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/report.h"
+#include "app/scratch.h"
 
 namespace {
 
@@ -423,8 +424,10 @@ int writexlsx(const std::vector<Report>& reps, FILE* out) {
     std::string tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return -1;
+    scratch_keep(tmp.c_str());
     bool ok = build(reps, tmp.c_str());
     unlink(tmp.c_str());
+    scratch_drop(tmp.c_str());
     ok = ok && copyout(fd, out);
     close(fd);
     return ok ? 0 : -1;

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -318,6 +320,50 @@ TEST(Cli, PageAndWorkbookReplaceTheirFileWholeOrNotAtAll) {
     EXPECT_EQ(no.err.rfind("korvanta: ", 0), 0u);
     EXPECT_NE(no.err.find("needs -o"), std::string::npos) << no.err;
     EXPECT_EQ(no.err.find('\n'), no.err.size() - 1) << no.err;
+}
+
+// A run cut short, by a file-size limit or by an ending signal, leaves the old
+// file as it was and no temporary file, beside it or in TMPDIR.
+TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
+    for (const char* format : {"csv", "html", "xlsx"}) {
+        SCOPED_TRACE(format);
+        Data d;
+        mkdir("tmpd", 0755);
+        std::string out = std::string("out.") + format;
+        spit(out, "old");
+        std::vector<std::string> before = d.files();
+        Ran cut =
+            shell("ulimit -f 1; TMPDIR=tmpd " + shell_word(KV_BINARY) + " report trio -f " + format + " -o " + out);
+        EXPECT_EQ(cut.code, EXIT_OUTPUT) << cut.err;
+        EXPECT_NE(cut.err.find("File too large"), std::string::npos) << cut.err;
+        EXPECT_EQ(slurp(out), "old");
+        EXPECT_EQ(d.files(), before);
+        EXPECT_TRUE(fs::is_empty("tmpd"));
+    }
+
+    // Long enough that the signal comes while the report is being written.
+    Data d;
+    std::vector<std::string> argv = {KV_BINARY, "report"};
+    for (int i = 0; i < 20000; ++i) argv.push_back("trio");
+    argv.insert(argv.end(), {"-f", "csv", "-o", "out.csv"});
+    std::vector<std::string> before = d.files();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    auto tmpfile = [&] { return d.files().size() > before.size(); };
+    ASSERT_TRUE(wait_for(tmpfile, 10));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(d.files(), before);
 }
 
 // Read back by an RFC 4180 reader, every row of the CSV report holds what the
