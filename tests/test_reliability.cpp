@@ -152,12 +152,6 @@ bool have_strace() {
     return rc == 0;
 }
 
-bool temporary_file(const Pane& p) {
-    for (auto& e : fs::directory_iterator(p.dir))
-        if (e.path().extension() == ".tmp") return true;
-    return false;
-}
-
 // A file of the pane's directory that the program holds open besides its
 // standard error: the file a save is writing. "" when there is none.
 std::string saving(const Pane& p) {

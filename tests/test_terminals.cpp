@@ -207,9 +207,9 @@ TEST(Terminals, WithoutASecondScreenTheLastScreenStays) {
 }
 
 // At 80 x 24, as many terminals open: the notice names both sizes and the
-// way out, keys typed behind it do nothing, and Alt-X or an interrupt ends
+// way out, keys typed behind it are dropped, and Alt-X or an interrupt ends
 // the program as a normal end.
-TEST(Terminals, BehindTheSmallNoticeKeysWaitAndAltXEnds) {
+TEST(Terminals, BehindTheSmallNoticeKeysAreDroppedAndAltXEnds) {
     SKIP_WITHOUT_TMUX();
     for (const char* way : {"M-x", "interrupt"}) {
         SCOPED_TRACE(way);
