@@ -138,6 +138,8 @@ struct Pane {
         if (!wait_for([&] { return fs::exists(dir / "prog.rc"); }, secs)) return -1;
         return std::atoi(slurp(dir / "prog.rc").c_str());
     }
+    // The terminal shows its normal screen, not the program's own.
+    bool normal_screen() const { return tmux({"display-message", "-p", "-t", "m", "#{alternate_on}"}) == "0\n"; }
     bool modes_kept() const {
         std::string a = slurp(dir / "modes.before"), b = slurp(dir / "modes.after");
         return !a.empty() && a == b;

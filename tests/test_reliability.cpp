@@ -85,6 +85,47 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
     }
 }
 
+// A wrapper that runs the program and notes in prog.how how it ended
+// ("exit n" or "signal n"), which the shell's 128 + n does not tell apart.
+const std::vector<std::string> NOTES_THE_END = {
+    "perl", "-e",
+    "system @ARGV; $s = $?; open F, \">prog.how\"; print F $s & 127 ? \"signal \" . ($s & 127) : \"exit \" . ($s >> 8);"
+    " close F; exit($s & 127 ? 128 + ($s & 127) : $s >> 8)"};
+
+// Every ending signal, sent to the program at the menu bar: those that ask
+// it to end exit with 128 + n, those that stand for a fault die of the
+// signal; either way the terminal's modes are as they were and its normal
+// screen is back. The programs run side by side.
+TEST(Signals, EachEndingSignalPutsTheTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    int rc;
+    run({"perl", "-e", "1"}, &rc);
+    if (rc != 0) GTEST_SKIP() << "no perl here";
+    const struct {
+        int sig;
+        bool fault;
+    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGUSR1, false},
+                 {SIGALRM, false}, {SIGXCPU, true}, {SIGSEGV, true}};
+    const size_t n = std::size(cases);
+    std::vector<Pane> p(n);
+    for (Pane& q : p) ASSERT_TRUE(q.start("xterm-256color", {}, NOTES_THE_END));
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(tmuxpane::to_menu(p[i]));
+        kill(p[i].pid, cases[i].sig);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        int sig = cases[i].sig;
+        SCOPED_TRACE(strsignal(sig));
+        EXPECT_EQ(p[i].status(), 128 + sig);
+        std::string how = cases[i].fault ? "signal " + std::to_string(sig) : "exit " + std::to_string(128 + sig);
+        EXPECT_EQ(slurp(p[i].dir / "prog.how"), how);
+        EXPECT_TRUE(p[i].modes_kept());
+        EXPECT_TRUE(p[i].normal_screen());
+        EXPECT_EQ(p[i].screen().find("Financials"), std::string::npos) << p[i].screen();
+        EXPECT_EQ(p[i].err(), "");
+    }
+}
+
 // An interrupt asks the terminate question as Alt-X does, over the same
 // screen: two runs with the same keys, one interrupted where the other has
 // Alt-X, at the menu bar, in a field and at the question itself.
