@@ -3,8 +3,10 @@
 // data files that cannot be read as such, and random bytes for keys.
 // Whatever happens, the terminal's modes are as they were and a data file
 // is whole.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <random>
 #include <regex>
 #include <set>
@@ -347,6 +349,62 @@ TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
     EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
     EXPECT_EQ(p.err(), "");
+}
+
+// Alt-P to a printer that fails: a FIFO that no program reads, one whose
+// reader goes away while the page waits (its pipe full), a file that takes
+// only the first part of the page (a file-size limit, whose signal the
+// program ignores). The printer error comes well within the printer's
+// time-out, and the program goes on to an orderly end.
+TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
+    SKIP_WITHOUT_TMUX();
+    enum Printer { NoReader, ReaderLeaves, ShortFile };
+    for (Printer printer : {NoReader, ReaderLeaves, ShortFile}) {
+        const char* what[] = {"nobody reads", "the reader leaves", "a short write"};
+        SCOPED_TRACE(what[printer]);
+        Pane p;
+        fs::path lp = p.dir / "lp";
+        int rd = -1, wr = -1;
+        if (printer == ShortFile) {
+            spit(lp, "");
+        } else {
+            ASSERT_EQ(mkfifo(lp.c_str(), 0600), 0);
+        }
+        std::vector<std::string> env = {"KORVANTA_PRINTER=" + lp.string()};
+        if (printer == ShortFile) env.push_back("KV_LIMIT=1");
+        ASSERT_TRUE(p.start("xterm-256color", env));
+        ASSERT_TRUE(tmuxpane::to_menu(p));
+        if (printer == ReaderLeaves) {
+            // A pipe of one page, filled: the program's page waits for room.
+            rd = open(lp.c_str(), O_RDONLY | O_NONBLOCK);
+            wr = open(lp.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(rd, 0);
+            ASSERT_GE(wr, 0);
+            fcntl(wr, F_SETPIPE_SZ, 4096);
+            char fill[512] = {};
+            while (write(wr, fill, sizeof fill) > 0) {
+            }
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        p.keys({"M-p"});
+        if (printer == ReaderLeaves) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(p.screen().find("Printer failure"), std::string::npos) << "the page did not wait";
+            char some[100];
+            EXPECT_GT(read(rd, some, sizeof some), 0);
+            close(rd);
+        }
+        EXPECT_TRUE(p.shows("Printer failure #  325", 3)) << p.screen();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+        if (printer == ShortFile) {
+            // Part of the page, so the write was short rather than refused.
+            auto size = fs::file_size(lp);
+            EXPECT_GT(size, 0u);
+            EXPECT_LT(size, 25u * 82);
+        }
+        EXPECT_TRUE(p.quits());
+        if (wr >= 0) close(wr);
+    }
 }
 
 // A sparse file of 20 GB without a line end.
