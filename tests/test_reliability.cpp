@@ -407,6 +407,55 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
     }
 }
 
+// Too little address space at one point after another of the start-up:
+// each allocation of the C library a mapping of its own, and the limit
+// lowered a page at a time from the start-up's peak, so that it falls on
+// one allocation after another (in ncurses, in the kit). Whichever fails,
+// the terminal's modes are as they were, and the program ends as short of
+// memory (204, said on standard error or with the kit's fatal banner on the
+// normal screen) or starts.
+// Only ncurses may crash, left broken by a failed allocation of its own
+// that it does not report: the program then dies of the signal.
+TEST(Faults, AShortageAnywhereInTheStartUp) {
+    SKIP_WITHOUT_TMUX();
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+    const std::string own_maps = "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0";
+    long peak;
+    {
+        Pane q;
+        ASSERT_TRUE(q.start("xterm-256color", {own_maps}));
+        ASSERT_TRUE(q.shows("Press any key to continue"));
+        peak = q.peak_kb();
+        ASSERT_GT(peak, 1024);
+    }
+    const int pages = 32, side = 8;
+    for (int first = 1; first <= pages; first += side) {
+        Pane p[side];
+        long limit[side];
+        for (int i = 0; i < side; ++i) {
+            limit[i] = peak - 4 * (first + i);
+            ASSERT_TRUE(p[i].start("xterm-256color", {own_maps, "KV_MEMORY=" + std::to_string(limit[i])}));
+        }
+        for (int i = 0; i < side; ++i) {
+            SCOPED_TRACE("ulimit -v " + std::to_string(limit[i]));
+            bool up = false;
+            ASSERT_TRUE(wait_for([&] {
+                up = p[i].screen().find("Press any key to continue") != std::string::npos;
+                return up || fs::exists(p[i].dir / "prog.rc");
+            }));
+            if (up) kill(p[i].pid, SIGTERM);
+            int rc = p[i].status();
+            EXPECT_TRUE(rc == 204 || rc == 128 + SIGSEGV || (up && rc == 128 + SIGTERM)) << rc << " " << p[i].err();
+            if (rc == 204) {
+                EXPECT_TRUE(p[i].err().find("memory") != std::string::npos ||
+                            p[i].screen().find("** FATAL ERROR - Record this code **") != std::string::npos)
+                    << p[i].err() << p[i].screen();
+            }
+            EXPECT_TRUE(p[i].modes_kept());
+        }
+    }
+}
+
 // A sparse file of 20 GB without a line end.
 void make_huge(const fs::path& f) {
     spit(f, "");
