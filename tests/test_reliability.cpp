@@ -407,52 +407,75 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
     }
 }
 
+namespace {
+
+int count(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
 // Too little address space at one point after another of the start-up:
 // each allocation of the C library a mapping of its own, and the limit
 // lowered a page at a time from the start-up's peak, so that it falls on
 // one allocation after another (in ncurses, in the kit). Whichever fails,
 // the terminal's modes are as they were, and the program ends as short of
-// memory (204, said on standard error or with the kit's fatal banner on the
-// normal screen) or starts.
-// Only ncurses may crash, left broken by a failed allocation of its own
-// that it does not report: the program then dies of the signal.
+// memory (204: said on standard error, or by the kit, whose fatal banner
+// then reaches the normal screen once) or starts. On a terminal without a
+// second screen the kit's last screen, with its 204 message, stays above
+// the banner. Only ncurses may crash, left broken by a failed allocation
+// of its own that it does not report: the program then dies of the signal.
 TEST(Faults, AShortageAnywhereInTheStartUp) {
     SKIP_WITHOUT_TMUX();
     if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
     const std::string own_maps = "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0";
-    long peak;
-    {
-        Pane q;
-        ASSERT_TRUE(q.start("xterm-256color", {own_maps}));
-        ASSERT_TRUE(q.shows("Press any key to continue"));
-        peak = q.peak_kb();
-        ASSERT_GT(peak, 1024);
-    }
-    const int pages = 32, side = 8;
-    for (int first = 1; first <= pages; first += side) {
-        Pane p[side];
-        long limit[side];
-        for (int i = 0; i < side; ++i) {
-            limit[i] = peak - 4 * (first + i);
-            ASSERT_TRUE(p[i].start("xterm-256color", {own_maps, "KV_MEMORY=" + std::to_string(limit[i])}));
+    const std::string banner = "** FATAL ERROR - Record this code **";
+    for (const char* term : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        bool second_screen = std::string(term) != "linux";
+        long peak;
+        {
+            Pane q;
+            ASSERT_TRUE(q.start(term, {own_maps}));
+            ASSERT_TRUE(q.shows("Press any key to continue"));
+            peak = q.peak_kb();
+            ASSERT_GT(peak, 1024);
         }
-        for (int i = 0; i < side; ++i) {
-            SCOPED_TRACE("ulimit -v " + std::to_string(limit[i]));
-            bool up = false;
-            ASSERT_TRUE(wait_for([&] {
-                up = p[i].screen().find("Press any key to continue") != std::string::npos;
-                return up || fs::exists(p[i].dir / "prog.rc");
-            }));
-            if (up) kill(p[i].pid, SIGTERM);
-            int rc = p[i].status();
-            EXPECT_TRUE(rc == 204 || rc == 128 + SIGSEGV || (up && rc == 128 + SIGTERM)) << rc << " " << p[i].err();
-            if (rc == 204) {
-                EXPECT_TRUE(p[i].err().find("memory") != std::string::npos ||
-                            p[i].screen().find("** FATAL ERROR - Record this code **") != std::string::npos)
-                    << p[i].err() << p[i].screen();
+        const int pages = 32, side = 8;
+        int by_kit = 0;
+        for (int first = 1; first <= pages; first += side) {
+            Pane p[side];
+            long limit[side];
+            for (int i = 0; i < side; ++i) {
+                limit[i] = peak - 4 * (first + i);
+                ASSERT_TRUE(p[i].start(term, {own_maps, "KV_MEMORY=" + std::to_string(limit[i]), "KV_HOLD=20"}));
             }
-            EXPECT_TRUE(p[i].modes_kept());
+            for (int i = 0; i < side; ++i) {
+                SCOPED_TRACE("ulimit -v " + std::to_string(limit[i]));
+                bool up = false;
+                ASSERT_TRUE(wait_for([&] {
+                    up = p[i].screen().find("Press any key to continue") != std::string::npos;
+                    return up || fs::exists(p[i].dir / "prog.rc");
+                }));
+                if (up) kill(p[i].pid, SIGTERM);
+                int rc = p[i].status();
+                EXPECT_TRUE(rc == 204 || rc == 128 + SIGSEGV || (up && rc == 128 + SIGTERM)) << rc << " " << p[i].err();
+                EXPECT_TRUE(p[i].modes_kept());
+                if (rc != 204) continue;
+                std::string left = p[i].screen();
+                if (p[i].err().find("memory") != std::string::npos) continue;
+                ++by_kit;
+                EXPECT_EQ(count(left, banner), 1) << left;
+                if (!second_screen) {
+                    size_t said = left.find("No Heap memory #  204");
+                    EXPECT_EQ(count(left, "No Heap memory"), 1) << left;
+                    EXPECT_LT(said, left.find(banner)) << left;
+                }
+            }
         }
+        std::printf("%s: %d of %d limits ended by the kit\n", term, by_kit, pages);
     }
 }
 
