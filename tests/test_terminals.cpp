@@ -129,7 +129,6 @@ TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
 TEST(Terminals, TooLittleMemoryToStartIsSaidOnce) {
     SKIP_WITHOUT_TMUX();
     if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
-    const std::string no_memory = std::strerror(ENOMEM);
     for (const char* term : {"xterm-256color", "linux", "vt100"}) {
         SCOPED_TRACE(term);
         long peak;
@@ -150,7 +149,7 @@ TEST(Terminals, TooLittleMemoryToStartIsSaidOnce) {
         size_t at = left.find("korvanta: ");
         ASSERT_NE(at, std::string::npos) << left;
         std::string line = left.substr(at, left.find('\n', at) - at);
-        EXPECT_NE(line.find(no_memory), std::string::npos) << line;
+        EXPECT_NE(line.find(" memory"), std::string::npos) << line;  // the system's text, or the program's
         EXPECT_TRUE(nothing_left(left.erase(at, line.size()))) << p.screen();
         EXPECT_TRUE(p.modes_kept());
     }
