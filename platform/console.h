@@ -19,7 +19,8 @@ extern uint8_t con_screen[CON_ROWS * CON_COLS * 2];
 // Ticks per second of the PC clock.
 constexpr double CON_TICK_HZ = 1193182.0 / 65536.0;
 
-// Exit code used when the input ends or a terminating signal arrives.
+// Exit code used when the input ends (a terminating signal n ends the
+// program with 128 + n).
 constexpr int CON_EXIT_EOF = 1;
 // Exit code of a failed allocation that no handler took (see con_on_no_memory).
 constexpr int CON_EXIT_NO_MEMORY = 204;

@@ -20,9 +20,9 @@ public:
     // It becomes 8; the other of the two becomes 127 (Ctrl-Backspace).
     void set_backspace(uint8_t kbs);
     // Off: bytes above 127 are single characters instead of UTF-8. Either
-    // way, a character 128 to 255 that is a letter, digit, '-' or '=' with
-    // the eighth bit set (as xterm sends Meta keys) is that Alt key; other
-    // such characters are dropped.
+    // way, x and p with the eighth bit set (ø Ø ð Ð, as xterm sends Meta
+    // keys) are Alt-X and Alt-P; any other character 128 to 255 is typed as
+    // its code-page character, or dropped where the code page has none.
     void set_utf8(bool on);
     // A sequence of the terminal's own (from terminfo) for an extended key.
     // Only ESC [ and ESC O sequences of 3 to 31 bytes are taken.

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <deque>
 #include <exception>
 #include <new>
 #include <string>
@@ -49,8 +48,11 @@ volatile sig_atomic_t sig_tstp = 0;
 volatile sig_atomic_t sig_cont = 0;
 int wake_fd[2] = {-1, -1};  // self-pipe: a signal wakes the poll at once
 
-// What the crash handler needs, prepared while it was safe to.
+// What the crash handler needs, prepared while it was safe to. The modes
+// found are put back on every way out once they have been read: a library
+// may change them, or fail, before the screen is up.
 volatile sig_atomic_t term_active = 0;
+volatile sig_atomic_t modes_found = 0;
 struct termios shell_modes;
 char reset_seq[256];
 size_t reset_len = 0;
@@ -74,6 +76,14 @@ constexpr size_t RESERVE_BYTES = 256 << 10;
 std::terminate_handler next_terminate = nullptr;
 
 SCREEN* scr = nullptr;
+// Above 0 while ncurses sets the terminal up, draws or resizes.
+int in_curses = 0;
+struct InCurses {
+    InCurses() { ++in_curses; }
+    ~InCurses() { --in_curses; }
+    InCurses(const InCurses&) = delete;
+    InCurses& operator=(const InCurses&) = delete;
+};
 FILE* screen_out = nullptr;
 // The terminal shows the program on a screen of its own (smcup), so the
 // shell's screen comes back at the end.
@@ -86,14 +96,38 @@ int brk_at_start = 1;
 bool break_on = false;
 int64_t esc_delay_ns = 25 * 1000000LL;
 
-KeyDecoder decoder;
-std::deque<uint8_t> keys;
-bool input_eof = false;
-int64_t last_byte_ns = 0;
-
 // Keys read ahead are held to this many; the rest wait in the terminal's
 // own input queue, whose size the system bounds, however much is pasted.
 constexpr size_t KEY_ROOM = 256;
+
+// The keys read and not yet taken, in a ring of fixed size: nothing here
+// is allocated before main, where a shortage could not be reported. Reads
+// stop at KEY_ROOM and add a few keys a byte at most, far below its size.
+class KeyQueue {
+public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    uint8_t front() const { return ring_[head_]; }
+    void pop_front() {
+        head_ = (head_ + 1) % sizeof ring_;
+        --count_;
+    }
+    // False when the ring is full and the key is lost.
+    bool push_back(uint8_t k) {
+        if (count_ == sizeof ring_) return false;
+        ring_[(head_ + count_++) % sizeof ring_] = k;
+        return true;
+    }
+
+private:
+    uint8_t ring_[4096];
+    size_t head_ = 0, count_ = 0;
+};
+
+KeyDecoder decoder;
+KeyQueue keys;
+bool input_eof = false;
+int64_t last_byte_ns = 0;
 
 bool too_small = false;
 bool leave_wanted = false;  // Alt-X or an interrupt behind the notice
@@ -167,9 +201,9 @@ void write_all(int fd, const char* p, size_t n) {
 // Only async-signal-safe calls: the terminal's modes, its normal screen and
 // cursor, then the program's held lines.
 void restore_in_haste() {
+    if (modes_found) tcsetattr(IN_FD, TCSANOW, &shell_modes);
     if (term_active) {
         term_active = 0;
-        tcsetattr(IN_FD, TCSANOW, &shell_modes);
         write_all(OUT_FD, reset_seq, reset_len);
     }
     put_back_flags();
@@ -403,6 +437,7 @@ void show_notice() {
 
 void present_screen() {
     if (!term_active) return;
+    InCurses working;
     if (LINES < CON_ROWS || COLS < CON_COLS) {
         if (!too_small || redraw_all) show_notice();
         too_small = true;
@@ -439,6 +474,7 @@ void present_screen() {
 // ---- input and signals -------------------------------------------------
 
 void resize() {
+    InCurses working;
     struct winsize ws;
     if (ioctl(OUT_FD, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
         resizeterm(ws.ws_row, ws.ws_col);
@@ -494,8 +530,8 @@ void collect() {
         }
         k.clear();
     }
+    for (char c : k) warn |= !keys.push_back((uint8_t)c);
     if (warn && term_active) beep();
-    keys.insert(keys.end(), k.begin(), k.end());
 }
 
 void read_input() {
@@ -750,6 +786,7 @@ Terminal backend;
 // Nothing is drawn or buffered yet; _exit also spares us what a failed
 // newterm leaves allocated.
 [[noreturn]] void fail(const char* what, const char* detail, const char* remedy = "", int code = 202) {
+    if (modes_found) tcsetattr(IN_FD, TCSANOW, &shell_modes);
     put_back_flags();
     std::fprintf(stderr, "korvanta: %s%s%s\n", what, detail, remedy);
     std::fflush(stderr);
@@ -761,9 +798,23 @@ Terminal backend;
     fail(what, ": ", std::strerror(e), e == ENOMEM ? CON_EXIT_NO_MEMORY : 202);
 }
 
+// The terminal put back in haste and the shortage said on standard error.
+[[noreturn]] void end_short_of_memory() {
+    restore_in_haste();
+    const char text[] = "korvanta: not enough memory\n";
+    write_all(STDERR_FILENO, text, sizeof text - 1);
+    _exit(CON_EXIT_NO_MEMORY);
+}
+
+// An exit while ncurses works is its own: it ends the process itself
+// (exit 1, with a message of its own) when one of its allocations fails.
+void exit_in_curses() {
+    if (in_curses) end_short_of_memory();
+}
+
 // A failed allocation: the kit's orderly end, with the reserve to run in;
-// should that run short as well, or before the kit has a handler, the
-// terminal is put back in haste and the shortage said on standard error.
+// should that run short as well, or come before the kit has a handler, the
+// end in haste.
 [[noreturn]] void out_of_memory() {
     static bool again = false;
     if (!again) {
@@ -772,10 +823,7 @@ Terminal backend;
         reserve = nullptr;
         con_call_no_memory();
     }
-    restore_in_haste();
-    const char text[] = "korvanta: not enough memory\n";
-    write_all(STDERR_FILENO, text, sizeof text - 1);
-    _exit(CON_EXIT_NO_MEMORY);
+    end_short_of_memory();
 }
 
 // An exception that nobody catches. Allocation failures are not checked at
@@ -824,6 +872,7 @@ void check_terminal() {
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (tcgetattr(IN_FD, &shell_modes) != 0) fail_errno("cannot read the terminal's modes");
+    modes_found = 1;
     brk_at_start = (shell_modes.c_lflag & ISIG) ? 1 : 0;
 }
 
@@ -876,7 +925,6 @@ void open_terminal(const char* term) {
 void check_description(const char* term) {
     const char* cup = tigetstr("cup");
     if (!cup || cup == (char*)-1) {
-        tcsetattr(IN_FD, TCSANOW, &shell_modes);
         fail("this terminal type cannot place the cursor: ", term, "; try TERM=xterm-256color");
     }
     const char* smcup = tigetstr("smcup");
@@ -962,6 +1010,9 @@ void con_use_terminal() {
     reserve = std::malloc(RESERVE_BYTES);
     next_terminate = std::set_terminate(on_terminate);
     check_terminal();
+    catch_faults();
+    InCurses working;
+    std::atexit(exit_in_curses);
     catch_ending_signals();
 
     const char* term = std::getenv("TERM");
@@ -978,7 +1029,6 @@ void con_use_terminal() {
 
     term_active = 1;
     if (xterm_meta) put_raw(META_ESC_ON);
-    catch_faults();
     std::atexit(restore_at_exit);
     con_set_backend(&backend);
     present_screen();

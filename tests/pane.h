@@ -25,18 +25,20 @@ inline bool have_tmux() {
 }
 
 // The pane's script: modes before, the program (its process id noted,
-// standard error and the optional standard input set, then the optional
-// file size and open file limits, after the redirections, which the shell
-// makes with descriptors above 9), its status, modes after; then, when
-// asked, the pane stays alive a while, so that what the program left on
-// the terminal can be read.
+// standard error to a file unless it is to reach the terminal, the optional
+// standard input set, then the optional file size, open file and address
+// space limits, after the redirections, which the shell makes with
+// descriptors above 9), its status, modes after; then, when asked, the pane
+// stays alive a while, so that what the program left on the terminal can be
+// read.
 const char RUN_SH[] =
     "stty -g > modes.before\n"
     "sh -c 'echo $$ > prog.pid\n"
-    "  exec 2> prog.err\n"
+    "  [ -n \"$KV_ERR_SHOWN\" ] || exec 2> prog.err\n"
     "  [ -z \"$KV_STDIN\" ] || exec < \"$KV_STDIN\"\n"
     "  [ -z \"$KV_LIMIT\" ] || ulimit -f \"$KV_LIMIT\"\n"
     "  [ -z \"$KV_FILES\" ] || ulimit -n \"$KV_FILES\"\n"
+    "  [ -z \"$KV_MEMORY\" ] || ulimit -v \"$KV_MEMORY\"\n"
     "  exec \"$@\"' sh \"$@\"\n"
     "echo $? > rc.part; stty -g > modes.after; mv rc.part prog.rc\n"
     "[ -z \"$KV_HOLD\" ] || sleep \"$KV_HOLD\"\n";
@@ -65,9 +67,9 @@ struct Pane {
     }
 
     // Starts the program with this TERM in an 80 x 25 pane; env holds more
-    // NAME=value settings for the script (KV_LIMIT, KV_FILES, KV_STDIN,
-    // KV_HOLD), wrapper a
-    // command that runs the program as its child.
+    // NAME=value settings for the script (KV_LIMIT, KV_FILES, KV_MEMORY in
+    // kB, KV_STDIN, KV_ERR_SHOWN, KV_HOLD), wrapper a command that runs the
+    // program as its child.
     bool start(const std::string& term, const std::vector<std::string>& env = {},
                const std::vector<std::string>& wrapper = {}) {
         std::string cmd = "env LC_ALL=C.UTF-8";
@@ -138,11 +140,19 @@ struct Pane {
         if (!wait_for([&] { return fs::exists(dir / "prog.rc"); }, secs)) return -1;
         return std::atoi(slurp(dir / "prog.rc").c_str());
     }
+    // The terminal shows its normal screen, not the program's own.
+    bool normal_screen() const { return tmux({"display-message", "-p", "-t", "m", "#{alternate_on}"}) == "0\n"; }
     bool modes_kept() const {
         std::string a = slurp(dir / "modes.before"), b = slurp(dir / "modes.after");
         return !a.empty() && a == b;
     }
     std::string err() const { return slurp(dir / "prog.err"); }
+    // The most address space the program has had, in kB, or -1.
+    long peak_kb() const {
+        std::string s = slurp("/proc/" + std::to_string(pid) + "/status");
+        size_t at = s.find("VmPeak:");
+        return at == std::string::npos ? -1 : std::atol(s.c_str() + at + 7);
+    }
 
     // Alt-X answered yes: the program ends with 0, the terminal's modes as
     // they were and nothing on standard error.
@@ -158,6 +168,19 @@ struct Pane {
         return ::testing::AssertionSuccess();
     }
 };
+
+// A program built with the address sanitizer, whose shadow memory needs
+// more address space than any limit leaves.
+inline bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
 
 // Title screen, then the menu bar: true when both came up.
 inline bool to_menu(const Pane& p) {

@@ -408,75 +408,99 @@ TEST(Statements, OnePeriodSaveAfterAThreePeriodRecall) {
     EXPECT_STREQ(otherex.t[2], "0");
 }
 
+// A total of 9 cells, whole digits or an exponent form, that shrinks on
+// the next pass leaves nothing of itself behind.
 TEST(Statements, AShrinkingTotalLeavesNoOldDigit) {
-    // Pass 1 makes every total 100000000 (9 cells), pass 2 makes it small.
-    const std::map<LineItem*, std::pair<const char*, const char*>> typed = {
-        {&cash, {"1", ""}},
-        {&inventory, {"99999999", "12"}},
-        {&notes, {"1", ""}},
-        {&accountpay, {"99999999", "12"}},
-        {&commonst, {"99999999", "12"}},
-        {&retained, {"1", ""}},
-        {&grossale, {"99999999", "12"}},
-        {&goodcost, {"-1", ""}},
+    struct Form {
+        const char* name;
+        const char* big;    // typed where one line makes a total 9 cells wide
+        const char* half;   // typed where two lines make one
+        const char* shown;  // the total of one big line
+        const char* twice;  // of two
+    } const forms[] = {
+        {"digits", "99999999", "99999999", "100000000", "200000000"},
+        {"exponent", "3.4e38", "1.7e38", "3.400e+38", "3.400e+38"},
     };
-    auto first = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).first) : ""; };
-    auto second = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).second) : ""; };
-    struct Shown {
-        YearTotals* v;
-        int top, row;     // the window's top screen row, the figure's window row
-        bool free_below;  // no year-3 field on the row its 9th cell wraps to
-    };
-    // Each row of figures shows its total: 9 cells, blank-padded, and for
-    // year 3 the 9th cell on the next window row (the first after the last).
-    auto check = [](std::initializer_list<Shown> rows, int last) {
-        for (const Shown& s : rows)
-            for (int p = 0; p < 3; ++p) {
-                int r = s.top + s.row;
-                if (p == 0 && r >= 10 && r <= 14) continue;  // under the change question
-                char want[16];
-                std::snprintf(want, sizeof want, "%8.0f ", (double)s.v->v[p]);
-                int col = 2 + 47 + 11 * p;
-                if (p < 2) {
-                    EXPECT_EQ(vcon::text(r, col, 9), want) << "row " << s.row << " period " << p;
-                } else {
-                    EXPECT_EQ(vcon::text(r, col, 8), std::string(want, 8)) << "row " << s.row;
-                    int below = s.top + (s.row == last ? 1 : s.row + 1);
-                    if (s.free_below) {
-                        EXPECT_EQ(vcon::ch(below, col), ' ') << "row " << s.row;
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        // Pass 1 makes every total 9 cells wide, pass 2 makes it small.
+        const std::map<LineItem*, std::pair<const char*, const char*>> typed = {
+            {&cash, {"1", ""}},          {&inventory, {f.big, "12"}},
+            {&notes, {"1", ""}},         {&accountpay, {f.half, "12"}},
+            {&commonst, {f.half, "12"}}, {&retained, {"1", ""}},
+            {&grossale, {f.big, "12"}},  {&goodcost, {"-1", ""}},
+        };
+        auto first = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).first) : ""; };
+        auto second = [&](LineItem* li, int) { return typed.count(li) ? std::string(typed.at(li).second) : ""; };
+        struct Shown {
+            YearTotals* v;
+            int top, row;     // the window's top screen row, the figure's window row
+            bool free_below;  // no year-3 field on the row its 9th cell wraps to
+        };
+        // Each row of figures shows its total: 9 cells, blank-padded, and for
+        // year 3 the 9th cell on the next window row (the first after the last).
+        auto check = [](std::initializer_list<Shown> rows, int last) {
+            for (const Shown& s : rows)
+                for (int p = 0; p < 3; ++p) {
+                    int r = s.top + s.row;
+                    if (p == 0 && r >= 10 && r <= 14) continue;  // under the change question
+                    char want[16];
+                    std::snprintf(want, sizeof want, "%8.0f ", (double)s.v->v[p]);
+                    int col = 2 + 47 + 11 * p;
+                    if (p < 2) {
+                        EXPECT_EQ(vcon::text(r, col, 9), want) << "row " << s.row << " period " << p;
+                    } else {
+                        EXPECT_EQ(vcon::text(r, col, 8), std::string(want, 8)) << "row " << s.row;
+                        int below = s.top + (s.row == last ? 1 : s.row + 1);
+                        if (s.free_below) {
+                            EXPECT_EQ(vcon::ch(below, col), ' ') << "row " << s.row;
+                        }
                     }
                 }
-            }
-    };
-    fresh();
-    int code = play(START + FINANCIALS + "i3a" + pass(assets_order(), 3, first),
-                    {[&] {
-                         EXPECT_EQ(vcon::text(2 + 21, 49, 9), "100000000");
-                         vcon::type("y" + pass(assets_order(), 3, second));
-                     },
-                     [&] {
-                         EXPECT_EQ(totalas.v[2], 13);
-                         check({{&totcuras, 2, 11, true}, {&totalas, 2, 21, true}}, 21);
-                         vcon::type("n" + pass(liabilities_order(), 3, first));
-                     },
-                     [&] { vcon::type("y" + pass(liabilities_order(), 3, second)); },
-                     [&] {
-                         EXPECT_EQ(totliabeq.v[2], 26);
-                         check({{&totalculi, 2, 9, true}, {&totstockeq, 2, 17, true}, {&totliabeq, 2, 19, true}}, 21);
-                         vcon::type("n" + pass(income_order(), 3, first) + "\r\r");
-                     },
-                     [&] { vcon::type("y" + pass(income_order(), 3, second) + "\r\r"); },
-                     [&] {
-                         EXPECT_EQ(ernafdiv.v[2], 13);
-                         check({{&margross, 1, 5, true},
-                                {&beforein, 1, 11, false},
-                                {&earnbef, 1, 14, false},
-                                {&earnaft, 1, 17, false},
-                                {&ernafdiv, 1, 20, true}},
-                               22);
-                         vcon::type("n" + save("d"));
-                     }});
-    EXPECT_EQ(code, CON_EXIT_EOF);
+        };
+        // Year 3's figure of 9 cells, its last one wrapped to the row below.
+        auto wide = [](int r, int below, const std::string& shown) {
+            EXPECT_EQ(vcon::text(r, 2 + 47, 9), shown);
+            EXPECT_EQ(vcon::text(r, 2 + 47 + 22, 8), shown.substr(0, 8));
+            EXPECT_EQ(vcon::ch(below, 2 + 47 + 22), (uint8_t)shown[8]);
+        };
+        fresh();
+        int code =
+            play(START + FINANCIALS + "i3a" + pass(assets_order(), 3, first),
+                 {[&] {
+                      wide(2 + 21, 2 + 1, f.shown);
+                      vcon::type("y" + pass(assets_order(), 3, second));
+                  },
+                  [&] {
+                      EXPECT_EQ(totalas.v[2], 13);
+                      check({{&totcuras, 2, 11, true}, {&totalas, 2, 21, true}}, 21);
+                      vcon::type("n" + pass(liabilities_order(), 3, first));
+                  },
+                  [&] {
+                      wide(2 + 19, 2 + 20, f.twice);
+                      vcon::type("y" + pass(liabilities_order(), 3, second));
+                  },
+                  [&] {
+                      EXPECT_EQ(totliabeq.v[2], 26);
+                      check({{&totalculi, 2, 9, true}, {&totstockeq, 2, 17, true}, {&totliabeq, 2, 19, true}}, 21);
+                      vcon::type("n" + pass(income_order(), 3, first) + "\r\r");
+                  },
+                  [&] {
+                      wide(1 + 5, 1 + 6, f.shown);
+                      vcon::type("y" + pass(income_order(), 3, second) + "\r\r");
+                  },
+                  [&] {
+                      EXPECT_EQ(ernafdiv.v[2], 13);
+                      check({{&margross, 1, 5, true},
+                             {&beforein, 1, 11, false},
+                             {&earnbef, 1, 14, false},
+                             {&earnaft, 1, 17, false},
+                             {&ernafdiv, 1, 20, true}},
+                            22);
+                      vcon::type("n" + save("d"));
+                  }});
+        EXPECT_EQ(code, CON_EXIT_EOF);
+    }
 }
 
 TEST(Statements, AFieldPassedUnchangedKeepsATextTooLongForIt) {

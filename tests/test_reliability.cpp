@@ -3,8 +3,10 @@
 // data files that cannot be read as such, and random bytes for keys.
 // Whatever happens, the terminal's modes are as they were and a data file
 // is whole.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <random>
 #include <regex>
 #include <set>
@@ -85,6 +87,47 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
     }
 }
 
+// A wrapper that runs the program and notes in prog.how how it ended
+// ("exit n" or "signal n"), which the shell's 128 + n does not tell apart.
+const std::vector<std::string> NOTES_THE_END = {
+    "perl", "-e",
+    "system @ARGV; $s = $?; open F, \">prog.how\"; print F $s & 127 ? \"signal \" . ($s & 127) : \"exit \" . ($s >> 8);"
+    " close F; exit($s & 127 ? 128 + ($s & 127) : $s >> 8)"};
+
+// Every ending signal, sent to the program at the menu bar: those that ask
+// it to end exit with 128 + n, those that stand for a fault die of the
+// signal; either way the terminal's modes are as they were and its normal
+// screen is back. The programs run side by side.
+TEST(Signals, EachEndingSignalPutsTheTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    int rc;
+    run({"perl", "-e", "1"}, &rc);
+    if (rc != 0) GTEST_SKIP() << "no perl here";
+    const struct {
+        int sig;
+        bool fault;
+    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGUSR1, false},
+                 {SIGALRM, false}, {SIGXCPU, true}, {SIGSEGV, true}};
+    const size_t n = std::size(cases);
+    std::vector<Pane> p(n);
+    for (Pane& q : p) ASSERT_TRUE(q.start("xterm-256color", {}, NOTES_THE_END));
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(tmuxpane::to_menu(p[i]));
+        kill(p[i].pid, cases[i].sig);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        int sig = cases[i].sig;
+        SCOPED_TRACE(strsignal(sig));
+        EXPECT_EQ(p[i].status(), 128 + sig);
+        std::string how = cases[i].fault ? "signal " + std::to_string(sig) : "exit " + std::to_string(128 + sig);
+        EXPECT_EQ(slurp(p[i].dir / "prog.how"), how);
+        EXPECT_TRUE(p[i].modes_kept());
+        EXPECT_TRUE(p[i].normal_screen());
+        EXPECT_EQ(p[i].screen().find("Financials"), std::string::npos) << p[i].screen();
+        EXPECT_EQ(p[i].err(), "");
+    }
+}
+
 // An interrupt asks the terminate question as Alt-X does, over the same
 // screen: two runs with the same keys, one interrupted where the other has
 // Alt-X, at the menu bar, in a field and at the question itself.
@@ -150,12 +193,6 @@ bool have_strace() {
     int rc;
     run({"strace", "-qq", "-o", "/dev/null", "true"}, &rc);
     return rc == 0;
-}
-
-bool temporary_file(const Pane& p) {
-    for (auto& e : fs::directory_iterator(p.dir))
-        if (e.path().extension() == ".tmp") return true;
-    return false;
 }
 
 // A file of the pane's directory that the program holds open besides its
@@ -312,6 +349,134 @@ TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
     EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
     EXPECT_EQ(p.err(), "");
+}
+
+// Alt-P to a printer that fails: a FIFO that no program reads, one whose
+// reader goes away while the page waits (its pipe full), a file that takes
+// only the first part of the page (a file-size limit, whose signal the
+// program ignores). The printer error comes well within the printer's
+// time-out, and the program goes on to an orderly end.
+TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
+    SKIP_WITHOUT_TMUX();
+    enum Printer { NoReader, ReaderLeaves, ShortFile };
+    for (Printer printer : {NoReader, ReaderLeaves, ShortFile}) {
+        const char* what[] = {"nobody reads", "the reader leaves", "a short write"};
+        SCOPED_TRACE(what[printer]);
+        Pane p;
+        fs::path lp = p.dir / "lp";
+        int rd = -1, wr = -1;
+        if (printer == ShortFile) {
+            spit(lp, "");
+        } else {
+            ASSERT_EQ(mkfifo(lp.c_str(), 0600), 0);
+        }
+        std::vector<std::string> env = {"KORVANTA_PRINTER=" + lp.string()};
+        if (printer == ShortFile) env.push_back("KV_LIMIT=1");
+        ASSERT_TRUE(p.start("xterm-256color", env));
+        ASSERT_TRUE(tmuxpane::to_menu(p));
+        if (printer == ReaderLeaves) {
+            // A pipe of one page, filled: the program's page waits for room.
+            rd = open(lp.c_str(), O_RDONLY | O_NONBLOCK);
+            wr = open(lp.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(rd, 0);
+            ASSERT_GE(wr, 0);
+            fcntl(wr, F_SETPIPE_SZ, 4096);
+            char fill[512] = {};
+            while (write(wr, fill, sizeof fill) > 0) {
+            }
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        p.keys({"M-p"});
+        if (printer == ReaderLeaves) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(p.screen().find("Printer failure"), std::string::npos) << "the page did not wait";
+            char some[100];
+            EXPECT_GT(read(rd, some, sizeof some), 0);
+            close(rd);
+        }
+        EXPECT_TRUE(p.shows("Printer failure #  325", 3)) << p.screen();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+        if (printer == ShortFile) {
+            // Part of the page, so the write was short rather than refused.
+            auto size = fs::file_size(lp);
+            EXPECT_GT(size, 0u);
+            EXPECT_LT(size, 25u * 82);
+        }
+        EXPECT_TRUE(p.quits());
+        if (wr >= 0) close(wr);
+    }
+}
+
+namespace {
+
+int count(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Too little address space at one point after another of the start-up:
+// each allocation of the C library a mapping of its own, and the limit
+// lowered a page at a time from the start-up's peak, so that it falls on
+// one allocation after another (in ncurses, in the kit). Whichever fails,
+// the terminal's modes are as they were, and the program ends as short of
+// memory (204: said on standard error, or by the kit, whose fatal banner
+// then reaches the normal screen once) or starts. On a terminal without a
+// second screen the kit's last screen, with its 204 message, stays above
+// the banner. Only ncurses may crash, left broken by a failed allocation
+// of its own that it does not report: the program then dies of the signal.
+TEST(Faults, AShortageAnywhereInTheStartUp) {
+    SKIP_WITHOUT_TMUX();
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+    const std::string own_maps = "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0";
+    const std::string banner = "** FATAL ERROR - Record this code **";
+    for (const char* term : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        bool second_screen = std::string(term) != "linux";
+        long peak;
+        {
+            Pane q;
+            ASSERT_TRUE(q.start(term, {own_maps}));
+            ASSERT_TRUE(q.shows("Press any key to continue"));
+            peak = q.peak_kb();
+            ASSERT_GT(peak, 1024);
+        }
+        const int pages = 32, side = 8;
+        int by_kit = 0;
+        for (int first = 1; first <= pages; first += side) {
+            Pane p[side];
+            long limit[side];
+            for (int i = 0; i < side; ++i) {
+                limit[i] = peak - 4 * (first + i);
+                ASSERT_TRUE(p[i].start(term, {own_maps, "KV_MEMORY=" + std::to_string(limit[i]), "KV_HOLD=20"}));
+            }
+            for (int i = 0; i < side; ++i) {
+                SCOPED_TRACE("ulimit -v " + std::to_string(limit[i]));
+                bool up = false;
+                ASSERT_TRUE(wait_for([&] {
+                    up = p[i].screen().find("Press any key to continue") != std::string::npos;
+                    return up || fs::exists(p[i].dir / "prog.rc");
+                }));
+                if (up) kill(p[i].pid, SIGTERM);
+                int rc = p[i].status();
+                EXPECT_TRUE(rc == 204 || rc == 128 + SIGSEGV || (up && rc == 128 + SIGTERM)) << rc << " " << p[i].err();
+                EXPECT_TRUE(p[i].modes_kept());
+                if (rc != 204) continue;
+                std::string left = p[i].screen();
+                if (p[i].err().find("memory") != std::string::npos) continue;
+                ++by_kit;
+                EXPECT_EQ(count(left, banner), 1) << left;
+                if (!second_screen) {
+                    size_t said = left.find("No Heap memory #  204");
+                    EXPECT_EQ(count(left, "No Heap memory"), 1) << left;
+                    EXPECT_LT(said, left.find(banner)) << left;
+                }
+            }
+        }
+        std::printf("%s: %d of %d limits ended by the kit\n", term, by_kit, pages);
+    }
 }
 
 // A sparse file of 20 GB without a line end.

@@ -120,6 +120,41 @@ TEST(Terminals, UnknownTypeAndInputNotATerminalAreRefused) {
     }
 }
 
+// Too little address space to start in, on terminals with and without a
+// second screen: exit 204 and the shortage said once on the normal screen,
+// nothing else left there, and the terminal's modes as they were. The limit
+// is a quarter of a megabyte below what a run without it takes to start,
+// so that it falls while the terminal is set up, well above what loading
+// the program takes.
+TEST(Terminals, TooLittleMemoryToStartIsSaidOnce) {
+    SKIP_WITHOUT_TMUX();
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+    for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+        SCOPED_TRACE(term);
+        long peak;
+        {
+            Pane q;
+            ASSERT_TRUE(q.start(term));
+            ASSERT_TRUE(q.shows("Press any key to continue"));
+            peak = q.peak_kb();
+            ASSERT_GT(peak, 1024);
+            kill(q.pid, SIGTERM);
+            EXPECT_EQ(q.status(), 128 + SIGTERM);
+        }
+        Pane p;
+        ASSERT_TRUE(p.start(term, {"KV_MEMORY=" + std::to_string(peak - 256), "KV_ERR_SHOWN=1", "KV_HOLD=10"}));
+        EXPECT_EQ(p.status(), 204);
+        EXPECT_TRUE(p.shows("korvanta: ")) << p.screen();
+        std::string left = left_on_screen(p);
+        size_t at = left.find("korvanta: ");
+        ASSERT_NE(at, std::string::npos) << left;
+        std::string line = left.substr(at, left.find('\n', at) - at);
+        EXPECT_NE(line.find(" memory"), std::string::npos) << line;  // the system's text, or the program's
+        EXPECT_TRUE(nothing_left(left.erase(at, line.size()))) << p.screen();
+        EXPECT_TRUE(p.modes_kept());
+    }
+}
+
 TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
     SKIP_WITHOUT_TMUX();
     Pane p;
@@ -207,9 +242,9 @@ TEST(Terminals, WithoutASecondScreenTheLastScreenStays) {
 }
 
 // At 80 x 24, as many terminals open: the notice names both sizes and the
-// way out, keys typed behind it do nothing, and Alt-X or an interrupt ends
+// way out, keys typed behind it are dropped, and Alt-X or an interrupt ends
 // the program as a normal end.
-TEST(Terminals, BehindTheSmallNoticeKeysWaitAndAltXEnds) {
+TEST(Terminals, BehindTheSmallNoticeKeysAreDroppedAndAltXEnds) {
     SKIP_WITHOUT_TMUX();
     for (const char* way : {"M-x", "interrupt"}) {
         SCOPED_TRACE(way);
