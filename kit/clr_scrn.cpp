@@ -22,6 +22,9 @@ const char IDENT[] = " KORVANTA window kit 2.0";
 
 [[noreturn]] void no_heap_on_screen() {
     disp_err("No Heap memory", 204);
+    // A terminal's second screen takes the message line with it; the
+    // outcome line is repeated on the normal screen.
+    con_outcome("No Heap memory - #204");
     goodbye(204);
 }
 

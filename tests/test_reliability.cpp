@@ -468,11 +468,11 @@ TEST(Faults, AShortageAnywhereInTheStartUp) {
                 if (p[i].err().find("memory") != std::string::npos) continue;
                 ++by_kit;
                 EXPECT_EQ(count(left, banner), 1) << left;
-                if (!second_screen) {
-                    size_t said = left.find("No Heap memory #  204");
-                    EXPECT_EQ(count(left, "No Heap memory"), 1) << left;
-                    EXPECT_LT(said, left.find(banner)) << left;
-                }
+                // The code to record: on the last screen above the banner, or
+                // where the screen is gone, after it on the normal one.
+                EXPECT_EQ(count(left, "No Heap memory"), 1) << left;
+                if (second_screen) EXPECT_GT(left.find("No Heap memory - #204"), left.find(banner)) << left;
+                else EXPECT_LT(left.find("No Heap memory #  204"), left.find(banner)) << left;
             }
         }
         std::printf("%s: %d of %d limits ended by the kit\n", term, by_kit, pages);
