@@ -447,3 +447,41 @@ TEST(GrowthSave, SavedFileReadsBack) {
     EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][0], 8);
     EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][1], 10);
 }
+
+TEST(GrowthInputs, AFieldLeftWithAKeyWithoutCodeShowsTheStoredValue) {
+    const std::string F11{'\0', (char)SC_F11};
+    struct Case {
+        const char* what;
+        std::string before;  // the keys up to the field
+        int y, c;            // its window row and year
+        int row;             // its table row
+        const char* shown;
+        std::string after;   // the keys of the fields after it
+        int next_y, next_c;  // the field after it
+    } cases[] = {
+        {"typed input", title + entry + "IP ", 4, 0, GR_SHORT_DEBT, "0",
+         fields({"10", "300", "8", "1000", "200", "240", "50", "30"}), 5, 0},
+        {"a saved file", title + entry + "\rtest ", 3, 1, GR_NEW_EQUITY, "100", std::string(28, '\r'), 3, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scratch s;
+        spit("TEST62", saved);
+        fresh();
+        // The screen cells of the field and of the one after it.
+        const int r = 2 + k.y, c = 27 + 10 * k.c, nr = 2 + k.next_y, nc = 27 + 10 * k.next_c;
+        float stored = -1;
+        int code = play(k.before + "42" + F11, {[&] {
+                                                    EXPECT_EQ(trim(vcon::text(r, c, 8)), k.shown);  // not the 42 typed
+                                                    vcon::type(k.after);
+                                                },
+                                                [&] {
+                                                    // Shown as a stored field is.
+                                                    EXPECT_EQ(vcon::attr(r, c), vcon::attr(nr, nc));
+                                                    stored = grow[k.row][k.c];
+                                                    vcon::type(" ");
+                                                }});
+        EXPECT_EQ(code, CON_EXIT_EOF);
+        EXPECT_EQ(stored, std::stof(k.shown));
+    }
+}
