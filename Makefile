@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all configure run test sanitize fuzz coverage bench lint tidy format-check format install clean
+.PHONY: all configure run test shuffle sanitize fuzz coverage bench lint tidy format-check format install clean
 MAKEFLAGS += --no-print-directory
 
 all: configure
@@ -29,6 +29,20 @@ run: configure
 test: SETUP = test
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every test program run directly, its tests in one process in a shuffled
+# order: no test may lean on what another left behind. The seed changes
+# daily and is printed; SEED=N repeats an order.
+SEED ?= $(shell date +%y%j)
+shuffle: all
+	@echo "shuffle: --gtest_random_seed=$(SEED)"; failed=; \
+	cd $(BUILD)/tests && for t in test_*; do \
+	  [ -f "$$t" ] && [ -x "$$t" ] || continue; \
+	  ./$$t --gtest_shuffle --gtest_random_seed=$(SEED) --gtest_brief=1 >$$t.shuffle.log 2>&1 || \
+	    { tail -n 30 $$t.shuffle.log; failed="$$failed $$t"; }; \
+	done; \
+	if [ -n "$$failed" ]; then echo "shuffle: failed:$$failed (seed $(SEED))"; exit 1; fi; \
+	echo "shuffle: all passed"
 
 sanitize:
 	@scripts/setup.sh test

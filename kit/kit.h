@@ -12,12 +12,28 @@
 
 enum COLOR_OF : int16_t { black, blue, green, cyan, red, magenta, yellow, white };
 
-enum ATTRIB : int16_t { low, high, reverse, blink, blank, alt_low, alt_high, alt_reverse };
+// How set_clr turns a colour pair into the attribute byte. The alt_ values
+// take their pair from the COLOR entry that the selected pair's ALT_CLR
+// names (entry 0 when it names none), then do as low, high and reverse.
+// Values above alt_reverse: 8 blinks on that pair, higher ones are alt_low;
+// values below low are low.
+// A monochrome screen has a fixed byte for each: 0x07, 0x0F, 0x70, 0x8F,
+// 0x00, 0x01 and 0x09 (underlined), 0x78; values outside them are low.
+enum ATTRIB : int16_t {
+    low,         // the pair as it is
+    high,        // the foreground bright
+    reverse,     // foreground and background swapped
+    blink,       // the foreground bright and blinking
+    blank,       // the foreground in the background's colour: nothing shows
+    alt_low,     // low, in the ALT_CLR entry's pair
+    alt_high,    // high, in the ALT_CLR entry's pair
+    alt_reverse  // reverse, in the ALT_CLR entry's pair
+};
 
 struct CLR_TYPE {
     COLOR_OF FORE;
     COLOR_OF BACK;
-    int16_t ALT_CLR;
+    int16_t ALT_CLR;  // the COLOR entry whose pair the alt_ attributes use
 };
 
 struct CURSR {
@@ -143,14 +159,18 @@ extern WINDW* WINDOW;      // the window table, _WINDW records; 0 is the whole s
 extern uint8_t W_NUM;      // the current window: the top of the stack
 extern CURSR _CURSOR;      // the logical cursor, relative to the current window
 extern uint8_t* MEM_LINE;  // one row of cells, 2 * SCRN_WID + 3 bytes
+// MEM_LINE's address as an offset and a segment word (its low 16 bits and
+// the next 16), set by the first clr_scrn; kept for their names, unread.
 extern uint16_t _DOFF;
 extern uint16_t _DSEG;
 extern int64_t _SIZMEM;   // free memory at start-up: the status line's 100 %
-extern uint8_t _D_ERROR;  // the error area / the message area holds text to clear
+extern uint8_t _D_ERROR;  // 1: the error area holds text that disp_err("", 0) clears
 // 1 when the last key grabchar read came as a character byte, 0 when it came
 // as an extended key (0 and a scan code): a code above 127 is then a
 // national character typed, not the key code of an Alt or function key.
 extern uint8_t _KEY_CHAR;
+// 1: the message area holds a message or is to be drawn afresh (clr_scrn),
+// so that disp_msg("", 0) puts the key legend back; 0: the legend is up.
 extern uint8_t _D_MSG;
 extern int16_t _brkflag;  // the host's Ctrl-Break checking at start-up
 extern int xgoodbye;      // non-zero once goodbye has begun

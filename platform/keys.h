@@ -10,7 +10,12 @@ enum : uint8_t {
     SC_CTRL_SPACE = 0x03,
     SC_SHIFT_TAB = 0x0F,
     SC_ALT_Q = 0x10,  // first of the Alt letters: Alt-Q 0x10 to Alt-M 0x32
+    SC_ALT_W = 0x11,
+    SC_ALT_O = 0x18,
     SC_ALT_P = 0x19,
+    SC_ALT_A = 0x1E,
+    SC_ALT_L = 0x26,
+    SC_ALT_Z = 0x2C,
     SC_ALT_X = 0x2D,  // also what a Ctrl-Break (two zero bytes) stands for
     SC_ALT_M = 0x32,
     SC_F1 = 0x3B,
@@ -27,6 +32,7 @@ enum : uint8_t {
     SC_UP = 0x48,
     SC_PGUP = 0x49,
     SC_LEFT = 0x4B,
+    SC_PAD5 = 0x4C,  // keypad 5, the centre of the cursor keys
     SC_RIGHT = 0x4D,
     SC_END = 0x4F,
     SC_DOWN = 0x50,

@@ -40,6 +40,17 @@ void feed_when_quiet(std::vector<std::vector<uint8_t>> keys) {
     };
 }
 
+void end_key(int key, bool ends) {
+    if (key < 0 || key > 255 || (key >= K_PRINT_FIRST && key < 128)) {
+        ADD_FAILURE() << "no end key can be " << key;
+        return;
+    }
+    int word = key < K_PRINT_FIRST ? key / 16 : key < K_F10 ? (key - 96) / 16 : (key - 128) / 16;
+    uint16_t bit = (uint16_t)(1u << (key % 16));
+    if (ends) KEYMATCH[word] |= bit;
+    else KEYMATCH[word] &= (uint16_t)~bit;
+}
+
 void press(const std::string& keys) {
     struct Named {
         const char* name;

@@ -26,6 +26,10 @@ void start_kit(int top_line = 1);
 // beep's pause does not swallow the next key.
 void feed_when_quiet(std::vector<std::vector<uint8_t>> keys);
 
+// Makes a key code one of accept's end keys (its bit in KEYMATCH), or
+// takes it out of them.
+void end_key(int key, bool ends = true);
+
 // Keys written as in the tests' tables: plain characters, and "<U>", "<F1>"
 // and the like for the keys that are not.
 void press(const std::string& keys);

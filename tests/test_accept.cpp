@@ -21,7 +21,7 @@ constexpr int X = 0x100;  // extended key: 0, then the scan code
 const int ENTER = K_ENTER, CENTER = K_CENTER, ESC = K_ESC, BS = K_BS, TAB = K_TAB, CBS = K_CBS;
 const int LEFT = X | SC_LEFT, RIGHT = X | SC_RIGHT, DOWN = X | SC_DOWN, UP = X | SC_UP, INS = X | SC_INS,
           DEL = X | SC_DEL, STAB = X | SC_SHIFT_TAB, F1 = X | SC_F1, F2 = X | SC_F2, F3 = X | SC_F3, F10 = X | SC_F10,
-          ALT_F1 = X | SC_ALT_F1, ALT_A = X | 0x1E, KEYPAD5 = X | 0x4C;
+          ALT_F1 = X | SC_ALT_F1, ALT_A = X | SC_ALT_A, KEYPAD5 = X | SC_PAD5;
 
 Keys T(const char* s) {
     Keys k;
@@ -85,13 +85,13 @@ bool beeped(int number) {
 TEST(Accept, ShowsTheValueAndStoresOnEnter) {
     start();
     char data[20] = "  abc";
-    EXPECT_EQ(edit(data, 0, 9, 2, {}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 9, 2, {}), KEYS_OUT);
     EXPECT_EQ(field(9), "abc      ");
     EXPECT_TRUE(field_attr(9, EDIT_ATTR));
     EXPECT_EQ(cursor_col(), 0);
 
     start();
-    EXPECT_EQ(edit(data, 0, 9, 2, {ENTER}), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 9, 2, {ENTER}), 0);
     EXPECT_STREQ(data, "abc      ");
     EXPECT_EQ(INCHAR, K_ENTER);
     EXPECT_TRUE(field_attr(9, DONE_ATTR));
@@ -109,33 +109,35 @@ TEST(Accept, TextKeySequences) {
         int inchar;
         bool fld_full = true;
     } cases[] = {
-        {"first key replaces", "  abc", 0, 9, T("x") + Keys{ENTER}, 0, "x        ", K_ENTER},
-        {"end key first stores empty", "  abc", 0, 9, {DOWN}, 1, "         ", K_DOWN},
-        {"other end key", "abc", 0, 9, T("xy") + Keys{UP}, 1, "xy       ", K_UP},
-        {"F10 ends", "abc", 0, 5, T("q") + Keys{F10}, 1, "q    ", K_F10},
-        {"fills and ends", "", 0, 9, T("abcdefghi"), 0, "abcdefghi", K_ENTER},
-        {"full stays with FLD_FULL 0", "", 0, 9, T("abcdefghij") + Keys{ENTER}, 0, "abcdefghj", K_ENTER, false},
-        {"insert drops the last", "", 0, 9, T("abcdefghi") + Keys{LEFT, LEFT, LEFT, LEFT} + T("X") + Keys{ENTER}, 0,
-         "abcdXefgh", K_ENTER, false},
-        {"overwrite", "", 0, 6, Keys{INS} + T("abc") + Keys{LEFT, LEFT} + T("X") + Keys{ENTER}, 0, "aXc   ", K_ENTER},
-        {"backspace", "", 0, 6, T("abc") + Keys{BS} + T("Z") + Keys{ENTER}, 0, "abZ   ", K_ENTER},
-        {"backspace at 0", "", 0, 6, Keys{BS, BS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
-        {"del", "", 0, 6, T("abcd") + Keys{LEFT, LEFT, LEFT, DEL} + T("Z") + Keys{ENTER}, 0, "aZcd  ", K_ENTER},
-        {"tab and shift-tab", "", 0, 12,
+        {"first key replaces", "  abc", J_LEFT, 9, T("x") + Keys{ENTER}, 0, "x        ", K_ENTER},
+        {"end key first stores empty", "  abc", J_LEFT, 9, {DOWN}, 1, "         ", K_DOWN},
+        {"other end key", "abc", J_LEFT, 9, T("xy") + Keys{UP}, 1, "xy       ", K_UP},
+        {"F10 ends", "abc", J_LEFT, 5, T("q") + Keys{F10}, 1, "q    ", K_F10},
+        {"fills and ends", "", J_LEFT, 9, T("abcdefghi"), 0, "abcdefghi", K_ENTER},
+        {"full stays with FLD_FULL 0", "", J_LEFT, 9, T("abcdefghij") + Keys{ENTER}, 0, "abcdefghj", K_ENTER, false},
+        {"insert drops the last", "", J_LEFT, 9, T("abcdefghi") + Keys{LEFT, LEFT, LEFT, LEFT} + T("X") + Keys{ENTER},
+         0, "abcdXefgh", K_ENTER, false},
+        {"overwrite", "", J_LEFT, 6, Keys{INS} + T("abc") + Keys{LEFT, LEFT} + T("X") + Keys{ENTER}, 0, "aXc   ",
+         K_ENTER},
+        {"backspace", "", J_LEFT, 6, T("abc") + Keys{BS} + T("Z") + Keys{ENTER}, 0, "abZ   ", K_ENTER},
+        {"backspace at 0", "", J_LEFT, 6, Keys{BS, BS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
+        {"del", "", J_LEFT, 6, T("abcd") + Keys{LEFT, LEFT, LEFT, DEL} + T("Z") + Keys{ENTER}, 0, "aZcd  ", K_ENTER},
+        {"tab and shift-tab", "", J_LEFT, 12,
          T("abcdefg") + Keys{STAB} + T("X") + Keys{TAB, TAB, TAB} + T("Y") + Keys{ENTER}, 0, "abcXdefg   Y", K_ENTER},
-        {"shift-tab near start", "", 0, 8, T("ab") + Keys{STAB} + T("X") + Keys{ENTER}, 0, "Xab     ", K_ENTER},
-        {"right stops at the end", "", 0, 3, T("a") + Keys{RIGHT, RIGHT, RIGHT, RIGHT} + T("b"), 0, "a b", K_ENTER},
-        {"ctrl-backspace clears", "", 0, 6, T("abc") + Keys{CBS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
-        {"F2 restores the entry value", "  abc", 0, 6, T("xyz") + Keys{F2, ENTER}, 0, "abc   ", K_ENTER},
-        {"F2 then typing inserts", "abc", 2, 6, T("x") + Keys{F2} + T("Z") + Keys{ENTER}, 0, "Zabc  ", K_ENTER},
-        {"Esc stays in the field", "abc", 0, 6, Keys{ESC, ENTER}, 0, "abc   ", K_ENTER},
-        {"graphic character", "", 0, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", K_ENTER},
-        {"national characters typed", "", 0, 4, T("caf\x82"), 0, "caf\x82", K_ENTER},
-        {"e grave typed, not Alt-P", "", 0, 4, T("\x8a") + Keys{ENTER}, 0, "\x8a   ", K_ENTER},
-        {"Alt-W, of the same code as e acute", "", 0, 4, T("ab") + Keys{X | 0x11, ENTER}, 0, "ab  ", K_ENTER},
-        {"right-justified", "", 1, 6, T("ab") + Keys{ENTER}, 0, "    ab", K_ENTER},
-        {"centred", "", 3, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", K_ENTER},
-        {"as typed", "", 2, 6, T(" ab") + Keys{ENTER}, 0, " ab   ", K_ENTER},
+        {"shift-tab near start", "", J_LEFT, 8, T("ab") + Keys{STAB} + T("X") + Keys{ENTER}, 0, "Xab     ", K_ENTER},
+        {"right stops at the end", "", J_LEFT, 3, T("a") + Keys{RIGHT, RIGHT, RIGHT, RIGHT} + T("b"), 0, "a b",
+         K_ENTER},
+        {"ctrl-backspace clears", "", J_LEFT, 6, T("abc") + Keys{CBS} + T("Z") + Keys{ENTER}, 0, "Z     ", K_ENTER},
+        {"F2 restores the entry value", "  abc", J_LEFT, 6, T("xyz") + Keys{F2, ENTER}, 0, "abc   ", K_ENTER},
+        {"F2 then typing inserts", "abc", J_ASIS, 6, T("x") + Keys{F2} + T("Z") + Keys{ENTER}, 0, "Zabc  ", K_ENTER},
+        {"Esc stays in the field", "abc", J_LEFT, 6, Keys{ESC, ENTER}, 0, "abc   ", K_ENTER},
+        {"graphic character", "", J_LEFT, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", K_ENTER},
+        {"national characters typed", "", J_LEFT, 4, T("caf\x82"), 0, "caf\x82", K_ENTER},
+        {"e grave typed, not Alt-P", "", J_LEFT, 4, T("\x8a") + Keys{ENTER}, 0, "\x8a   ", K_ENTER},
+        {"Alt-W, of the same code as e acute", "", J_LEFT, 4, T("ab") + Keys{X | SC_ALT_W, ENTER}, 0, "ab  ", K_ENTER},
+        {"right-justified", "", J_RIGHT, 6, T("ab") + Keys{ENTER}, 0, "    ab", K_ENTER},
+        {"centred", "", J_CENTRE, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", K_ENTER},
+        {"as typed", "", J_ASIS, 6, T(" ab") + Keys{ENTER}, 0, " ab   ", K_ENTER},
     };
     for (const Case& c : cases) {
         start();
@@ -154,7 +156,7 @@ TEST(Accept, CtrlEnterLeavesTheValue) {
     for (Keys keys : {Keys{CENTER}, T("xyz") + Keys{CENTER}, T("ab") + Keys{CBS, LEFT, CENTER}}) {
         start();
         char data[20] = "  abc";
-        EXPECT_EQ(edit(data, 0, 9, 0, keys), 1);
+        EXPECT_EQ(edit(data, J_LEFT, 9, 0, keys), 1);
         EXPECT_STREQ(data, "  abc");
         EXPECT_EQ(field(9), "abc      ");
         EXPECT_TRUE(field_attr(9, DONE_ATTR));
@@ -165,14 +167,14 @@ TEST(Accept, InsKeySwitchesModeAndIndicator) {
     start();
     EXPECT_EQ(vcon::text(1, 15, 9), " Ins:ON  ");
     char data[10] = "";
-    EXPECT_EQ(edit(data, 0, 4, 0, {INS}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, {INS}), KEYS_OUT);
     EXPECT_EQ(INS_FLAG, 0);
     EXPECT_EQ(vcon::text(1, 15, 9), " Ins:OFF ");
     // The mode stays for the next field: typing overwrites.
     set_crsr(3, 5);
-    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT} + T("c") + Keys{ENTER}), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("ab") + Keys{LEFT} + T("c") + Keys{ENTER}), 0);
     EXPECT_STREQ(data, "ac  ");
-    EXPECT_EQ(edit(data, 0, 4, 0, {INS, INS, INS}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, {INS, INS, INS}), KEYS_OUT);
     EXPECT_EQ(vcon::text(1, 15, 9), " Ins:ON  ");
 }
 
@@ -180,7 +182,7 @@ TEST(Accept, EscRedrawsTheStatusLine) {
     start();
     con_screen[(0 * 80 + 29) * 2] = 'Q';
     char data[10] = "abc";
-    EXPECT_EQ(edit(data, 0, 4, 0, {ESC}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, {ESC}), KEYS_OUT);
     EXPECT_EQ(vcon::ch(1, 30), ' ');
     EXPECT_EQ(field(4), "abc ");  // not cleared
 }
@@ -194,16 +196,16 @@ TEST(Accept, NotActiveFunctionKeys) {
     for (int i = 0; i < 7; ++i) {
         start();
         char data[10] = "abc";
-        EXPECT_EQ(edit(data, 0, 4, 0, {F3 + i}), KEYS_OUT);
+        EXPECT_EQ(edit(data, J_LEFT, 4, 0, {F3 + i}), KEYS_OUT);
         EXPECT_TRUE(shows_error(messages[i], 310 + i)) << i;
         EXPECT_EQ(field(4), "abc ");
         EXPECT_STREQ(data, "abc");
     }
     // Enabled as an end key, F3 ends the field.
     start();
-    KEYMATCH[4] |= 1 << (K_F3 % 16);
+    end_key(K_F3);
     char data[10] = "abc";
-    EXPECT_EQ(edit(data, 0, 4, 0, T("z") + Keys{F3}), 1);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("z") + Keys{F3}), 1);
     EXPECT_STREQ(data, "z   ");
     EXPECT_EQ(INCHAR, K_F3);
 }
@@ -211,21 +213,21 @@ TEST(Accept, NotActiveFunctionKeys) {
 TEST(Accept, KeyMatchDecidesTheEndKeys) {
     // Right as an end key moves while it can, and ends the field at the last place.
     start();
-    KEYMATCH[0] |= 1 << 4;
+    end_key(K_RIGHT);
     char data[10] = "";
-    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT}), KEYS_OUT);
     EXPECT_EQ(cursor_col(), 3);
     EXPECT_STREQ(data, "");
     start();
-    KEYMATCH[0] |= 1 << 4;
-    EXPECT_EQ(edit(data, 0, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT, RIGHT}), 1);
+    end_key(K_RIGHT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("ab") + Keys{LEFT, LEFT, RIGHT, RIGHT, RIGHT, RIGHT}), 1);
     EXPECT_STREQ(data, "ab  ");
     EXPECT_EQ(INCHAR, K_RIGHT);
 
     // Down taken out of the end keys is an invalid function key.
     start();
-    KEYMATCH[1] &= (uint16_t)~(1 << (24 % 16));
-    EXPECT_EQ(edit(data, 0, 4, 0, T("xy") + Keys{DOWN}), KEYS_OUT);
+    end_key(K_DOWN, false);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("xy") + Keys{DOWN}), KEYS_OUT);
     EXPECT_TRUE(shows_error("Invalid function key", 305));
     EXPECT_EQ(field(4), "xy  ");
 }
@@ -233,19 +235,19 @@ TEST(Accept, KeyMatchDecidesTheEndKeys) {
 TEST(Accept, InvalidAndCodelessKeys) {
     start();
     char data[10] = "abc";
-    EXPECT_EQ(edit(data, 0, 4, 0, T("x") + Keys{ALT_A}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("x") + Keys{ALT_A}), KEYS_OUT);
     EXPECT_TRUE(shows_error("Invalid function key", 305));
     EXPECT_EQ(field(4), "x   ");
 
     // A national character in a number field is refused as a letter is.
     start();
-    EXPECT_EQ(edit(data, 5, 6, 2, T("1\x82")), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_COMMAS, 6, 2, T("1\x82")), KEYS_OUT);
     EXPECT_TRUE(shows_error("Numeric characters only", 302));
     EXPECT_TRUE(vcon::state().printed.empty());
 
     // An extended key without a key code ends the call; nothing is stored.
     start();
-    EXPECT_EQ(edit(data, 0, 4, 0, T("xy") + Keys{KEYPAD5}), -1);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, T("xy") + Keys{KEYPAD5}), -1);
     EXPECT_STREQ(data, "abc");
     EXPECT_EQ(field(4), "xy  ");
 }
@@ -253,7 +255,7 @@ TEST(Accept, InvalidAndCodelessKeys) {
 TEST(Accept, HelpWindow) {
     start();
     char data[10] = "abc";
-    EXPECT_EQ(edit(data, 0, 4, 0, {F1}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, {F1}), KEYS_OUT);
     EXPECT_EQ(vcon::text(8, 36, 11), "HELP screen");
     EXPECT_EQ(vcon::text(9, 17, 48), " Move the cursor with the left and right cursor,");
     EXPECT_EQ(vcon::text(16, 26, 31), "<< Press ESC key to continue >>");
@@ -261,7 +263,7 @@ TEST(Accept, HelpWindow) {
 
     start();
     std::vector<uint8_t> before(con_screen, con_screen + sizeof con_screen);
-    EXPECT_EQ(edit(data, 0, 4, 0, Keys{F1} + T("xy") + Keys{ESC, ENTER}), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, Keys{F1} + T("xy") + Keys{ESC, ENTER}), 0);
     EXPECT_STREQ(data, "abc ");
     EXPECT_EQ(W_NUM, 0);
     EXPECT_EQ(vcon::text(8, 1, 80), std::string(80, ' '));
@@ -276,7 +278,7 @@ TEST(Accept, HelpWindowThatCannotOpen) {
     ERR_BEEP = 2;
     char data[10] = "abc";
     // Each of the two beeps takes the key typed ahead, as every beep does.
-    EXPECT_EQ(edit(data, 0, 4, 0, {F1, 'x', 'y', ENTER}), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 4, 0, {F1, 'x', 'y', ENTER}), 0);
     EXPECT_TRUE(beeped(264));
     EXPECT_TRUE(beeped(305));
     EXPECT_STREQ(data, "abc ");
@@ -286,7 +288,7 @@ TEST(Accept, FieldLongerThanItsWindowRow) {
     start();
     set_crsr(3, 75);  // 6 cells left on the row
     char data[20] = "";
-    EXPECT_EQ(edit(data, 0, 10, 0, T("abcdefg")), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 10, 0, T("abcdefg")), KEYS_OUT);
     EXPECT_EQ(vcon::text(4, 75, 6), "abcdef");
     EXPECT_EQ(vcon::text(5, 75, 4), "g   ");
     EXPECT_EQ(vcon::attr(5, 79), 0x02);  // nothing past the field
@@ -297,7 +299,7 @@ TEST(Accept, FieldLongerThanItsWindowRow) {
 
     start();
     set_crsr(3, 75);
-    EXPECT_EQ(edit(data, 0, 10, 0, T("abcdefghij")), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 10, 0, T("abcdefghij")), 0);
     EXPECT_STREQ(data, "abcdefghij");
     EXPECT_EQ(vcon::text(5, 75, 4), "ghij");
     EXPECT_EQ(vcon::attr(5, 78), DONE_ATTR);
@@ -307,45 +309,45 @@ TEST(Accept, TrackedCursor) {
     start();
     A_TRACK = 3;
     char data[10] = "abcdef";
-    EXPECT_EQ(edit(data, 0, 6, 0, {}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 6, 0, {}), KEYS_OUT);
     EXPECT_EQ(cursor_col(), 3);
     start();
     A_TRACK = 3;
-    EXPECT_EQ(edit(data, 0, 6, 0, T("xyz") + Keys{LEFT, ENTER}), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 6, 0, T("xyz") + Keys{LEFT, ENTER}), 0);
     EXPECT_EQ(A_TRACK, 2);
     start();
     A_TRACK = 9;  // outside the field: the usual start
-    EXPECT_EQ(edit(data, 0, 6, 0, {}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_LEFT, 6, 0, {}), KEYS_OUT);
     EXPECT_EQ(cursor_col(), 0);
 }
 
 TEST(Accept, NumberEntryFromTheRight) {
     start();
     char data[20] = "";
-    EXPECT_EQ(edit(data, 6, 7, 2, {}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_SIGNED, 7, 2, {}), KEYS_OUT);
     EXPECT_EQ(field(11), "       0.00");
     EXPECT_EQ(cursor_col(), 10);
     start();
-    EXPECT_EQ(edit(data, 6, 7, 2, T("12")), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_SIGNED, 7, 2, T("12")), KEYS_OUT);
     EXPECT_EQ(field(11), "         12");
     EXPECT_EQ(cursor_col(), 10);
     start();
-    EXPECT_EQ(edit(data, 6, 7, 2, T("1234.5")), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_SIGNED, 7, 2, T("1234.5")), KEYS_OUT);
     EXPECT_EQ(field(11), "     1234.5");
     start();
-    EXPECT_EQ(edit(data, 6, 7, 2, T("1234.5") + Keys{ENTER}), 0);
+    EXPECT_EQ(edit(data, J_SIGNED, 7, 2, T("1234.5") + Keys{ENTER}), 0);
     EXPECT_STREQ(data, "    1234.50");
     EXPECT_EQ(field(11), "    1234.50");
 
-    // Code 5 shows separators and stores the code-6 form.
+    // J_COMMAS shows separators and stores the J_SIGNED form.
     start();
     char five[20] = "";
-    EXPECT_EQ(edit(five, 5, 7, 2, T("1234.5") + Keys{ENTER}), 0);
+    EXPECT_EQ(edit(five, J_COMMAS, 7, 2, T("1234.5") + Keys{ENTER}), 0);
     EXPECT_STREQ(five, "    1234.50");
     EXPECT_EQ(field(13), "    1,234.50 ");
     EXPECT_TRUE(field_attr(13, DONE_ATTR));
     start();
-    EXPECT_EQ(edit(five, 5, 7, 2, {}), KEYS_OUT);
+    EXPECT_EQ(edit(five, J_COMMAS, 7, 2, {}), KEYS_OUT);
     EXPECT_EQ(field(13), "    1,234.50 ");
 }
 
@@ -357,15 +359,15 @@ TEST(Accept, NumberKeySequences) {
         int rc;
         const char* stored;
     } cases[] = {
-        {"minus", 6, 7, 2, T("-12") + Keys{ENTER}, 0, "     -12.00"},
-        {"whole number fills", 4, 3, 0, T("123"), 0, "123"},
-        {"whole number", 4, 5, 0, T("42") + Keys{ENTER}, 0, "   42"},
-        {"overwrite goes left", 6, 7, 2, Keys{INS} + T("12") + Keys{ENTER}, 0, "      21.00"},
-        {"del shifts from the left", 4, 5, 0, T("123") + Keys{LEFT, DEL, ENTER}, 0, "   13"},
-        {"backspace", 4, 5, 0, T("123") + Keys{LEFT, BS, ENTER}, 0, "   23"},
-        {"F2 back to the entry value", 6, 3, 2, T("9") + Keys{F2, ENTER}, 0, "   1.50"},
-        {"separators typed", 5, 7, 0, T("1,234") + Keys{ENTER}, 0, "    1234"},
-        {"down first stores zero", 6, 3, 2, {DOWN}, 1, "   0.00"},
+        {"minus", J_SIGNED, 7, 2, T("-12") + Keys{ENTER}, 0, "     -12.00"},
+        {"whole number fills", J_WHOLE, 3, 0, T("123"), 0, "123"},
+        {"whole number", J_WHOLE, 5, 0, T("42") + Keys{ENTER}, 0, "   42"},
+        {"overwrite goes left", J_SIGNED, 7, 2, Keys{INS} + T("12") + Keys{ENTER}, 0, "      21.00"},
+        {"del shifts from the left", J_WHOLE, 5, 0, T("123") + Keys{LEFT, DEL, ENTER}, 0, "   13"},
+        {"backspace", J_WHOLE, 5, 0, T("123") + Keys{LEFT, BS, ENTER}, 0, "   23"},
+        {"F2 back to the entry value", J_SIGNED, 3, 2, T("9") + Keys{F2, ENTER}, 0, "   1.50"},
+        {"separators typed", J_COMMAS, 7, 0, T("1,234") + Keys{ENTER}, 0, "    1234"},
+        {"down first stores zero", J_SIGNED, 3, 2, {DOWN}, 1, "   0.00"},
     };
     for (const Case& c : cases) {
         start();
@@ -382,9 +384,9 @@ TEST(Accept, NumberRefusals) {
         const char* text;
         int number;
     } cases[] = {
-        {4, T("1a"), " Digits 0 through 9 only", 301},
-        {6, T("1x"), " Numeric characters only", 302},
-        {6, T("1") + Keys{ALT_F1}, "Graphic char entry not allowed", 307},
+        {J_WHOLE, T("1a"), " Digits 0 through 9 only", 301},
+        {J_SIGNED, T("1x"), " Numeric characters only", 302},
+        {J_SIGNED, T("1") + Keys{ALT_F1}, "Graphic char entry not allowed", 307},
     };
     for (const Case& c : cases) {
         start();
@@ -401,14 +403,14 @@ TEST(Accept, NumberTooBigKeepsTheUserInTheField) {
     start();
     char data[20] = "7";
     // Four digits fill the 4-wide field but are too many for 3.
-    EXPECT_EQ(edit(data, 6, 3, 0, T("1234")), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_SIGNED, 3, 0, T("1234")), KEYS_OUT);
     EXPECT_TRUE(shows_error(" The number is too big", 341));
     EXPECT_EQ(field(4), "1234");
     start();
-    EXPECT_EQ(edit(data, 6, 3, 0, T("1234") + Keys{ENTER}), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_SIGNED, 3, 0, T("1234") + Keys{ENTER}), KEYS_OUT);
     EXPECT_TRUE(shows_error(" The number is too big", 341));
     start();
-    EXPECT_EQ(edit(data, 6, 3, 0, T("1234") + Keys{ENTER, CENTER}), 1);
+    EXPECT_EQ(edit(data, J_SIGNED, 3, 0, T("1234") + Keys{ENTER, CENTER}), 1);
     EXPECT_STREQ(data, "7");
     EXPECT_EQ(field(4), "   7");
 }
@@ -416,12 +418,12 @@ TEST(Accept, NumberTooBigKeepsTheUserInTheField) {
 TEST(Accept, DateEntry) {
     start();
     DateRec d{-80, 0, 0};
-    EXPECT_EQ(edit(&d, 7, 0, 0, T("1")), KEYS_OUT);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, T("1")), KEYS_OUT);
     EXPECT_EQ(field(8), "10/00/00");
     EXPECT_EQ(cursor_col(), 1);
 
     start();
-    EXPECT_EQ(edit(&d, 7, 0, 0, T("123195")), 0);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, T("123195")), 0);
     EXPECT_EQ(field(8), "12/31/95");
     EXPECT_EQ(INCHAR, K_ENTER);
     EXPECT_EQ(d.year, 15);
@@ -429,20 +431,22 @@ TEST(Accept, DateEntry) {
     EXPECT_EQ(d.day, 31);
 
     start();
-    EXPECT_EQ(edit(&d, 7, 0, 0, {}), KEYS_OUT);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, {}), KEYS_OUT);
     EXPECT_EQ(field(8), "12/31/95");
     EXPECT_EQ(cursor_col(), 0);
 
     // Cursor moves step over the separators.
     start();
-    EXPECT_EQ(edit(&d, 7, 0, 0, T("01") + Keys{LEFT} + T("2") + Keys{DEL} + T("15") + Keys{BS} + T("596")), 0);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, T("01") + Keys{LEFT} + T("2") + Keys{DEL} + T("15") + Keys{BS} + T("596")), 0);
     EXPECT_EQ(field(8), " 2/15/96");
     EXPECT_EQ(d.year, 16);
     EXPECT_EQ(d.month, 2);
     EXPECT_EQ(d.day, 15);
 
     start();
-    EXPECT_EQ(edit(&d, 7, 0, 0, T("1") + Keys{TAB} + T("9") + Keys{STAB} + T("1") + Keys{STAB} + T("1") + Keys{ENTER}), 0);
+    EXPECT_EQ(
+        edit(&d, J_DATE, 0, 0, T("1") + Keys{TAB} + T("9") + Keys{STAB} + T("1") + Keys{STAB} + T("1") + Keys{ENTER}),
+        0);
     EXPECT_EQ(field(8), "10/10/90");
     EXPECT_EQ(d.year, 10);
     EXPECT_EQ(d.month, 10);
@@ -452,17 +456,17 @@ TEST(Accept, DateEntry) {
 TEST(Accept, InvalidDate) {
     start();
     DateRec d{15, 12, 31};
-    EXPECT_EQ(edit(&d, 7, 0, 0, T("023095")), KEYS_OUT);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, T("023095")), KEYS_OUT);
     EXPECT_TRUE(shows_error(" Invalid date", 340));
     EXPECT_EQ(cursor_col(), 7);
     EXPECT_EQ(d.month, 12);
     start();
-    EXPECT_EQ(edit(&d, 7, 0, 0, T("1x")), KEYS_OUT);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, T("1x")), KEYS_OUT);
     EXPECT_TRUE(shows_error(" Digits 0 thru 9 only", 303));
     EXPECT_EQ(field(8), "10/00/00");
     // The empty date is valid and stays empty.
     start();
-    EXPECT_EQ(edit(&d, 7, 0, 0, Keys{CBS, ENTER}), 0);
+    EXPECT_EQ(edit(&d, J_DATE, 0, 0, Keys{CBS, ENTER}), 0);
     EXPECT_EQ(d.month, 0);
     EXPECT_EQ(field(8), " 0/00/00");
 }
@@ -470,13 +474,13 @@ TEST(Accept, InvalidDate) {
 TEST(Accept, CodeEightRefusesTyping) {
     start();
     char data[20] = "12";
-    EXPECT_EQ(edit(data, 8, 4, 0, T("5")), KEYS_OUT);
+    EXPECT_EQ(edit(data, J_DIGITS, 4, 0, T("5")), KEYS_OUT);
     EXPECT_TRUE(shows_error("Invalid Justify code", 304));
     std::string msg = vcon::text(25, 1, 39);
     EXPECT_NE(msg.find(" Value of Justify code is"), std::string::npos);
     EXPECT_NE(msg.find("#    8"), std::string::npos);
     start();
-    EXPECT_EQ(edit(data, 8, 4, 0, {ENTER}), 0);
+    EXPECT_EQ(edit(data, J_DIGITS, 4, 0, {ENTER}), 0);
     EXPECT_STREQ(data, "  12");
 }
 
@@ -485,8 +489,8 @@ TEST(Accept, ParameterErrors) {
         bool null_data;
         int just, len, dec;
     } cases[] = {
-        {false, 0, 0, 0}, {false, 0, -1, 0}, {true, 0, 5, 0}, {false, 0, 0, 3},
-        {false, 6, 0, 0}, {false, 4, 0, 2},
+        {false, J_LEFT, 0, 0}, {false, J_LEFT, -1, 0},  {true, J_LEFT, 5, 0},
+        {false, J_LEFT, 0, 3}, {false, J_SIGNED, 0, 0}, {false, J_WHOLE, 0, 2},
     };
     for (const Case& c : cases) {
         char data[20] = "abc";
@@ -509,7 +513,7 @@ TEST(Accept, ParameterErrors) {
 TEST(Accept, UnsupportedJustifyEndsTheProgram) {
     start();
     char data[20] = "abc";
-    EXPECT_EQ(edit(data, 9, 5, 0, {ENTER}), 1200);
+    EXPECT_EQ(edit(data, J_LAST + 1, 5, 0, {ENTER}), 1200);
     start();
     EXPECT_EQ(edit(data, -3, 5, 0, {ENTER}), 1200);
 }
@@ -519,13 +523,13 @@ TEST(Accept, WideFieldsStayInTheirBuffers) {
     char data[300];
     std::memset(data, 'Z', sizeof data);
     data[299] = 0;
-    EXPECT_EQ(edit(data, 0, 1000, 0, {ENTER}), 0);
+    EXPECT_EQ(edit(data, J_LEFT, 1000, 0, {ENTER}), 0);
     EXPECT_EQ(std::strlen(data), 254u);
     start();
     char num[60] = "123";
     std::memset(num + 4, 'Z', sizeof num - 5);
     num[59] = 0;
-    EXPECT_EQ(edit(num, 6, 100, 30, {ENTER}), 0);
+    EXPECT_EQ(edit(num, J_SIGNED, 100, 30, {ENTER}), 0);
     EXPECT_EQ(std::strlen(num), 34u);
     EXPECT_EQ(num[35], 'Z');
 }

@@ -376,18 +376,18 @@ TEST(GrowthFile, WrittenAndReadBack) {
     app_reset();
     const float ne[5] = {0, 100, 200, 300, 400}, sr[5] = {8, 8, 8.5f, 9.5f, 8};
     for (int c = 0; c < 5; ++c) {
-        grow[23][c] = ne[c];
-        grow[4][c] = 5000;
-        grow[5][c] = sr[c];
-        grow[6][c] = 20000 + 1000 * c;
-        grow[7][c] = 10;
+        grow[GR_NEW_EQUITY][c] = ne[c];
+        grow[GR_SHORT_DEBT][c] = 5000;
+        grow[GR_SHORT_RATE][c] = sr[c];
+        grow[GR_LONG_DEBT][c] = 20000 + 1000 * c;
+        grow[GR_LONG_RATE][c] = 10;
     }
-    grow[1][0] = 1000;
-    grow[3][0] = -250;
-    grow[11][0] = 240;
-    grow[16][0] = 50;
-    grow[19][0] = 30;
-    grow[9][2] = 0.6f;  // a computed row: neither written nor read
+    grow[GR_EQUITY][0] = 1000;
+    grow[GR_CUR_LIAB][0] = -250;
+    grow[GR_GROSS_PROFIT][0] = 240;
+    grow[GR_TAX][0] = 50;
+    grow[GR_DIVIDENDS][0] = 30;
+    grow[GR_DEBT_EQUITY][2] = 0.6f;  // a computed row: neither written nor read
     std::strcpy(gnamee, "gro ");
     cfilenam();
     growsav();
@@ -398,32 +398,32 @@ TEST(GrowthFile, WrittenAndReadBack) {
     data.replace(12, 8, "     777");
     spit("GRO 62", data);
     std::memset(grow, 0, sizeof grow);
-    grow[9][2] = 1.5f;
+    grow[GR_DEBT_EQUITY][2] = 1.5f;
     gopneeds();
     EXPECT_STREQ(nodat, "Y");
     const float want_sr[5] = {8, 8, 8, 10, 8};
     for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(grow[23][c], ne[c]);
-        EXPECT_EQ(grow[4][c], 5000);
-        EXPECT_EQ(grow[5][c], want_sr[c]);
-        EXPECT_EQ(grow[6][c], 20000 + 1000 * c);
-        EXPECT_EQ(grow[7][c], 10);
+        EXPECT_EQ(grow[GR_NEW_EQUITY][c], ne[c]);
+        EXPECT_EQ(grow[GR_SHORT_DEBT][c], 5000);
+        EXPECT_EQ(grow[GR_SHORT_RATE][c], want_sr[c]);
+        EXPECT_EQ(grow[GR_LONG_DEBT][c], 20000 + 1000 * c);
+        EXPECT_EQ(grow[GR_LONG_RATE][c], 10);
     }
-    EXPECT_EQ(grow[1][0], 1000);
-    EXPECT_EQ(grow[3][0], -250);
-    EXPECT_EQ(grow[11][0], 240);
-    EXPECT_EQ(grow[16][0], 50);
-    EXPECT_EQ(grow[19][0], 30);
-    EXPECT_EQ(grow[9][2], 1.5f);
-    EXPECT_EQ(grow[1][1], 0);
+    EXPECT_EQ(grow[GR_EQUITY][0], 1000);
+    EXPECT_EQ(grow[GR_CUR_LIAB][0], -250);
+    EXPECT_EQ(grow[GR_GROSS_PROFIT][0], 240);
+    EXPECT_EQ(grow[GR_TAX][0], 50);
+    EXPECT_EQ(grow[GR_DIVIDENDS][0], 30);
+    EXPECT_EQ(grow[GR_DEBT_EQUITY][2], 1.5f);
+    EXPECT_EQ(grow[GR_EQUITY][1], 0);
 }
 
 TEST(GrowthFile, InfinitiesReadBackAsInfinities) {
     Scratch sc;
     app_reset();
-    grow[4][0] = INFINITY;
-    grow[6][4] = -INFINITY;
-    grow[1][0] = 12345;
+    grow[GR_SHORT_DEBT][0] = INFINITY;
+    grow[GR_LONG_DEBT][4] = -INFINITY;
+    grow[GR_EQUITY][0] = 12345;
     std::strcpy(gnamee, "INF ");
     cfilenam();
     growsav();
@@ -431,9 +431,9 @@ TEST(GrowthFile, InfinitiesReadBackAsInfinities) {
     EXPECT_EQ(data.find("inf"), std::string::npos) << data;
     std::memset(grow, 0, sizeof grow);
     gopneeds();
-    EXPECT_EQ(grow[4][0], INFINITY);
-    EXPECT_EQ(grow[6][4], -INFINITY);
-    EXPECT_EQ(grow[1][0], 12345);
+    EXPECT_EQ(grow[GR_SHORT_DEBT][0], INFINITY);
+    EXPECT_EQ(grow[GR_LONG_DEBT][4], -INFINITY);
+    EXPECT_EQ(grow[GR_EQUITY][0], 12345);
 }
 
 // A growth data line with the given fields, the rest empty.
@@ -487,11 +487,11 @@ TEST(GrowthFile, MalformedFilesReadSafely) {
         cfilenam();
         gopneeds();
         EXPECT_STREQ(nodat, c.data ? "Y" : "N") << c.what;
-        EXPECT_EQ(grow[4][0], c.f6) << c.what;
-        EXPECT_EQ(grow[1][0], c.f26) << c.what;
-        EXPECT_EQ(grow[19][0], c.f30) << c.what;
-        EXPECT_EQ(grow[23][0], c.data ? 0 : -1) << c.what;
-        EXPECT_EQ(grow[2][0], -1) << c.what;
+        EXPECT_EQ(grow[GR_SHORT_DEBT][0], c.f6) << c.what;
+        EXPECT_EQ(grow[GR_EQUITY][0], c.f26) << c.what;
+        EXPECT_EQ(grow[GR_DIVIDENDS][0], c.f30) << c.what;
+        EXPECT_EQ(grow[GR_NEW_EQUITY][0], c.data ? 0 : -1) << c.what;
+        EXPECT_EQ(grow[GR_NEW_DEBT][0], -1) << c.what;
     }
 }
 

@@ -43,71 +43,71 @@ const std::string worked = title + entry + "IP " +
 
 TEST(GrowthProjection, WorkedExampleFromTheTable) {
     fresh();
-    grow[1][0] = 1000;
-    grow[3][0] = 200;
-    grow[11][0] = 240;
-    grow[16][0] = 50;
-    grow[19][0] = 30;
+    grow[GR_EQUITY][0] = 1000;
+    grow[GR_CUR_LIAB][0] = 200;
+    grow[GR_GROSS_PROFIT][0] = 240;
+    grow[GR_TAX][0] = 50;
+    grow[GR_DIVIDENDS][0] = 30;
     for (int c = 0; c < 5; c++) {
-        grow[4][c] = 100;
-        grow[5][c] = tofloat(0.10L);
-        grow[6][c] = 300;
-        grow[7][c] = tofloat(0.08L);
+        grow[GR_SHORT_DEBT][c] = 100;
+        grow[GR_SHORT_RATE][c] = tofloat(0.10L);
+        grow[GR_LONG_DEBT][c] = 300;
+        grow[GR_LONG_RATE][c] = tofloat(0.08L);
     }
     grproj();
-    EXPECT_FLOAT_EQ(grow[8][0], 600);
-    EXPECT_FLOAT_EQ(grow[10][0], 1600);
-    EXPECT_FLOAT_EQ(grow[13][0], 34);
-    EXPECT_FLOAT_EQ(grow[17][0], 156);
-    EXPECT_FLOAT_EQ(grow[20][0], 126);
-    EXPECT_FLOAT_EQ(grow[2][0], 0);
-    EXPECT_FLOAT_EQ(grow[0][1], 126);
-    EXPECT_FLOAT_EQ(grow[1][1], 1126);
+    EXPECT_FLOAT_EQ(grow[GR_TOTAL_DEBT][0], 600);
+    EXPECT_FLOAT_EQ(grow[GR_ASSETS][0], 1600);
+    EXPECT_FLOAT_EQ(grow[GR_INTEREST][0], 34);
+    EXPECT_FLOAT_EQ(grow[GR_AFTER_TAX][0], 156);
+    EXPECT_FLOAT_EQ(grow[GR_RETAINED][0], 126);
+    EXPECT_FLOAT_EQ(grow[GR_NEW_DEBT][0], 0);
+    EXPECT_FLOAT_EQ(grow[GR_REINVESTED][1], 126);
+    EXPECT_FLOAT_EQ(grow[GR_EQUITY][1], 1126);
     // Rates back in percent, the kept ratios the same every year.
     for (int c = 0; c < 5; c++) {
-        EXPECT_FLOAT_EQ(grow[5][c], 10);
-        EXPECT_FLOAT_EQ(grow[7][c], 8);
-        EXPECT_FLOAT_EQ(grow[12][c], 15);
-        EXPECT_FLOAT_EQ(grow[15][c], grow[15][0]);
-        EXPECT_FLOAT_EQ(grow[18][c], grow[18][0]);
-        EXPECT_NEAR(grow[9][c], 0.6, 1e-6);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_RATE][c], 10);
+        EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][c], 8);
+        EXPECT_FLOAT_EQ(grow[GR_RETURN_ASSETS][c], 15);
+        EXPECT_FLOAT_EQ(grow[GR_TAX_RATE][c], grow[GR_TAX_RATE][0]);
+        EXPECT_FLOAT_EQ(grow[GR_PAYOUT][c], grow[GR_PAYOUT][0]);
+        EXPECT_NEAR(grow[GR_DEBT_EQUITY][c], 0.6, 1e-6);
     }
-    EXPECT_FLOAT_EQ(grow[24][0], 0);
+    EXPECT_FLOAT_EQ(grow[GR_USED][0], 0);
 }
 
 TEST(GrowthProjection, ScheduledDebtAndNewEquity) {
     fresh();
-    grow[1][0] = 1000;
-    grow[3][0] = 200;
-    grow[11][0] = 240;
-    for (int c = 0; c < 5; c++) grow[4][c] = 100;
-    grow[4][2] = 150;  // short-term debt up by 50 in Year3
-    grow[23][3] = 500;  // new equity in Year4
+    grow[GR_EQUITY][0] = 1000;
+    grow[GR_CUR_LIAB][0] = 200;
+    grow[GR_GROSS_PROFIT][0] = 240;
+    for (int c = 0; c < 5; c++) grow[GR_SHORT_DEBT][c] = 100;
+    grow[GR_SHORT_DEBT][2] = 150;  // short-term debt up by 50 in Year3
+    grow[GR_NEW_EQUITY][3] = 500;  // new equity in Year4
     grproj();
     // Without tax or dividends all profit is reinvested; debt follows the
     // kept ratio, and current liabilities give way to the scheduled rise.
-    float de = grow[9][0];
+    float de = grow[GR_DEBT_EQUITY][0];
     for (int c = 1; c < 5; c++) {
-        EXPECT_NEAR(grow[9][c], de, 1e-6) << c;
-        EXPECT_NEAR(grow[8][c], de * grow[1][c], 1e-2) << c;
+        EXPECT_NEAR(grow[GR_DEBT_EQUITY][c], de, 1e-6) << c;
+        EXPECT_NEAR(grow[GR_TOTAL_DEBT][c], de * grow[GR_EQUITY][c], 1e-2) << c;
     }
-    EXPECT_NEAR(grow[3][2], grow[3][1] + grow[2][2] - 50, 1e-3);
-    EXPECT_NEAR(grow[1][3], grow[0][3] + 500 + grow[1][2], 1e-3);
+    EXPECT_NEAR(grow[GR_CUR_LIAB][2], grow[GR_CUR_LIAB][1] + grow[GR_NEW_DEBT][2] - 50, 1e-3);
+    EXPECT_NEAR(grow[GR_EQUITY][3], grow[GR_REINVESTED][3] + 500 + grow[GR_EQUITY][2], 1e-3);
 }
 
 TEST(GrowthProjection, ZeroDivisorsGiveZeroAndOverflowAnInfinity) {
     fresh();
     grproj();  // an empty table: every quotient has a zero divisor
-    for (int r = 0; r < 26; r++)
+    for (int r = 0; r < GR_ROWS; r++)
         for (int c = 0; c < 5; c++) EXPECT_EQ(grow[r][c], 0) << r << "," << c;
 
     fresh();
-    grow[1][0] = 1e-30f;  // a tiny equity against a large debt
-    grow[6][0] = 1e30f;
-    grow[11][0] = 10;
+    grow[GR_EQUITY][0] = 1e-30f;  // a tiny equity against a large debt
+    grow[GR_LONG_DEBT][0] = 1e30f;
+    grow[GR_GROSS_PROFIT][0] = 10;
     grproj();
-    EXPECT_TRUE(std::isinf(grow[9][0]));
-    EXPECT_GT(grow[9][0], 0);
+    EXPECT_TRUE(std::isinf(grow[GR_DEBT_EQUITY][0]));
+    EXPECT_GT(grow[GR_DEBT_EQUITY][0], 0);
 }
 
 // ------------------------------------------------------------ text forms
@@ -222,8 +222,8 @@ TEST(GrowthReport, RerunAsksTheInputsAgainAndSkipsTheReport) {
                         fields({"1000", "200", "240", "50", "30"}) + " ";
     EXPECT_EQ(play(rerun), CON_EXIT_EOF);
     EXPECT_EQ(redoit[0], 'Y');
-    EXPECT_FLOAT_EQ(grow[23][1], 100);
-    EXPECT_FLOAT_EQ(grow[1][1], 1226);
+    EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][1], 100);
+    EXPECT_FLOAT_EQ(grow[GR_EQUITY][1], 1226);
     // Back at the growth menu, not at the report.
     EXPECT_EQ(trim(vcon::text(3, 21, 7)), "Display");
 
@@ -239,11 +239,11 @@ TEST(GrowthInputs, PresentYearOnlyCarriesIntoEveryYear) {
     fresh();
     EXPECT_EQ(play(worked), CON_EXIT_EOF);
     for (int c = 0; c < 5; c++) {
-        EXPECT_FLOAT_EQ(grow[4][c], 100);
-        EXPECT_FLOAT_EQ(grow[5][c], 10);
-        EXPECT_FLOAT_EQ(grow[6][c], 300);
-        EXPECT_FLOAT_EQ(grow[7][c], 8);
-        EXPECT_FLOAT_EQ(grow[23][c], 0);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_DEBT][c], 100);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_RATE][c], 10);
+        EXPECT_FLOAT_EQ(grow[GR_LONG_DEBT][c], 300);
+        EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][c], 8);
+        EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][c], 0);
     }
 }
 
@@ -253,7 +253,7 @@ TEST(GrowthInputs, AllYearsOfferTheFigureTypedBefore) {
                        fields({"5000", "", "", "", ""});
     EXPECT_EQ(play(keys), CON_EXIT_EOF);  // ends in the first rate field
     for (int c = 0; c < 5; c++) {
-        EXPECT_FLOAT_EQ(grow[4][c], 5000);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_DEBT][c], 5000);
         EXPECT_EQ(trim(vcon::text(2 + 4, 27 + 10 * c, 8)), "5000");
     }
     EXPECT_EQ(trim(vcon::text(2 + 5, 27, 8)), "0");  // the next row starts again
@@ -272,23 +272,23 @@ TEST(GrowthInputs, FinancialSourceWithMonthlyFigures) {
                       "\r\r ";
     EXPECT_EQ(play(stm + entry + "F "), CON_EXIT_EOF);
     EXPECT_EQ(mult, 12);
-    EXPECT_FLOAT_EQ(grow[1][0], 700);
+    EXPECT_FLOAT_EQ(grow[GR_EQUITY][0], 700);
     // Current liabilities less the current long-term debt and the
     // short-term debt, which have rows of their own.
-    EXPECT_FLOAT_EQ(grow[3][0], 30);
-    EXPECT_FLOAT_EQ(grow[4][0], 50);
-    EXPECT_FLOAT_EQ(grow[6][0], 420);
-    EXPECT_FLOAT_EQ(grow[8][0], 500);
-    EXPECT_FLOAT_EQ(grow[10][0], totliabeq.v[0]);
+    EXPECT_FLOAT_EQ(grow[GR_CUR_LIAB][0], 30);
+    EXPECT_FLOAT_EQ(grow[GR_SHORT_DEBT][0], 50);
+    EXPECT_FLOAT_EQ(grow[GR_LONG_DEBT][0], 420);
+    EXPECT_FLOAT_EQ(grow[GR_TOTAL_DEBT][0], 500);
+    EXPECT_FLOAT_EQ(grow[GR_ASSETS][0], totliabeq.v[0]);
     // Income figures annualised, balance-sheet figures as they stand.
-    EXPECT_FLOAT_EQ(grow[11][0], 210 * 12);
-    EXPECT_FLOAT_EQ(grow[16][0], 40 * 12);
-    EXPECT_FLOAT_EQ(grow[19][0], 15 * 12);
+    EXPECT_FLOAT_EQ(grow[GR_GROSS_PROFIT][0], 210 * 12);
+    EXPECT_FLOAT_EQ(grow[GR_TAX][0], 40 * 12);
+    EXPECT_FLOAT_EQ(grow[GR_DIVIDENDS][0], 15 * 12);
     for (int c = 0; c < 5; c++) {
-        EXPECT_FLOAT_EQ(grow[5][c], 8);
-        EXPECT_FLOAT_EQ(grow[7][c], 8.5);
-        EXPECT_FLOAT_EQ(grow[6][c], 420);
-        EXPECT_FLOAT_EQ(grow[23][c], 0);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_RATE][c], 8);
+        EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][c], 8.5);
+        EXPECT_FLOAT_EQ(grow[GR_LONG_DEBT][c], 420);
+        EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][c], 0);
     }
 }
 
@@ -354,20 +354,20 @@ TEST(GrowthInputs, SavedFileFillsEveryField) {
                  {7, 4, "9"},   {8, 0, "1e9"}, {9, 0, "500"}, {13, 0, "50"}};
     for (auto& c : cells) EXPECT_EQ(trim(vcon::text(2 + c.y, 27 + 10 * c.c, 8)), c.text);
     // New Equity of Year1 from the file is ignored.
-    EXPECT_FLOAT_EQ(grow[23][0], 0);
-    EXPECT_FLOAT_EQ(grow[23][3], 300);
-    EXPECT_FLOAT_EQ(grow[5][0], tofloat(0.08L));
+    EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][0], 0);
+    EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][3], 300);
+    EXPECT_FLOAT_EQ(grow[GR_SHORT_RATE][0], tofloat(0.08L));
 
     fresh();
     EXPECT_EQ(play(title + entry + "\rtest " + all29 + " "), CON_EXIT_EOF);
     for (int c = 0; c < 5; c++) {
-        EXPECT_FLOAT_EQ(grow[4][c], 5000);
-        EXPECT_FLOAT_EQ(grow[5][c], 8);
-        EXPECT_FLOAT_EQ(grow[7][c], 9);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_DEBT][c], 5000);
+        EXPECT_FLOAT_EQ(grow[GR_SHORT_RATE][c], 8);
+        EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][c], 9);
     }
-    EXPECT_FLOAT_EQ(grow[1][0], 1e9);
-    EXPECT_FLOAT_EQ(grow[19][0], 50);
-    EXPECT_FLOAT_EQ(grow[23][0], 0);
+    EXPECT_FLOAT_EQ(grow[GR_EQUITY][0], 1e9);
+    EXPECT_FLOAT_EQ(grow[GR_DIVIDENDS][0], 50);
+    EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][0], 0);
 }
 
 TEST(GrowthInputs, AFilledFieldLeftAloneKeepsTheTableValue) {
@@ -381,10 +381,10 @@ TEST(GrowthInputs, AFilledFieldLeftAloneKeepsTheTableValue) {
     EXPECT_EQ(play(title + entry + "\rwide " + std::string(25, '\r') + "7\r" + std::string(3, '\r')), CON_EXIT_EOF);
     EXPECT_EQ(trim(vcon::text(2 + 8, 27, 8)), "123457e6");
     EXPECT_EQ(trim(vcon::text(2 + 6, 47, 8)), "-12346e3");
-    EXPECT_EQ(grow[1][0], 123456790528.0f);
-    EXPECT_EQ(grow[6][2], -12345678.0f);
-    EXPECT_EQ(grow[3][0], 7);  // typed over
-    EXPECT_EQ(grow[5][0], tofloat(0.08L));
+    EXPECT_EQ(grow[GR_EQUITY][0], 123456790528.0f);
+    EXPECT_EQ(grow[GR_LONG_DEBT][2], -12345678.0f);
+    EXPECT_EQ(grow[GR_CUR_LIAB][0], 7);  // typed over
+    EXPECT_EQ(grow[GR_SHORT_RATE][0], tofloat(0.08L));
 }
 
 TEST(GrowthInputs, RerunFromAFileKeepsAFraction) {
@@ -398,7 +398,7 @@ TEST(GrowthInputs, RerunFromAFileKeepsAFraction) {
     EXPECT_EQ(play(first + shown + "  Y" + all29), CON_EXIT_EOF);
     EXPECT_EQ(trim(vcon::text(2 + 5, 27, 8)), "8.5");
     EXPECT_EQ(trim(vcon::text(2 + 5, 37, 8)), "8");
-    EXPECT_FLOAT_EQ(grow[5][0], tofloat(0.085L));
+    EXPECT_FLOAT_EQ(grow[GR_SHORT_RATE][0], tofloat(0.085L));
 }
 
 // ------------------------------------------------------------ save dialogue
@@ -442,8 +442,46 @@ TEST(GrowthSave, SavedFileReadsBack) {
                       fields({"2000", "-500", "600", "100", "50"}) + " " + shown + "  \r" +
                       "Nab\r " + "\r" + "\rab\r " + all29 + " ";
     EXPECT_EQ(play(run), CON_EXIT_EOF);
-    EXPECT_FLOAT_EQ(grow[23][1], -250);
-    EXPECT_FLOAT_EQ(grow[3][0], -500);
-    EXPECT_FLOAT_EQ(grow[7][0], 8);
-    EXPECT_FLOAT_EQ(grow[7][1], 10);
+    EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][1], -250);
+    EXPECT_FLOAT_EQ(grow[GR_CUR_LIAB][0], -500);
+    EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][0], 8);
+    EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][1], 10);
+}
+
+TEST(GrowthInputs, AFieldLeftWithAKeyWithoutCodeShowsTheStoredValue) {
+    const std::string F11{'\0', (char)SC_F11};
+    struct Case {
+        const char* what;
+        std::string before;  // the keys up to the field
+        int y, c;            // its window row and year
+        int row;             // its table row
+        const char* shown;
+        std::string after;   // the keys of the fields after it
+        int next_y, next_c;  // the field after it
+    } cases[] = {
+        {"typed input", title + entry + "IP ", 4, 0, GR_SHORT_DEBT, "0",
+         fields({"10", "300", "8", "1000", "200", "240", "50", "30"}), 5, 0},
+        {"a saved file", title + entry + "\rtest ", 3, 1, GR_NEW_EQUITY, "100", std::string(28, '\r'), 3, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scratch s;
+        spit("TEST62", saved);
+        fresh();
+        // The screen cells of the field and of the one after it.
+        const int r = 2 + k.y, c = 27 + 10 * k.c, nr = 2 + k.next_y, nc = 27 + 10 * k.next_c;
+        float stored = -1;
+        int code = play(k.before + "42" + F11, {[&] {
+                                                    EXPECT_EQ(trim(vcon::text(r, c, 8)), k.shown);  // not the 42 typed
+                                                    vcon::type(k.after);
+                                                },
+                                                [&] {
+                                                    // Shown as a stored field is.
+                                                    EXPECT_EQ(vcon::attr(r, c), vcon::attr(nr, nc));
+                                                    stored = grow[k.row][k.c];
+                                                    vcon::type(" ");
+                                                }});
+        EXPECT_EQ(code, CON_EXIT_EOF);
+        EXPECT_EQ(stored, std::stof(k.shown));
+    }
 }

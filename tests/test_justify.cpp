@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "support.h"
@@ -44,20 +45,20 @@ TEST_F(Justify, TextCodes) {
         int len;
         std::string out;
     } cases[] = {
-        {0, "  ab", 6, "ab" + blanks(4)},
-        {0, "abcdefgh", 5, "abcde"},
-        {0, "", 3, blanks(3)},
-        {1, "ab  ", 6, blanks(4) + "ab"},
-        {1, "abcdefgh", 5, "defgh"},
-        {1, "  a b ", 6, blanks(3) + "a b"},
-        {2, "  ab", 6, "  ab  "},
-        {2, "abcdefgh", 5, "abcde"},
-        {3, "AB", 6, "  AB  "},
-        {3, "ABC", 6, "  ABC "},
-        {3, "ABCD", 5, " ABCD"},
-        {3, "  AB", 6, "  AB  "},
-        {3, "ABCDEFG", 5, "ABCDE"},
-        {3, "", 4, blanks(4)},
+        {J_LEFT, "  ab", 6, "ab" + blanks(4)},
+        {J_LEFT, "abcdefgh", 5, "abcde"},
+        {J_LEFT, "", 3, blanks(3)},
+        {J_RIGHT, "ab  ", 6, blanks(4) + "ab"},
+        {J_RIGHT, "abcdefgh", 5, "defgh"},
+        {J_RIGHT, "  a b ", 6, blanks(3) + "a b"},
+        {J_ASIS, "  ab", 6, "  ab  "},
+        {J_ASIS, "abcdefgh", 5, "abcde"},
+        {J_CENTRE, "AB", 6, "  AB  "},
+        {J_CENTRE, "ABC", 6, "  ABC "},
+        {J_CENTRE, "ABCD", 5, " ABCD"},
+        {J_CENTRE, "  AB", 6, "  AB  "},
+        {J_CENTRE, "ABCDEFG", 5, "ABCDE"},
+        {J_CENTRE, "", 4, blanks(4)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(J(c.code, c.in, c.len), c.out) << "code " << c.code << " [" << c.in << "] len " << c.len;
@@ -70,14 +71,15 @@ TEST_F(Justify, DigitCodes) {
         int len;
         std::string out;
     } cases[] = {
-        {4, "0012", 5, blanks(3) + "12"},
-        {4, "a1b2", 5, blanks(3) + "12"},
-        {4, "", 5, blanks(4) + "0"},
-        {4, "000", 5, blanks(4) + "0"},
-        {4, "1234567", 5, "34567"},  // digits that do not fit are dropped
-        {4, "10203", 5, "10203"},
-        {4, "7", 1, "7"},
-        {8, "-1 2.5", 4, " 125"},
+        {J_WHOLE, "0012", 5, blanks(3) + "12"},
+        {J_WHOLE, "a1b2", 5, blanks(3) + "12"},
+        {J_WHOLE, "", 5, blanks(4) + "0"},
+        {J_WHOLE, "000", 5, blanks(4) + "0"},
+        // Digits that do not fit are dropped.
+        {J_WHOLE, "1234567", 5, "34567"},
+        {J_WHOLE, "10203", 5, "10203"},
+        {J_WHOLE, "7", 1, "7"},
+        {J_DIGITS, "-1 2.5", 4, " 125"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(J(c.code, c.in, c.len), c.out) << "code " << c.code << " [" << c.in << "] len " << c.len;
@@ -90,30 +92,30 @@ TEST_F(Justify, NumberLayout) {
         int len, dec;
         std::string out;
     } cases[] = {
-        {6, "-1234.5", 7, 2, blanks(3) + "-1234.50"},
-        {5, "-1234.5", 7, 2, blanks(4) + "1,234.50-"},
-        {5, "1234.567", 7, 2, blanks(4) + "1,234.56 "},
-        {5, "1234567.891", 7, 2, "1,234,567.89 "},
-        {5, "12345678", 7, 2, std::string(13, '*')},
-        {6, "", 3, 2, blanks(3) + "0.00"},
-        {6, "-0.5", 3, 2, blanks(2) + "-0.50"},
-        {6, "12345", 3, 0, "****"},
-        {6, "+12", 4, 1, blanks(3) + "12.0"},
-        {5, "-0.00", 3, 2, blanks(2) + "0.00 "},
-        // Code 5 output read back as code 6, as the editor stores it.
-        {6, "    1,234.50-", 7, 2, blanks(3) + "-1234.50"},
+        {J_SIGNED, "-1234.5", 7, 2, blanks(3) + "-1234.50"},
+        {J_COMMAS, "-1234.5", 7, 2, blanks(4) + "1,234.50-"},
+        {J_COMMAS, "1234.567", 7, 2, blanks(4) + "1,234.56 "},
+        {J_COMMAS, "1234567.891", 7, 2, "1,234,567.89 "},
+        {J_COMMAS, "12345678", 7, 2, std::string(13, '*')},
+        {J_SIGNED, "", 3, 2, blanks(3) + "0.00"},
+        {J_SIGNED, "-0.5", 3, 2, blanks(2) + "-0.50"},
+        {J_SIGNED, "12345", 3, 0, "****"},
+        {J_SIGNED, "+12", 4, 1, blanks(3) + "12.0"},
+        {J_COMMAS, "-0.00", 3, 2, blanks(2) + "0.00 "},
+        // J_COMMAS output read back as J_SIGNED, as the editor stores it.
+        {J_SIGNED, "    1,234.50-", 7, 2, blanks(3) + "-1234.50"},
         // Zeros that do not fit are no overflow; a full field keeps its sign at 0.
-        {6, "000123", 3, 0, " 123"},
-        {6, "-123", 3, 0, "-123"},
-        {6, "", 3, 0, "   0"},
-        {5, "-1234", 4, 0, "1,234-"},
-        {5, "0001234", 7, 0, blanks(4) + "1,234 "},
-        {5, "", 7, 0, blanks(8) + "0 "},
-        {6, ".999", 2, 2, blanks(2) + "0.99"},
-        {6, "1.2.3", 3, 2, blanks(2) + "12.30"},  // the last point counts
-        {6, "-", 3, 2, blanks(3) + "0.00"},
-        {6, "5", 0, 2, " 5.00"},
-        {5, "1", 0, 2, "1.00 "},
+        {J_SIGNED, "000123", 3, 0, " 123"},
+        {J_SIGNED, "-123", 3, 0, "-123"},
+        {J_SIGNED, "", 3, 0, "   0"},
+        {J_COMMAS, "-1234", 4, 0, "1,234-"},
+        {J_COMMAS, "0001234", 7, 0, blanks(4) + "1,234 "},
+        {J_COMMAS, "", 7, 0, blanks(8) + "0 "},
+        {J_SIGNED, ".999", 2, 2, blanks(2) + "0.99"},
+        {J_SIGNED, "1.2.3", 3, 2, blanks(2) + "12.30"},  // the last point counts
+        {J_SIGNED, "-", 3, 2, blanks(3) + "0.00"},
+        {J_SIGNED, "5", 0, 2, " 5.00"},
+        {J_COMMAS, "1", 0, 2, "1.00 "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(J(c.code, c.in, c.len, c.dec), c.out)
@@ -123,19 +125,19 @@ TEST_F(Justify, NumberLayout) {
 TEST_F(Justify, OtherPeriodAndComma) {
     PERIOD = ',';
     COMMA = '.';
-    EXPECT_EQ(J(5, "-1234,5", 7, 2), blanks(4) + "1.234,50-");
-    EXPECT_EQ(J(6, "1234,5", 7, 2), blanks(4) + "1234,50");
+    EXPECT_EQ(J(J_COMMAS, "-1234,5", 7, 2), blanks(4) + "1.234,50-");
+    EXPECT_EQ(J(J_SIGNED, "1234,5", 7, 2), blanks(4) + "1234,50");
 }
 
 TEST_F(Justify, EmptyForNoWidth) {
     // The width check comes before the code check: no exit here.
-    for (int code : {0, 4, 6, 9, -1}) {
+    for (int code : std::initializer_list<int>{J_LEFT, J_WHOLE, J_SIGNED, J_LAST + 1, -1}) {
         EXPECT_EQ(J(code, "abc", -1, 2), "") << code;
         EXPECT_EQ(J(code, "abc", 0, 0), "") << code;
     }
-    // Decimals only count for codes 5 and 6.
-    EXPECT_EQ(J(4, "12", 0, 3), "");
-    EXPECT_EQ(J(6, "", 0, 1), " 0.0");
+    // Decimals only count for J_COMMAS and J_SIGNED.
+    EXPECT_EQ(J(J_WHOLE, "12", 0, 3), "");
+    EXPECT_EQ(J(J_SIGNED, "", 0, 1), " 0.0");
 }
 
 TEST_F(Justify, WidthsAreClampedWhateverIsPassed) {
@@ -143,9 +145,8 @@ TEST_F(Justify, WidthsAreClampedWhateverIsPassed) {
         int code, len, dec;
         size_t width;
     } cases[] = {
-        {0, 1000, 0, 254}, {1, 300, 0, 254}, {2, 255, 0, 254}, {3, 999, 0, 254},
-        {4, 100, 0, 24},   {6, 100, 50, 34}, {5, 30, 9, 41},
-        {6, 24, -3, 25},
+        {J_LEFT, 1000, 0, 254}, {J_RIGHT, 300, 0, 254},  {J_ASIS, 255, 0, 254}, {J_CENTRE, 999, 0, 254},
+        {J_WHOLE, 100, 0, 24},  {J_SIGNED, 100, 50, 34}, {J_COMMAS, 30, 9, 41}, {J_SIGNED, 24, -3, 25},
     };
     std::string big(600, '7');
     for (const Case& c : cases) {
@@ -160,18 +161,18 @@ TEST_F(Justify, WidthsAreClampedWhateverIsPassed) {
 
 TEST_F(Justify, Dates) {
     DateRec d{15, 12, 31};
-    EXPECT_EQ(J(7, (const char*)&d, 8), "12/31/95");
+    EXPECT_EQ(J(J_DATE, (const char*)&d, 8), "12/31/95");
     DateRec e{-80, 0, 0};
-    EXPECT_EQ(J(7, (const char*)&e, 8), " 0/00/00");
+    EXPECT_EQ(J(J_DATE, (const char*)&e, 8), " 0/00/00");
     char small[4];
     std::memset(small, 'Z', sizeof small);
-    justify(7, small, &d, 2, 0);
+    justify(J_DATE, small, &d, 2, 0);
     EXPECT_STREQ(small, "12");
     EXPECT_EQ(small[3], 'Z');
 }
 
 TEST_F(Justify, UnsupportedCodeEndsTheProgram) {
-    for (int code : {9, -1}) {
+    for (int code : {J_LAST + 1, -1}) {
         start_kit();
         uint32_t before = vcon::state().now;
         int rc = vcon::run([&] {
@@ -189,10 +190,9 @@ TEST_F(FldLen, Widths) {
     struct Case {
         int code, len, dec, width;
     } cases[] = {
-        {0, 9, 2, 9}, {3, 1, 0, 1}, {4, 5, 3, 5}, {7, 3, 3, 8},
-        {5, 7, 2, 13}, {6, 7, 2, 11}, {6, 3, 0, 4}, {5, 3, 0, 4},
-        {6, 0, 2, 5}, {5, 0, 2, 5}, {5, 4, 0, 6}, {8, 4, 1, 7},
-        {-2, 6, 0, 6},
+        {J_LEFT, 9, 2, 9},    {J_CENTRE, 1, 0, 1}, {J_WHOLE, 5, 3, 5},  {J_DATE, 3, 3, 8},   {J_COMMAS, 7, 2, 13},
+        {J_SIGNED, 7, 2, 11}, {J_SIGNED, 3, 0, 4}, {J_COMMAS, 3, 0, 4}, {J_SIGNED, 0, 2, 5}, {J_COMMAS, 0, 2, 5},
+        {J_COMMAS, 4, 0, 6},  {J_DIGITS, 4, 1, 7}, {-2, 6, 0, 6},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fld_len(c.code, c.len, c.dec), c.width) << c.code << " " << c.len << " " << c.dec;
@@ -221,7 +221,7 @@ TEST_F(Validate, Dates) {
         D_20XX = c.d20xx;
         char text[12];
         std::strcpy(text, c.text);
-        EXPECT_EQ(validate(text, 7, 8, 0), c.ok) << c.format << " " << c.text;
+        EXPECT_EQ(validate(text, J_DATE, 8, 0), c.ok) << c.format << " " << c.text;
         if (!c.ok) {
             EXPECT_TRUE(shows_error(" Invalid date", 340)) << c.text;
         }
@@ -231,14 +231,14 @@ TEST_F(Validate, Dates) {
 TEST_F(Validate, DateFirstCharacter) {
     start_kit();
     char ok[] = " 1/05/95";
-    EXPECT_EQ(validate(ok, 7, 8, 0), 1);
+    EXPECT_EQ(validate(ok, J_DATE, 8, 0), 1);
     EXPECT_STREQ(ok, "01/05/95");
     char bad[] = "02/30/95";
-    EXPECT_EQ(validate(bad, 7, 8, 0), 0);
+    EXPECT_EQ(validate(bad, J_DATE, 8, 0), 0);
     EXPECT_STREQ(bad, " 2/30/95");
     D_FORMAT = 'I';
     char iso[] = "05/02/30";
-    EXPECT_EQ(validate(iso, 7, 8, 0), 0);
+    EXPECT_EQ(validate(iso, J_DATE, 8, 0), 0);
     EXPECT_STREQ(iso, "05/02/30");
 }
 
@@ -247,10 +247,17 @@ TEST_F(Validate, Numbers) {
         const char* text;
         int just, len, ok;
     } cases[] = {
-        {"    1234.50", 6, 4, 1}, {"    1234.50", 6, 3, 0}, {"0001234", 6, 4, 1},
-        {"    1,234.50 ", 5, 4, 1}, {"    1,234.50 ", 5, 3, 0}, {"12345", 4, 4, 0},
-        {"00000", 4, 1, 1}, {"1.2.345", 6, 2, 1}, {"", 8, 0, 1}, {"abc", 0, 0, 1},
-        {"-105", 4, 2, 0},
+        {"    1234.50", J_SIGNED, 4, 1},
+        {"    1234.50", J_SIGNED, 3, 0},
+        {"0001234", J_SIGNED, 4, 1},
+        {"    1,234.50 ", J_COMMAS, 4, 1},
+        {"    1,234.50 ", J_COMMAS, 3, 0},
+        {"12345", J_WHOLE, 4, 0},
+        {"00000", J_WHOLE, 1, 1},
+        {"1.2.345", J_SIGNED, 2, 1},
+        {"", J_DIGITS, 0, 1},
+        {"abc", J_LEFT, 0, 1},
+        {"-105", J_WHOLE, 2, 0},
     };
     for (const Case& c : cases) {
         start_kit();

@@ -31,10 +31,22 @@ TEST(KitColour, ColourScreenTable) {
     struct Case {
         int code, attrib, want;
     } cases[] = {
-        {0, low, 0x02},        {1, high, 0x1F},      {1, blink, 0x9F},  {3, blank, 0x44},
-        {0, alt_reverse, 0x74}, {95, low, 0x56},     {95, high, 0x5E},  {99, low, 0x42},
-        {99, high, 0x4A},      {99, blink, 0xCA},    {99, alt_high, 0x4F}, {2, reverse, 0x30},
-        {1, alt_low, 0x43},    {4, 8, 0x8B},         {5, 9, 0x17},      {6, alt_high, 0x0A},
+        {0, low, 0x02},
+        {1, high, 0x1F},
+        {1, blink, 0x9F},
+        {3, blank, 0x44},
+        {0, alt_reverse, 0x74},
+        {TOP_CODE, low, 0x56},
+        {TOP_CODE, high, 0x5E},
+        {ER_CODE, low, 0x42},
+        {ER_CODE, high, 0x4A},
+        {ER_CODE, blink, 0xCA},
+        {ER_CODE, alt_high, 0x4F},
+        {2, reverse, 0x30},
+        {1, alt_low, 0x43},
+        {4, 8, 0x8B},
+        {5, 9, 0x17},
+        {6, alt_high, 0x0A},
     };
     for (const Case& c : cases) EXPECT_EQ(clr(c.code, c.attrib), c.want) << c.code << "/" << c.attrib;
 }
@@ -42,10 +54,10 @@ TEST(KitColour, ColourScreenTable) {
 TEST(KitColour, PreviousSelectionSkipsStatusAndMessageColours) {
     start();
     set_clr(2, reverse);
-    EXPECT_EQ(clr(98, low), 0x30);
-    set_clr(95, high);
-    set_clr(99, blink);
-    EXPECT_EQ(clr(98, high), 0x30);
+    EXPECT_EQ(clr(PREV_CODE, low), 0x30);
+    set_clr(TOP_CODE, high);
+    set_clr(ER_CODE, blink);
+    EXPECT_EQ(clr(PREV_CODE, high), 0x30);
     EXPECT_EQ(OLD_CODE, 2);
     EXPECT_EQ(OLD_BRIG, reverse);
 }
@@ -59,9 +71,9 @@ TEST(KitColour, MonochromeIgnoresTheCode) {
     EXPECT_EQ(SCRN_PTR, MONO_SEG);
     const int want[8] = {0x07, 0x0F, 0x70, 0x8F, 0x00, 0x01, 0x09, 0x78};
     for (int a = 0; a < 8; ++a) EXPECT_EQ(clr(3, a), want[a]);
-    EXPECT_EQ(clr(99, high), 0x0F);
+    EXPECT_EQ(clr(ER_CODE, high), 0x0F);
     set_clr(2, reverse);
-    EXPECT_EQ(clr(98, low), 0x07);
+    EXPECT_EQ(clr(PREV_CODE, low), 0x07);
     EXPECT_EQ(vcon::row(2)[0], ' ');
     EXPECT_EQ(vcon::attr(2, 1), 0x07);  // the screen clear in low
 }

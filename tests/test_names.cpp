@@ -116,7 +116,7 @@ TEST(Names, NoFileOutsideTheCurrentDirectory) {
             // Nothing was read: neither 777 nor a "holds data" answer.
             EXPECT_NE(nodat[0], 'Y');
             EXPECT_EQ(amount(cash.t[0]), 0);
-            EXPECT_EQ(grow[4][0], 0.0f);
+            EXPECT_EQ(grow[GR_SHORT_DEBT][0], 0.0f);
         }
     }
 }
@@ -135,7 +135,7 @@ TEST(Names, OrdinaryNamesReachTheirFiles) {
     fresh();
     EXPECT_EQ(play(grow_recall("same")), 0);
     EXPECT_STREQ(nodat, "Y");
-    EXPECT_EQ(grow[4][0], 777.0f);
+    EXPECT_EQ(grow[GR_SHORT_DEBT][0], 777.0f);
 
     for (const char* suffix : {"61", "62"}) {
         fresh();

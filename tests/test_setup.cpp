@@ -1,55 +1,26 @@
 // The set-up script: it finds what is there by itself, and where it cannot
 // install (no apt) it names what is missing in one line.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
+#include "support.h"
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::string s;
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
 // Runs the script with `path` as PATH (empty: the caller's).
-Outcome setup(const std::string& path, const std::string& groups) {
-    std::string t = (fs::temp_directory_path() / "kvsetupXXXXXX").string();
-    EXPECT_NE(mkdtemp(t.data()), nullptr);
-    fs::path dir = t;
-    std::string cmd = (path.empty() ? "" : "PATH='" + path + "' ") + "/bin/bash '" KV_SOURCE_DIR "/scripts/setup.sh' " +
-                      groups + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    int status = std::system(cmd.c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out"), slurp(dir / "err")};
-    fs::remove_all(dir);
-    return r;
+Ran setup(const std::string& path, const std::string& groups) {
+    return shell((path.empty() ? "" : "PATH=" + shell_word(path) + " ") + "/bin/bash " +
+                 shell_word(KV_SOURCE_DIR "/scripts/setup.sh") + " " + groups);
 }
 
 }  // namespace
 
 TEST(Setup, WithoutAptItNamesWhatIsMissingInOneLineAndInstallsNothing) {
     // An empty PATH: no compiler, no CMake, no pkg-config, no apt-get, no dpkg.
-    std::string t = (fs::temp_directory_path() / "kvemptyXXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    Outcome r = setup(t, "test");
-    fs::remove_all(t);
+    TempDir empty("kvempty");
+    Ran r = setup(empty.dir.string(), "test");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     // One line, the build's needs first, then the tests'.
@@ -67,7 +38,7 @@ TEST(Setup, WithoutAptItNamesWhatIsMissingInOneLineAndInstallsNothing) {
 
 TEST(Setup, WhenTheBuildHasWhatItNeedsItSaysAndDoesNothing) {
     // This machine built the tests, so everything the build needs is here.
-    Outcome r = setup("", "");
+    Ran r = setup("", "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out + r.err, "");
 }

@@ -710,8 +710,8 @@ TEST(TerminalPty, BreakCheckingSwitchesTheSignalKeys) {
 }
 
 TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
-    std::string dir = ::testing::TempDir() + "kvprnXXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    TempDir tmp("kvprn");
+    const std::string dir = tmp.dir.string();
     const std::string named = dir + "/named.prn";
     {
         FILE* f = std::fopen(named.c_str(), "w");
@@ -751,9 +751,6 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
     }
     EXPECT_EQ(slurp(named), "xABC\f");
     EXPECT_EQ(slurp(dir + "/korvanta.prn"), "ABC\f");
-    std::remove(named.c_str());
-    std::remove((dir + "/korvanta.prn").c_str());
-    rmdir(dir.c_str());
 }
 
 // A printer that takes nothing: a FIFO that no program reads, one whose
@@ -761,9 +758,8 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
 // fails at once or within the printer's time-out and the program goes on;
 // a termination signal or Ctrl-Break during the wait is acted on at once.
 TEST(TerminalPty, PrinterThatTakesNothingFailsInBoundedTime) {
-    std::string dir = ::testing::TempDir() + "kvlpXXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::string fifo = dir + "/lp";
+    TempDir tmp("kvlp");
+    const std::string fifo = (tmp.dir / "lp").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     enum Reader { None, Stopped, Gone };
     struct Case {
@@ -848,16 +844,13 @@ TEST(TerminalPty, PrinterThatTakesNothingFailsInBoundedTime) {
         if (rd >= 0) close(rd);
         if (wr >= 0) close(wr);
     }
-    std::remove(fifo.c_str());
-    rmdir(dir.c_str());
 }
 
 // Two programs print to one file at once: it holds their pages whole, one
 // after the other.
 TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
-    std::string dir = ::testing::TempDir() + "kvmixXXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::string file = dir + "/shared.prn";
+    TempDir tmp("kvmix");
+    const std::string file = (tmp.dir / "shared.prn").string();
     const int pages = 60;
     std::vector<Child> children;
     for (const char* letter : {"A", "B"}) {
@@ -901,8 +894,6 @@ TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
     }
     EXPECT_EQ(seen[0], pages);
     EXPECT_EQ(seen[1], pages);
-    std::remove(file.c_str());
-    rmdir(dir.c_str());
 }
 
 // Standard input and output left non-blocking by another program: a

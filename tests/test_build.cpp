@@ -1,0 +1,125 @@
+// What the build promises beyond the behaviour: each layer includes only
+// the layers below it, and the interactive program loads no library it can
+// do without.
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+// The layers from the bottom up; a file may include its own layer's
+// headers and those below it.
+const char* const LAYERS[] = {"platform", "kit", "app"};
+
+int layer_of(const fs::path& root, const fs::path& file) {
+    fs::path rel = fs::weakly_canonical(file).lexically_relative(fs::weakly_canonical(root));
+    std::string top = rel.empty() ? "" : rel.begin()->string();
+    for (int i = 0; i < 3; ++i)
+        if (top == LAYERS[i]) return i;
+    return -1;
+}
+
+// Every include in root's platform/ and kit/ of a header of a higher layer:
+// "file: header" lines. A quoted name is looked for beside the file first,
+// then from the root, as the compiler does.
+std::vector<std::string> layer_faults(const fs::path& root) {
+    static const std::regex include(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
+    std::vector<std::string> faults;
+    for (int layer = 0; layer < 2; ++layer) {
+        fs::path dir = root / LAYERS[layer];
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            std::ifstream in(e.path());
+            std::smatch m;
+            for (std::string line; std::getline(in, line);) {
+                if (!std::regex_search(line, m, include)) continue;
+                fs::path beside = e.path().parent_path() / m[1].str(), from_root = root / m[1].str();
+                fs::path found = fs::exists(beside) ? beside : from_root;
+                if (fs::exists(found) && layer_of(root, found) > layer)
+                    faults.push_back(e.path().lexically_relative(root).string() + ": " + m[1].str());
+            }
+        }
+    }
+    return faults;
+}
+
+// The DT_NEEDED entries of a 64-bit ELF file, or nothing when it is none.
+std::vector<std::string> needed(const fs::path& file) {
+    std::string elf = slurp(file);
+    std::vector<std::string> names;
+    if (elf.size() < sizeof(Elf64_Ehdr) || elf.compare(0, SELFMAG, ELFMAG) != 0 || elf[EI_CLASS] != ELFCLASS64)
+        return names;
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, elf.data(), sizeof eh);
+    auto section = [&](size_t i) {
+        Elf64_Shdr sh{};
+        size_t at = eh.e_shoff + i * sizeof sh;
+        if (i < eh.e_shnum && at + sizeof sh <= elf.size()) std::memcpy(&sh, elf.data() + at, sizeof sh);
+        return sh;
+    };
+    for (size_t i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr dyn = section(i);
+        if (dyn.sh_type != SHT_DYNAMIC) continue;
+        Elf64_Shdr str = section(dyn.sh_link);
+        for (size_t at = dyn.sh_offset; at + sizeof(Elf64_Dyn) <= dyn.sh_offset + dyn.sh_size;
+             at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn d;
+            if (at + sizeof d > elf.size()) break;
+            std::memcpy(&d, elf.data() + at, sizeof d);
+            if (d.d_tag == DT_NULL) break;
+            if (d.d_tag != DT_NEEDED || d.d_un.d_val >= str.sh_size || str.sh_offset + str.sh_size > elf.size())
+                continue;
+            const char* s = elf.data() + str.sh_offset + d.d_un.d_val;
+            names.push_back(std::string(s, strnlen(s, str.sh_size - d.d_un.d_val)));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(Build, LayersIncludeOnlyTheLayersBelowThem) {
+    std::vector<std::string> faults = layer_faults(KV_SOURCE_DIR);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << "headers of a higher layer included:" << all;
+}
+
+TEST(Build, TheLayerCheckFindsEachKindOfFault) {
+    TempDir root("kvlayers");
+    for (const char* d : {"platform", "kit", "app"}) fs::create_directory(root.dir / d);
+    for (const char* h : {"platform/console.h", "kit/kit.h", "app/app.h"}) spit(root.dir / h, "");
+    spit(root.dir / "platform/a.cpp", "#include \"platform/console.h\"\n#include <cstdio>\n");
+    spit(root.dir / "platform/b.cpp", "#include \"kit/kit.h\"\n");
+    spit(root.dir / "platform/c.h", "  #  include \"../app/app.h\"\n");
+    spit(root.dir / "kit/d.cpp", "#include \"platform/console.h\"\n#include \"kit.h\"\n#include <app/app.h>\n");
+    spit(root.dir / "kit/e.cpp", "#include \"../app/app.h\"\n// #include \"app/app.h\"\n");
+    spit(root.dir / "app/f.cpp", "#include \"kit/kit.h\"\n#include \"app.h\"\n");
+    std::vector<std::string> faults = layer_faults(root.dir);
+    std::sort(faults.begin(), faults.end());
+    EXPECT_EQ(faults, (std::vector<std::string>{"kit/d.cpp: app/app.h", "kit/e.cpp: ../app/app.h",
+                                                "platform/b.cpp: kit/kit.h", "platform/c.h: ../app/app.h"}));
+}
+
+TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {
+    if (!KV_STATIC_RUNTIME) GTEST_SKIP() << "this build links the C++ run-time dynamically (KV_STATIC_CXX_RUNTIME off)";
+    auto loads = [](const std::vector<std::string>& libs, const std::string& lib) {
+        return std::any_of(libs.begin(), libs.end(), [&](const std::string& l) { return l.rfind(lib + ".", 0) == 0; });
+    };
+    // The reader finds the run-time where it is loaded: in this test program.
+    ASSERT_TRUE(loads(needed("/proc/self/exe"), "libstdc++"));
+    std::vector<std::string> libs = needed(KV_BINARY);
+    ASSERT_FALSE(libs.empty()) << "no dynamic section read in " << KV_BINARY;
+    for (const char* lib : {"libstdc++", "libm", "libxlsxwriter"})
+        EXPECT_FALSE(loads(libs, lib)) << KV_BINARY << " loads " << lib;
+}
