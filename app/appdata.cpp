@@ -176,7 +176,7 @@ float tofloat(long double v) {
     if (std::isnan(v)) return NAN;
     if (v > FLT_MAX || v < -FLT_MAX) {
         // Round to nearest: up to half a unit beyond FLT_MAX still gives FLT_MAX.
-        const long double edge = ldexpl(1.0L, 128) - ldexpl(1.0L, 103);
+        constexpr long double edge = 0x1p128L - 0x1p103L;
         long double a = v < 0 ? -v : v;
         float r = a < edge ? FLT_MAX : INFINITY;
         return v < 0 ? -r : r;
