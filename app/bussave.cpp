@@ -208,7 +208,7 @@ int finsav() {
 
 // An infinity is written as a whole number beyond the float range, so that
 // it reads back as the same infinity ("inf" would read as 0).
-static double filed(float v) { return std::isinf(v) ? std::copysign(1e39, v) : (double)v; }
+static double filed(float v) { return std::isinf(v) ? (v < 0 ? -1e39 : 1e39) : (double)v; }
 
 int growsav() {
     const auto& rows = GROW_YEARLY;

@@ -365,13 +365,17 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
         Pane p;
         fs::path lp = p.dir / "lp";
         int rd = -1, wr = -1;
+        // Room for less than a page below a limit that still lets the
+        // program's other files (such as coverage counters) be written.
+        const std::string limit = "2048";  // blocks of 512 bytes
+        const size_t prefill = 2048 * 512 - 1000;
         if (printer == ShortFile) {
-            spit(lp, "");
+            spit(lp, std::string(prefill, 'x'));
         } else {
             ASSERT_EQ(mkfifo(lp.c_str(), 0600), 0);
         }
         std::vector<std::string> env = {"KORVANTA_PRINTER=" + lp.string()};
-        if (printer == ShortFile) env.push_back("KV_LIMIT=1");
+        if (printer == ShortFile) env.push_back("KV_LIMIT=" + limit);
         ASSERT_TRUE(p.start("xterm-256color", env));
         ASSERT_TRUE(tmuxpane::to_menu(p));
         if (printer == ReaderLeaves) {
@@ -399,8 +403,8 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
         if (printer == ShortFile) {
             // Part of the page, so the write was short rather than refused.
             auto size = fs::file_size(lp);
-            EXPECT_GT(size, 0u);
-            EXPECT_LT(size, 25u * 82);
+            EXPECT_GT(size, prefill);
+            EXPECT_LT(size, prefill + 25u * 82);
         }
         EXPECT_TRUE(p.quits());
         if (wr >= 0) close(wr);
