@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/report.h"
+#include "report/report.h"
 #include "kit/kit.h"
 
 namespace {

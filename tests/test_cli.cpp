@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "app/report.h"
+#include "report/cli.h"
+#include "report/report.h"
 #include "pane.h"
 #include "support.h"
 

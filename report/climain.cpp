@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/cli.h"
-#include "app/scratch.h"
+#include "report/cli.h"
+#include "report/scratch.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/report.h"
+#include "report/report.h"
 
 namespace {
 

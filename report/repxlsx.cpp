@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/report.h"
-#include "app/scratch.h"
+#include "report/report.h"
+#include "report/scratch.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Text forms of figures for the report writers.
-#include "app/repviews.h"
+#include "model/figtext.h"
 
 #include "app/app.h"
-#include "app/report.h"
+#include "report/report.h"
 
 std::string wholeform(float v) {
     char b[10];

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report.h"
-#include "app/repviews.h"
+#include "report/report.h"
+#include "model/figtext.h"
 
 namespace {
 
