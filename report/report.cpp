@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "model/model.h"
 #include "report/report.h"
 
 namespace {
@@ -182,14 +182,6 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         for (int i = 0; i < 19; ++i)
             out.growlines.push_back({glabel[19 * s + i], s, grline[s][i].row, grline[s][i].form});
     return true;
-}
-
-std::string numtext(float v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
 }
 
 int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {

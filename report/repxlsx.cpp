@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "model/model.h"
 #include "report/report.h"
 #include "report/scratch.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
 #include "model/figtext.h"
+#include "report/report.h"
 #include "support.h"
 
 namespace {
