@@ -41,7 +41,7 @@ int doratio() {
     calcrat(ratio);
     int n = periods();
     for (int t = 0; t < n; t++) {
-        int x = 47 + 10 * t;
+        int x = ratcol(t);
         for (int k = 0; k < 17; k++) {
             if (ratwhole(k)) flput(ratrow[k], x, ratio[k][t]);
             else fldput(ratrow[k], x, ratio[k][t]);
@@ -134,11 +134,11 @@ static void ingrow() {
         grow[GR_NEW_EQUITY][0] = 0;
     }
     if (!p)
-        for (int c = 1; c < 5; c++) growfld(ingin, fill, GR_NEW_EQUITY, c, 3, 25 + 10 * c);
+        for (int c = 1; c < 5; c++) growfld(ingin, fill, GR_NEW_EQUITY, c, 3, grcol(c));
     // The debts and their rates, each on the screen row of its table row.
     for (int r = GR_SHORT_DEBT; r <= GR_LONG_RATE; r++) {
         if (!rerun) strcpy(ingin, "0");
-        for (int c = 0; c < years; c++) growfld(ingin, fill, r, c, r, 25 + 10 * c);
+        for (int c = 0; c < years; c++) growfld(ingin, fill, r, c, r, grcol(c));
     }
     grow[GR_NEW_DEBT][0] = 0;
     for (int i = 0; i < 5; i++) growfld(pybuf[i], fill, pyrow[i], 0, pyscr[i], 25);
@@ -177,7 +177,7 @@ int prgrowth() {
             const GLine& g = grline[s][i];
             if (g.row < 0) continue;
             for (int c = 0; c < 5; c++) {
-                int x = 25 + 10 * c;
+                int x = grcol(c);
                 if (g.form == '%') pctput(3 + i, x, grow[g.row][c]);
                 else if (g.form == 2) fldput(3 + i, x, grow[g.row][c]);
                 else flput(3 + i, x, grow[g.row][c]);

@@ -210,6 +210,13 @@ extern const StmtHead stmthead[6];
 // The statement windows' titles.
 extern const char* const screenname[3];
 
+// The screens' columns: a statement line's field or total in period t, the
+// interest rates' fields, a ratio in period t, a growth figure in year c.
+constexpr int stmtcol(int t) { return 47 + 11 * t; }
+constexpr int ratecol = 58;
+constexpr int ratcol(int t) { return 47 + 10 * t; }
+constexpr int grcol(int c) { return 25 + 10 * c; }
+
 // The ratio table of the periods in use (the rest 0).
 void calcrat(float ratio[17][3]);
 // Ratio k's label and the row of the ratio screen it stands on.

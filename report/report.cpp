@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/model.h"
@@ -182,6 +183,12 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         for (int i = 0; i < 19; ++i)
             out.growlines.push_back({glabel[19 * s + i], s, grline[s][i].row, grline[s][i].form});
     return true;
+}
+
+const RepLine& repline(const Report& rep, const char* key) {
+    for (const RepLine& l : rep.lines)
+        if (std::strcmp(l.key, key) == 0) return l;
+    std::abort();  // every report holds every line and total
 }
 
 int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {
