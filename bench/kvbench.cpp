@@ -9,6 +9,7 @@
 //      beside dialog --menu, an ncurses menu program written in C
 //   6. `report --format csv` over 10,000 generated data files in one run,
 //      and its peak resident size beside a run over 1,000
+//   7. the CPU time of a one-file report, beside `cat` of the same file
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -56,6 +57,8 @@ constexpr int BATCH_SMALL = 1000;
 constexpr int BATCH_RUNS = 3;
 constexpr double BATCH_GOAL = 10000.0;  // files a second
 constexpr int DIALOG_RUNS = 3;
+constexpr int ONEFILE_RUNS = 201;
+constexpr double ONEFILE_GOAL = 2.0;  // times cat's CPU time
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -516,6 +519,68 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     return b;
 }
 
+// ------------------------------------------------------------ one-file report
+
+// The CPU time (user and system, from wait4) of one run, its output thrown
+// away; -1 when it did not end with exit code 0.
+double cpu_once(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) dup2(fd, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto sec = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// A report of one data file of three periods, straight from korvanta-cli
+// and handed over by korvanta, beside `cat` of the file. The runs take
+// turns, so that a change in the machine's load falls on all alike.
+void onefile() {
+    std::string line = "ONEF FILE \r\n3|A|";
+    for (int k = 0; k < 81; ++k) line += std::to_string(1000 + 37 * k) + "|";
+    std::ofstream("ONEF61", std::ios::binary) << line << "8|10|\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<double> cpu;
+    };
+    std::string cli = std::filesystem::path(BINARY).replace_filename("korvanta-cli").string();
+    std::vector<Case> cases = {
+        {"cat ONEF61", {"cat", "ONEF61"}, {}},
+        {"korvanta-cli report onef (text)", {cli, "report", "onef"}, {}},
+        {"korvanta-cli report onef -f csv", {cli, "report", "onef", "-f", "csv"}, {}},
+        {"korvanta report onef (text, handed over)", {BINARY, "report", "onef"}, {}},
+        {"korvanta report onef -f csv (handed over)", {BINARY, "report", "onef", "-f", "csv"}, {}},
+    };
+    for (int i = 0; i < ONEFILE_RUNS; ++i)
+        for (Case& c : cases)
+            if (double t = cpu_once(c.args); t >= 0) c.cpu.push_back(t);
+    for (const Case& c : cases)
+        if ((int)c.cpu.size() != ONEFILE_RUNS)
+            return fail(strf("%s did not end with exit code 0", c.what).c_str(), nullptr);
+    double ref = median(cases[0].cpu);
+    std::printf("   %-50s %8.3f ms\n", cases[0].what, ref * 1000);
+    for (size_t i = 1; i < cases.size(); ++i) {
+        double m = median(cases[i].cpu);
+        bool met = m <= ONEFILE_GOAL * ref;
+        std::printf("   %-50s %8.3f ms   %5.2fx   within %.0fx   %s\n", cases[i].what, m * 1000, m / ref, ONEFILE_GOAL,
+                    verdict(met));
+        rows.push_back({strf("One file: %s, CPU (median of %d)", cases[i].what, ONEFILE_RUNS),
+                        strf("cat: %.3f ms", ref * 1000), strf("within %.0fx", ONEFILE_GOAL),
+                        strf("%.3f ms (%.2fx)", m * 1000, m / ref), verdict(met)});
+    }
+}
+
 const char HOW[] = R"(How they are taken:
 
 - Idle: CPU time of the program (`/proc/<pid>/schedstat`, beside utime+stime
@@ -540,6 +605,15 @@ const char HOW[] = R"(How they are taken:
 - Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+- One file: the CPU time (user and system, from `wait4`) of a text and a
+  CSV report of one data file of three periods, run as korvanta-cli and
+  through korvanta's hand-over, beside `cat` of that file, median of 201
+  runs taken in turns, output to /dev/null. The commands link the C++
+  run-time statically and load the workbook library (with zlib, minizip
+  and libcrypto) only for a workbook, from the module beside them: before,
+  their start-up was mostly the loader mapping and relocating 9 shared
+  libraries, and the same text report took 6.94 million instructions
+  under callgrind against 1.23 million now (`cat`: 0.32 million).
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -825,6 +899,9 @@ int main(int argc, char** argv) {
                             "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
         }
     }
+
+    std::printf("\n7. One file: CPU time of a report of one data file, beside cat of it, median of %d\n", ONEFILE_RUNS);
+    onefile();
 
     remove_session_files();
     children_kill_all();

@@ -84,8 +84,8 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
-    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
+    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false},   {"json", &jsonstream, nullptr, false},
+    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsxmod, true},
 };
 
 const char ABOUT[] =

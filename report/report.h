@@ -99,3 +99,6 @@ int writehtml(const std::vector<Report>& reps, FILE* out);
 // program's own figure as its cached result. Returns 0, or -1 when the
 // workbook could not be built or written.
 int writexlsx(const std::vector<Report>& reps, FILE* out);
+// writexlsx from the workbook module, loaded on the first call; -1 with a
+// message when the module cannot be loaded.
+int writexlsxmod(const std::vector<Report>& reps, FILE* out);

@@ -21,6 +21,8 @@ build  cmd:pkg-config    pkg-config       pkg-config
 build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON report
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
 test   lib:gtest         libgtest-dev     GoogleTest
+test   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
+test   hdr:csv.h        libcsv-dev       libcsv, to read the CSV report back
 test   cmd:tmux          tmux             tmux
 test   cmd:nm            binutils         binutils, to test which symbols each program holds
 test   cmd:chromium      chromium         Chromium, to test the page report
@@ -32,6 +34,8 @@ test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
 bench  cmd:dialog        dialog           dialog (the memory reference)
 fuzz   cmd:clang++       clang            clang
+fuzz   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
+fuzz   hdr:csv.h        libcsv-dev       libcsv, to read the CSV report back
 fuzz   lib:fuzzer        libclang-rt-dev  libFuzzer
 lint   cmd:clang++       clang            clang
 lint   cmd:clang-tidy    clang-tidy       clang-tidy
