@@ -48,6 +48,7 @@ struct MenuKeys {
     void (*draw)(const MenuKeys& m, int k, int attrib);
     void (*help)(MenuKeys& m);
     void (*quit)(MenuKeys& m);  // after F10, or nullptr
+    int (*may_quit)();          // asked before F10 ends the menu (0: it stays), or nullptr
     void* owner;                // the menu's own state, for its callbacks
 };
 // Copies at most `most` items into texts (each cut to width) and sel;

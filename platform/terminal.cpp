@@ -733,12 +733,17 @@ public:
         int64_t deadline = mono_ns() + PRN_TIMEOUT_NS;
         size_t done = 0;
         while (done < n) {
+            off_t start = prn_regular ? lseek(prn_fd, 0, SEEK_END) : -1;
             ssize_t k = write(prn_fd, data + done, n - done);
             if (k > 0) {
                 done += (size_t)k;
                 // A file takes a page whole or the disc is full; the rest
                 // written later could land after another program's page.
-                if (prn_regular && done < n) return false;
+                // What the file took of it goes again.
+                if (prn_regular && done < n) {
+                    if (start >= 0) (void)!ftruncate(prn_fd, start);
+                    return false;
+                }
                 deadline = mono_ns() + PRN_TIMEOUT_NS;
             } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
                 if (!wait_printer(deadline)) return false;

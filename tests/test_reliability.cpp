@@ -71,7 +71,7 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
         SCOPED_TRACE(strsignal(sig));
         Pane p;
         spit(p.dir / "SAVE61", oldfile());
-        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(p.start("xterm-256color", {"KV_HOLD=5"}));
         ASSERT_TRUE(recall(p, "save") && p.shows("Enter the number of years"));
         p.keys({"Enter", "Enter"});
         ASSERT_TRUE(p.shows("ASSETS"));
@@ -81,6 +81,9 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
         EXPECT_EQ(p.status(), 128 + sig);
         EXPECT_TRUE(p.modes_kept());
         EXPECT_EQ(p.screen().find("ASSETS"), std::string::npos) << p.screen();
+        // Said on the shell's screen: which signal, not a fault of the program.
+        EXPECT_TRUE(p.shows("Program ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")"))
+            << p.screen();
         EXPECT_EQ(p.err(), "");
         EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
         EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
@@ -309,26 +312,41 @@ TEST(Signals, ASaveCutOffOrCompleted) {
     EXPECT_TRUE(std::regex_search(trace.substr(at), dirsync)) << trace.substr(at);
 }
 
-// "café" typed as a new file's name is refused, as every name holding a
-// character outside ASCII: nothing is saved.
+// A name holding a letter outside ASCII typed as a new file's name is
+// refused, as every such name: nothing is saved. A letter is a letter in
+// UTF-8, whether the code page has it (é) or not (ø, which a terminal
+// setting the eighth bit for Meta would send for Alt-X): the program goes
+// on, and F10 asks before the figures typed are lost.
 TEST(Faults, ANameOutsideAsciiSavesNothing) {
     SKIP_WITHOUT_TMUX();
-    Pane p;
-    spit(p.dir / "SAVE61", oldfile());
-    ASSERT_TRUE(p.start("xterm-256color"));
-    ASSERT_TRUE(to_save_question(p));
-    p.type("n");
-    ASSERT_TRUE(p.shows("File Name"));
-    // é as a UTF-8 terminal sends it.
-    p.type("caf");
-    p.tmux({"send-keys", "-t", "m", "-H", "c3", "a9"});
-    EXPECT_TRUE(p.shows("File name not usable #  351")) << p.screen();
-    p.type(" ");
-    ASSERT_TRUE(p.shows("Financials"));
-    p.keys({"F10"});
-    EXPECT_EQ(p.status(), 0);
-    EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
-    EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
+    const struct {
+        const char* what;
+        std::vector<std::string> hex;  // the name's bytes as the terminal sends them
+    } cases[] = {
+        {"café", {"63", "61", "66", "c3", "a9"}},
+        {"høy", {"68", "c3", "b8", "79", "0d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane p;
+        spit(p.dir / "SAVE61", oldfile());
+        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(to_save_question(p));
+        p.type("n");
+        ASSERT_TRUE(p.shows("File Name"));
+        std::vector<std::string> send = {"send-keys", "-t", "m", "-H"};
+        send.insert(send.end(), c.hex.begin(), c.hex.end());
+        p.tmux(send);
+        EXPECT_TRUE(p.shows("File name not usable #  351")) << p.screen();
+        p.type(" ");
+        ASSERT_TRUE(p.shows("Financials"));
+        p.keys({"F10"});
+        ASSERT_TRUE(p.shows("Do you want to terminate")) << p.screen();
+        p.type("y");
+        EXPECT_EQ(p.status(), 0);
+        EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+        EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
+    }
 }
 
 // A file-size limit of 0 blocks: every write to a file fails, as on a full
@@ -343,7 +361,10 @@ TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     EXPECT_TRUE(p.shows("Error writing the file")) << p.screen();
     p.type(" ");
     EXPECT_TRUE(p.shows("Financials"));
+    // The figures are not saved: F10 asks first.
     p.keys({"F10"});
+    EXPECT_TRUE(p.shows("Do you want to terminate")) << p.screen();
+    p.type("y");
     EXPECT_EQ(p.status(), 0);
     EXPECT_TRUE(p.modes_kept());
     EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
@@ -401,10 +422,8 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
         EXPECT_TRUE(p.shows("Printer failure #  325", 3)) << p.screen();
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
         if (printer == ShortFile) {
-            // Part of the page, so the write was short rather than refused.
-            auto size = fs::file_size(lp);
-            EXPECT_GT(size, prefill);
-            EXPECT_LT(size, prefill + 25u * 82);
+            // The part of the page the file took is cut off again.
+            EXPECT_EQ(slurp(lp), std::string(prefill, 'x'));
         }
         EXPECT_TRUE(p.quits());
         if (wr >= 0) close(wr);
