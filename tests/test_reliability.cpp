@@ -430,16 +430,6 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
     }
 }
 
-namespace {
-
-int count(const std::string& s, const std::string& what) {
-    int n = 0;
-    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
-    return n;
-}
-
-}  // namespace
-
 // Too little address space at one point after another of the start-up:
 // each allocation of the C library a mapping of its own, and the limit
 // lowered a page at a time from the start-up's peak, so that it falls on
@@ -490,10 +480,10 @@ TEST(Faults, AShortageAnywhereInTheStartUp) {
                 std::string left = p[i].screen();
                 if (p[i].err().find("memory") != std::string::npos) continue;
                 ++by_kit;
-                EXPECT_EQ(count(left, banner), 1) << left;
+                EXPECT_EQ(occurrences(left, banner), 1) << left;
                 // The code to record: on the last screen above the banner, or
                 // where the screen is gone, after it on the normal one.
-                EXPECT_EQ(count(left, "No Heap memory"), 1) << left;
+                EXPECT_EQ(occurrences(left, "No Heap memory"), 1) << left;
                 if (second_screen) EXPECT_GT(left.find("No Heap memory - #204"), left.find(banner)) << left;
                 else EXPECT_LT(left.find("No Heap memory #  204"), left.find(banner)) << left;
             }
@@ -580,30 +570,39 @@ TEST(Signals, DuringTheRecallOfAHugeFile) {
 // Random bytes from the terminal, escape sequences and UTF-8 among them, as
 // fast as tmux sends them. Left out: y and Y, which could answer the
 // terminate query, and the terminal's suspend and quit characters. The
-// program takes them all and still ends in order.
+// program takes them all and still ends in order. Most of a program's time
+// goes to its own pauses (an error's beep takes the key after it), so the
+// bytes go to several programs side by side, each its own stream.
 TEST(Faults, RandomBytesFromTheTerminal) {
     SKIP_WITHOUT_TMUX();
-    Pane p;
-    ASSERT_TRUE(p.start("xterm-256color"));
-    ASSERT_TRUE(tmuxpane::to_menu(p));
-    std::mt19937 rng(0x4B56);
-    const int chunks = 64, size = 64;
-    std::printf("random terminal bytes: %d, seed %#x\n", chunks * size, 0x4B56);
+    const unsigned seed = 0x4B56;
+    const int programs = 8, chunks = 8, size = 64;
+    std::printf("random terminal bytes: %d, seed %#x\n", programs * chunks * size, seed);
+    std::vector<Pane> p(programs);
+    for (Pane& q : p) ASSERT_TRUE(q.start("xterm-256color"));
+    std::vector<std::mt19937> rng;
+    for (int k = 0; k < programs; ++k) {
+        ASSERT_TRUE(tmuxpane::to_menu(p[k]));
+        rng.emplace_back(seed + k);
+    }
     for (int c = 0; c < chunks; ++c) {
-        std::vector<std::string> args = {"send-keys", "-t", "m", "-H"};
-        for (int i = 0; i < size; ++i) {
-            int b;
-            do b = (int)(rng() & 0xFF);
-            while (b == 'y' || b == 'Y' || b == 0x1A || b == 0x1C);
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            args.push_back(hex);
+        for (int k = 0; k < programs; ++k) {
+            std::vector<std::string> args = {"send-keys", "-t", "m", "-H"};
+            for (int i = 0; i < size; ++i) {
+                int b;
+                do b = (int)(rng[k]() & 0xFF);
+                while (b == 'y' || b == 'Y' || b == 0x1A || b == 0x1C);
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", b);
+                args.push_back(hex);
+            }
+            p[k].tmux(args);
+            ASSERT_FALSE(fs::exists(p[k].dir / "prog.rc")) << "program " << k << " ended after chunk " << c << "\n"
+                                                           << p[k].screen();
         }
-        p.tmux(args);
-        ASSERT_FALSE(fs::exists(p.dir / "prog.rc")) << "ended after chunk " << c << "\n" << p.screen();
     }
     // A lone Esc ends any sequence still open; then Alt-X and yes.
-    p.keys({"Escape"});
+    for (Pane& q : p) q.keys({"Escape"});
     usleep(200000);
-    EXPECT_TRUE(p.quits(120));
+    for (int k = 0; k < programs; ++k) EXPECT_TRUE(p[k].quits(120)) << "program " << k;
 }
