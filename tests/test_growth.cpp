@@ -403,6 +403,18 @@ TEST(GrowthInputs, RerunFromAFileKeepsAFraction) {
 
 // ------------------------------------------------------------ save dialogue
 
+// Growth inputs typed and not saved: F10 at the menu bar asks before they
+// are lost; once saved it ends at once.
+TEST(GrowthSave, F10AsksWhileInputsAreUnsaved) {
+    Scratch s;
+    const std::string quit = session::F10 + session::F10;
+    fresh();
+    EXPECT_EQ(play(worked + quit), CON_EXIT_EOF);
+    EXPECT_NE(vcon::row(25).find("Do you want to terminate? Y,N"), std::string::npos) << vcon::dump();
+    fresh();
+    EXPECT_EQ(play(worked + shown + "  \rNab\r " + quit), 0) << vcon::dump();
+}
+
 TEST(GrowthSave, DialogueWritesTheFileOrNothing) {
     // Short-term debt 5000 at 8 %, a negative new equity, 8.5 and 9.5 %.
     std::string run = title + entry + "IA " + fields({"-250", "", "", ""}) +

@@ -53,6 +53,36 @@ TEST(MenuBar, MainMenuLayoutColoursAndMessageLine) {
     EXPECT_TRUE(asks_selection());
 }
 
+// TOP_QUIT is asked at F10: 0 keeps the bar with its highlight, so the
+// keys go on; anything else lets F10 end it.
+TEST(MenuBar, TopQuitDecidesWhetherF10Ends) {
+    static int asked, answer;
+    struct Case {
+        int answer;
+        const char* keys;
+        int result, asked;
+    } cases[] = {{1, "<F10>", 0, 1}, {0, "<L><F10>\r", 2, 1}, {0, "<F10><F10>\r", 3, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keys);
+        start_menus();
+        asked = 0, answer = k.answer;
+        TOP_QUIT = [] { return ++asked, answer; };
+        MenuOutcome o = bar(MAIN, 15, 3, k.keys);
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(o.result, k.result);
+        EXPECT_EQ(asked, k.asked);
+    }
+    // The pop-up menu does not ask.
+    start_menus();
+    asked = 0;
+    TOP_QUIT = [] { return ++asked, 0; };
+    press("<F10>");
+    int result = -99;
+    EXPECT_EQ(vcon::run([&] { result = menu("Display&Entry&", 10, 1, 1); }), -1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(MenuBar, ResultsAndWhatIsLeftBehind) {
     struct Case {
         const char* items;
