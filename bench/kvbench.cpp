@@ -610,10 +610,12 @@ const char HOW[] = R"(How they are taken:
   through korvanta's hand-over, beside `cat` of that file, median of 201
   runs taken in turns, output to /dev/null. The commands link the C++
   run-time statically and load the workbook library (with zlib, minizip
-  and libcrypto) only for a workbook, from the module beside them: before,
-  their start-up was mostly the loader mapping and relocating 9 shared
-  libraries, and the same text report took 6.94 million instructions
-  under callgrind against 1.23 million now (`cat`: 0.32 million).
+  and libcrypto) only for a workbook, from the module beside them, and
+  korvanta links ncursesw statically. Before, measured the same way, the
+  text report took 2.79x cat's CPU time from korvanta-cli and 3.48x
+  through korvanta, mostly the loader mapping and relocating 9 shared
+  libraries (and korvanta's 3): under callgrind it took 6.94 million
+  instructions, against 1.23 million now (`cat`: 0.32 million).
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program

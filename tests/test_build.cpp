@@ -193,18 +193,22 @@ TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {
 }
 
 // A one-file report costs about what `cat` does only while the commands
-// load nothing beyond the C library: the workbook library and what it
-// loads come with the workbook module, the C++ run-time is linked in.
-TEST(Build, TheCommandsLoadTheWorkbookLibraryOnlyWithItsModule) {
+// load nothing beyond the C library: a library that every command loads
+// costs every run its start-up, so one that a single format or command
+// needs comes with a module of its own, as the workbook library does.
+TEST(Build, TheCommandsLoadOnlyTheCLibraryAndTheWorkbookModuleItsLibrary) {
     auto loads = [](const std::vector<std::string>& libs, const std::string& lib) {
         return std::any_of(libs.begin(), libs.end(), [&](const std::string& l) { return l.rfind(lib + ".", 0) == 0; });
     };
-    std::vector<std::string> cli = needed(KV_CLI), mod = needed(KV_XLSX);
+    std::vector<std::string> cli = needed(KV_CLI);
     ASSERT_TRUE(loads(cli, "libc")) << "no dynamic section read in " << KV_CLI;
-    EXPECT_TRUE(loads(mod, "libxlsxwriter"));
-    for (const char* lib : {"libxlsxwriter", "libz", "libminizip", "libcrypto", "libncursesw", "libtinfo"})
-        EXPECT_FALSE(loads(cli, lib)) << KV_CLI << " loads " << lib;
-    if (KV_STATIC_RUNTIME) {
-        EXPECT_FALSE(loads(cli, "libstdc++")) << KV_CLI << " loads libstdc++";
-    }
+    EXPECT_TRUE(loads(needed(KV_XLSX), "libxlsxwriter"));
+    // The sanitizers' run-times come with a sanitizer build alone.
+    std::vector<std::string> allowed = {"libc", "libm", "ld-linux-x86-64", "libasan", "libubsan"};
+    if (!KV_STATIC_RUNTIME) allowed.insert(allowed.end(), {"libstdc++", "libgcc_s"});
+    std::string more;
+    for (const std::string& lib : cli)
+        if (!std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) { return loads({lib}, a); }))
+            more += " " + lib;
+    EXPECT_EQ(more, "") << KV_CLI << " loads more than the C library";
 }
