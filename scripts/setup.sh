@@ -18,7 +18,8 @@ build  cmd:c++           g++              a C++20 compiler
 build  cmd:cmake         cmake            CMake
 build  lib:ncursesw      libncurses-dev   ncursesw
 build  cmd:pkg-config    pkg-config       pkg-config
-build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON report
+build  hdr:rapidjson/writer.h rapidjson-dev  RapidJSON, to write the JSON report
+test   hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, to read the JSON report
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
