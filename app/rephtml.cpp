@@ -126,8 +126,10 @@ void statements(Page& p, const Report& r) {
         p.put("</tbody></table>\n");
     }
     p.put("<table class=\"rates\"><caption>Interest rates (percent)</caption><tbody>\n");
-    p.put("<tr class=\"item\"><th scope=\"row\">Short-Term Interest Rate</th>" + numcell(screentext(trimmed(r.sint))) + "</tr>\n");
-    p.put("<tr class=\"item\"><th scope=\"row\">Long-Term Interest Rate</th>" + numcell(screentext(trimmed(r.lint))) + "</tr>\n");
+    p.put("<tr class=\"item\"><th scope=\"row\">Short-Term Interest Rate</th>" + numcell(screentext(trimmed(r.sint))) +
+          "</tr>\n");
+    p.put("<tr class=\"item\"><th scope=\"row\">Long-Term Interest Rate</th>" + numcell(screentext(trimmed(r.lint))) +
+          "</tr>\n");
     p.put("</tbody></table>\n");
 }
 

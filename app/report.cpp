@@ -247,7 +247,10 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         for (int i = 0; i < 19; ++i) {
             const GLine& g = grline[s][i];
             out.growlines.push_back({glabel[19 * s + i], s, g.row, g.form, growkey(g.row),
-                                     g.row < 0 ? "" : g.form == '%' ? "percent" : g.form == 2 ? "times" : "amount"});
+                                     g.row < 0       ? ""
+                                     : g.form == '%' ? "percent"
+                                     : g.form == 2   ? "times"
+                                                     : "amount"});
         }
     return true;
 }

@@ -90,8 +90,7 @@ int growth(const Report& r, int s, FILE* out) {
             else p.put(y, x, g.form == 2 ? decform(v) : wholeform(v));
         }
     }
-    if (s == 0 && std::fprintf(out, "GROWTH PROJECTION (inputs from %s)\n", systext(r.growsrc).c_str()) < 0)
-        return -1;
+    if (s == 0 && std::fprintf(out, "GROWTH PROJECTION (inputs from %s)\n", systext(r.growsrc).c_str()) < 0) return -1;
     return p.write(out);
 }
 

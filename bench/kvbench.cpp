@@ -488,8 +488,7 @@ struct Batch {
 
 // One run of the real binary over the first `count` names, its output
 // thrown away; a run that takes over 30 s is killed.
-Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count,
-                const char* format = "csv") {
+Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv") {
     Batch b;
     std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", format};
     args.insert(args.end(), names.begin(), names.begin() + count);
@@ -832,9 +831,8 @@ int main(int argc, char** argv) {
             double j = median(jsecs), times = j / m;
             std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
                         times, verdict(times <= 2));
-            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)",
-                            strf("csv: %.3f s", m), "within 2x csv", strf("%.3f s (%.2fx)", j, times),
-                            verdict(times <= 2)});
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", m),
+                            "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
         }
     }
 
