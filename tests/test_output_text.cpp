@@ -107,8 +107,9 @@ TEST(OutputText, NineCharacterFiguresInTheLastColumnArePrintedWhole) {
     Scratch d;
     // Year 3: Cash, Short-Term Debt and Sales typed with 9 characters; the
     // current assets total 110000000.
-    spit("WIDE61", datafile({{}, {}, {{0, "-14544804"}, {1, "110000000"}, {2, "14544804"}, {10, "-14544804"},
-                                      {18, "123456789"}}}));
+    spit("WIDE61",
+         datafile(
+             {{}, {}, {{0, "-14544804"}, {1, "110000000"}, {2, "14544804"}, {10, "-14544804"}, {18, "123456789"}}}));
     Ran r = korvanta("report wide");
     ASSERT_EQ(r.code, 0) << r.err;
     const struct {
@@ -139,11 +140,17 @@ TEST(OutputText, NineCharacterFiguresInTheLastColumnArePrintedWhole) {
 // keeps every byte recoverable.
 TEST(OutputText, FieldBytesShowAsTheScreensShowThem) {
     Scratch d;
-    const std::string raw = "\x9b" "2J\x9d" "0;T\x82\xff";  // CSI, OSC, e acute, NBSP
+    const std::string raw =
+        "\x9b"
+        "2J\x9d"
+        "0;T\x82\xff";  // CSI, OSC, e acute, NBSP
     const std::string dir = "caf\xc3\xa9\x1b[31m";
     mkdir(dir.c_str(), 0755);
     const std::string path = dir + "/ODD 61";
-    spit(path, datafile({{{0, raw}, {1, "1"}}}, "\x9b" "5", "9"));
+    spit(path, datafile({{{0, raw}, {1, "1"}}},
+                        "\x9b"
+                        "5",
+                        "9"));
     const std::string shown = "\u00a22J\u00a50;T\u00e9\u00a0";
     const std::string shownpath = "caf\u00e9\u2190[31m/ODD 61";
 
@@ -275,8 +282,7 @@ TEST(OutputCsv, TypedLinesAsReadTotalsAsComputed) {
         const char* key;
         const char* value;
     } want[] = {
-        {"cash", "16777217"},          {"marksec", "1"},        {"accrec", "0.1"},
-        {"proppleq", "123456789"},  {"totcuras", "16777218"},
+        {"cash", "16777217"}, {"marksec", "1"}, {"accrec", "0.1"}, {"proppleq", "123456789"}, {"totcuras", "16777218"},
     };
     for (const auto& w : want) {
         SCOPED_TRACE(w.key);
