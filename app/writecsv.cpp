@@ -12,6 +12,7 @@ namespace {
 // One report's rows, built whole and written at once.
 struct Rows {
     std::string b;
+    std::string file;  // the path as shown, the same on every row
     // A text cell, quoted when it holds a comma, a quote or a line end. One
     // that a spreadsheet would take as a formula gets a leading apostrophe,
     // so that it is read as the text it is.
@@ -34,7 +35,8 @@ struct Rows {
     // A label as the screen writes it, less the blanks that place it.
     void label(const char* s) { text(trimmed(s)); }
     void head(const Report& r, const char* section, const char* key, const char* label, const char* unit) {
-        text(systext(r.path));
+        if (file.empty()) file = systext(r.path);
+        text(file);
         text(section);
         text(key);
         this->label(label);

@@ -16,10 +16,13 @@ namespace {
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 struct Json {
-    rapidjson::StringBuffer buf;
+    rapidjson::StringBuffer buf{nullptr, 16384};
     Writer w{buf};
 
-    void key(const char* k) { w.Key(k); }
+    template <size_t N>
+    void key(const char (&k)[N]) {
+        w.Key(k, N - 1);
+    }
     void str(const std::string& s) { w.String(s.data(), (rapidjson::SizeType)s.size()); }
     void str(const char* s) { w.String(s); }
     // The shortest decimal that reads back as the value, so that 0.1f is
@@ -33,8 +36,8 @@ struct Json {
         std::string t = numtext(v);
         w.RawValue(t.data(), t.size(), rapidjson::kNumberType);
     }
-    template <class T>
-    void nums(const char* k, const T* v, int n) {
+    template <class T, size_t N>
+    void nums(const char (&k)[N], const T* v, int n) {
         key(k);
         w.StartArray();
         for (int i = 0; i < n; ++i) num(v[i]);
@@ -44,18 +47,26 @@ struct Json {
     void shown(const float* v, int n, F form) {
         key("shown");
         w.StartArray();
-        for (int i = 0; i < n; ++i) str(trimmed(form(v[i])));
+        for (int i = 0; i < n; ++i) {
+            std::string t = form(v[i]);
+            size_t a = t.find_first_not_of(' ');
+            if (a == std::string::npos) a = t.size();
+            w.String(t.data() + a, (rapidjson::SizeType)(t.size() - a));
+        }
         w.EndArray();
     }
-    void field(const char* k, const char* v) {
+    template <size_t N>
+    void field(const char (&k)[N], const char* v) {
         key(k);
         str(v);
     }
-    void field(const char* k, const std::string& v) {
+    template <size_t N>
+    void field(const char (&k)[N], const std::string& v) {
         key(k);
         str(v);
     }
-    void field(const char* k, int v) {
+    template <size_t N>
+    void field(const char (&k)[N], int v) {
         key(k);
         w.Int(v);
     }
@@ -82,8 +93,9 @@ void line(Json& j, const Report& r, const RepLine& l) {
     j.w.EndObject();
 }
 
-void rate(Json& j, const char* name, const char* key, const std::string& text, double v) {
-    j.key(name);
+void rate(Json& j, bool shortrate, const char* key, const std::string& text, double v) {
+    if (shortrate) j.key("short");
+    else j.key("long");
     j.w.StartObject();
     j.field("key", key);
     j.field("text", screentext(text));
@@ -126,8 +138,8 @@ void file(Json& j, const Report& r) {
 
     j.key("rates");
     j.w.StartObject();
-    rate(j, "long", "lint", r.lint, r.lintread);
-    rate(j, "short", "sint", r.sint, r.sintread);
+    rate(j, false, "lint", r.lint, r.lintread);
+    rate(j, true, "sint", r.sint, r.sintread);
     j.w.EndObject();
 
     j.key("ratios");
@@ -147,7 +159,8 @@ void file(Json& j, const Report& r) {
     j.w.EndArray();
 
     for (int total = 0; total < 2; ++total) {
-        j.key(total ? "totals" : "statements");
+        if (total) j.key("totals");
+        else j.key("statements");
         j.w.StartArray();
         for (const RepLine& l : r.lines)
             if ((l.total >= 0) == (total == 1)) line(j, r, l);
@@ -164,7 +177,10 @@ int jsonbegin(FILE* out) {
 }
 
 int jsonone(const Report& r, int index, FILE* out) {
-    Json j;
+    // One buffer for the run: a file's text is some 10 KB.
+    static Json j;
+    j.buf.Clear();
+    j.w.Reset(j.buf);
     j.buf.Put(index ? ',' : '\n');
     if (index) j.buf.Put('\n');
     file(j, r);

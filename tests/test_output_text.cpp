@@ -338,3 +338,31 @@ TEST(OutputCsv, FormulaLikeNamesStayText) {
     for (const char* dir : dirs)
         EXPECT_NE(sheet.find(std::string("<text:p>&apos;") + dir + "/TRIO61</text:p>"), std::string::npos) << dir;
 }
+
+// The reports' figure forms are the screens' own, byte for byte: ties
+// rounded as printf rounds them, negative zero, the widest fixed forms and
+// the wide forms beyond them, over random bit patterns too.
+TEST(OutputText, ReportFormsAreTheScreensForms) {
+    std::vector<float> vs = {0.0f,      -0.0f,      0.5f,       1.5f,        2.5f,      -0.5f,       -0.4f,
+                             0.125f,    0.375f,     -0.125f,    0.005f,      1.005f,    99999999.0f, -9999999.0f,
+                             1e8f,      -1e8f,      123456789.0f, 999999.99f, -999999.99f, 1e-40f,  3.4e38f,
+                             INFINITY,  -INFINITY,  NAN,        16777217.0f, 0.994999f, 0.995f,      -99.995f};
+    unsigned seed = 7;
+    for (int i = 0; i < 50000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        unsigned bits = seed ^ (seed >> 7) << 16;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        vs.push_back(f);
+        vs.push_back((float)(int)(seed % 2000001) / 100 - 10000);
+    }
+    for (float v : vs) {
+        char w[10], d[10], p[16];
+        wholetext(w, v);
+        dectext(d, v);
+        pcttext(p, sizeof p, v);
+        ASSERT_EQ(wholeform(v), w) << v;
+        ASSERT_EQ(decform(v), d) << v;
+        ASSERT_EQ(pctform(v), p) << v;
+    }
+}
