@@ -343,10 +343,10 @@ TEST(OutputCsv, FormulaLikeNamesStayText) {
 // rounded as printf rounds them, negative zero, the widest fixed forms and
 // the wide forms beyond them, over random bit patterns too.
 TEST(OutputText, ReportFormsAreTheScreensForms) {
-    std::vector<float> vs = {0.0f,      -0.0f,      0.5f,       1.5f,        2.5f,      -0.5f,       -0.4f,
-                             0.125f,    0.375f,     -0.125f,    0.005f,      1.005f,    99999999.0f, -9999999.0f,
-                             1e8f,      -1e8f,      123456789.0f, 999999.99f, -999999.99f, 1e-40f,  3.4e38f,
-                             INFINITY,  -INFINITY,  NAN,        16777217.0f, 0.994999f, 0.995f,      -99.995f};
+    std::vector<float> vs = {0.0f,     -0.0f,     0.5f,         1.5f,        2.5f,        -0.5f,       -0.4f,
+                             0.125f,   0.375f,    -0.125f,      0.005f,      1.005f,      99999999.0f, -9999999.0f,
+                             1e8f,     -1e8f,     123456789.0f, 999999.99f,  -999999.99f, 1e-40f,      3.4e38f,
+                             INFINITY, -INFINITY, NAN,          16777217.0f, 0.994999f,   0.995f,      -99.995f};
     unsigned seed = 7;
     for (int i = 0; i < 50000; ++i) {
         seed = seed * 1103515245u + 12345u;
