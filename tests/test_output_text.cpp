@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -365,4 +366,29 @@ TEST(OutputText, ReportFormsAreTheScreensForms) {
         ASSERT_EQ(decform(v), d) << v;
         ASSERT_EQ(pctform(v), p) << v;
     }
+}
+
+// Scripts and the importer read the outputs by their keys: the manual lists
+// exactly the keys the CSV has.
+TEST(OutputCsv, TheManualListsEveryKey) {
+    Scratch d;
+    copy_fixture("trio3.61", "TRIO61");
+    Ran r = korvanta("report trio -f csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::set<std::string> csv;
+    auto rows = csvrows(r.out);
+    for (size_t i = 1; i < rows.size(); ++i) csv.insert(rows[i][2]);
+
+    std::string man = slurp(fs::path(KV_SOURCE_DIR) / "korvanta.1");
+    size_t a = man.find("\n.SH KEYS\n");
+    ASSERT_NE(a, std::string::npos);
+    std::string keys = man.substr(a, man.find("\n.SH ", a + 1) - a);
+    std::set<std::string> listed;
+    static const std::regex line(R"(\n\.BR ([^\n]*))"), word(R"([a-z_]+)");
+    for (std::sregex_iterator i(keys.begin(), keys.end(), line), end; i != end; ++i) {
+        std::string l = (*i)[1];
+        for (std::sregex_iterator w(l.begin(), l.end(), word); w != end; ++w) listed.insert(w->str());
+    }
+    listed.erase("and");
+    EXPECT_EQ(listed, csv);
 }
