@@ -90,8 +90,6 @@ std::string trimmed(const std::string& s);
 // it (code page 437, a control byte as the PC's symbol), written as UTF-8.
 // Every byte but NUL has a glyph of its own, so the bytes can be recovered.
 std::string screentext(std::string_view bytes);
-// The glyph of one byte (a blank for NUL).
-char32_t screenglyph(unsigned char byte);
 // A name from the system, such as a path: its printable UTF-8 characters
 // kept, and every other byte (a control, an invalid sequence) shown as
 // screentext shows it, so that no output carries a control character.

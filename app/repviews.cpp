@@ -37,13 +37,13 @@ size_t printable(std::string_view s, size_t i) {
         cp = cp << 6 | (d & 0x3F);
     }
     static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0xA0) return 0;
+    if (cp < least[n] || cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
 
-}  // namespace
-
 char32_t screenglyph(unsigned char byte) { return cp437_unicode[byte]; }
+
+}  // namespace
 
 std::string screentext(std::string_view bytes) {
     std::string o;
