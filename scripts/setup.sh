@@ -23,6 +23,7 @@ test   hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, to read the JSON
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
+test   cmd:script        bsdutils         script, to run a command on a terminal
 test   cmd:chromium      chromium         Chromium, to test the page report
 test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook
 test   cmd:zip           zip              zip, to test the workbook

@@ -392,3 +392,19 @@ TEST(OutputCsv, TheManualListsEveryKey) {
     listed.erase("and");
     EXPECT_EQ(listed, csv);
 }
+
+// On a terminal the text report parts two files by a blank line, not a
+// form feed: a terminal gets no control character.
+TEST(OutputText, ATerminalGetsNoFormFeed) {
+    Scratch d;
+    copy_fixture("trio3.61", "TRIO61");
+    copy_fixture("default1.61", "ONE 61");
+    Ran file = korvanta("report trio one");
+    ASSERT_EQ(file.code, 0) << file.err;
+    EXPECT_NE(file.out.find("\n\f\nONE 61: "), std::string::npos);
+    ASSERT_FALSE(on_path("script").empty()) << "script (util-linux) is not on PATH";
+    Ran tty = shell("script -qec " + shell_word(shell_word(KV_BINARY) + " report trio one") + " /dev/null");
+    ASSERT_EQ(tty.code, 0) << tty.err;
+    EXPECT_NE(tty.out.find("\r\n\r\nONE 61: "), std::string::npos);
+    EXPECT_EQ(unclean(tty.out, U"\r\n"), "");
+}
