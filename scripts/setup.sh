@@ -25,7 +25,7 @@ test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
 test   cmd:script        bsdutils         script, to run a command on a terminal
 test   cmd:chromium      chromium         Chromium, to test the page report
-test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook
+test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook and the CSV
 test   cmd:zip           zip              zip, to test the workbook
 test   cmd:unzip         unzip            unzip, to test the workbook
 test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
