@@ -34,12 +34,12 @@ struct Rows {
     }
     // A label as the screen writes it, less the blanks that place it.
     void label(const char* s) { text(trimmed(s)); }
-    void head(const Report& r, const char* section, const char* key, const char* label, const char* unit) {
+    void head(const Report& r, const char* section, const char* key, const char* name, const char* unit) {
         if (file.empty()) file = systext(r.path);
         text(file);
         text(section);
         text(key);
-        this->label(label);
+        label(name);
         text(unit);
     }
     // The period and year cells: n figures from column `at` (0 the first
