@@ -24,6 +24,7 @@ build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook repo
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
 test   cmd:script        bsdutils         script, to run a command on a terminal
+test   cmd:nm            binutils         binutils, to test which symbols each program holds
 test   cmd:chromium      chromium         Chromium, to test the page report
 test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook and the CSV
 test   cmd:zip           zip              zip, to test the workbook

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "app/report.h"
 #include "platform/cp437.h"
+#include "report/cli.h"
+#include "report/report.h"
 #include "support.h"
 
 namespace {

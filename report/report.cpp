@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/report.h"
+#include "model/model.h"
+#include "report/report.h"
 
 namespace {
 
@@ -255,30 +256,11 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     return true;
 }
 
-namespace {
-
-// The shortest text that reads back as v: without an exponent when that
-// takes fewer than 10 digits, so that scripts can read a whole figure as
-// an integer.
-template <class T>
-std::string shortest(T v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char b[400];
-    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
-    if (r.ec == std::errc()) {
-        int digits = (int)std::count_if(b, r.ptr, [](char c) { return c >= '0' && c <= '9'; });
-        if (digits < 10) return std::string(b, r.ptr);
-    }
-    r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
+const RepLine& repline(const Report& rep, const char* key) {
+    for (const RepLine& l : rep.lines)
+        if (std::strcmp(l.key, key) == 0) return l;
+    std::abort();  // every report holds every line and total
 }
-
-}  // namespace
-
-std::string numtext(float v) { return shortest(v); }
-
-std::string numtext(double v) { return shortest(v); }
 
 int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {
     if (s.begin(out) != 0) return -1;

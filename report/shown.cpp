@@ -1,12 +1,9 @@
-// Text forms of figures for the report writers.
-#include "app/repviews.h"
+// What the outputs show of the bytes of a field or a path.
+#include <string>
+#include <string_view>
 
-#include <charconv>
-#include <cmath>
-
-#include "app/app.h"
-#include "app/report.h"
 #include "platform/cp437.h"
+#include "report/report.h"
 
 namespace {
 
@@ -65,57 +62,3 @@ std::string systext(std::string_view bytes) {
     }
     return o;
 }
-
-namespace {
-
-// The "%8.*f" form of v by to_chars, which gives printf's digits (as the C
-// locale writes them) in a fraction of its time: a report shows hundreds of
-// figures a file. Empty where the text does not fit the screen's 9 cells
-// (or v is no number): only the screens' own forms handle that.
-std::string fastfixed(float v, int decimals, int width, const char* suffix = "") {
-    if (!std::isfinite(v)) return "";
-    char b[24];
-    auto r = std::to_chars(b, b + 16, (double)v, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc()) return "";
-    std::string t(b, r.ptr);
-    t += suffix;
-    if (t.size() > 9) return "";
-    if ((int)t.size() < width) t.insert(0, width - t.size(), ' ');
-    return t;
-}
-
-}  // namespace
-
-std::string wholeform(float v) {
-    std::string t = fastfixed(v, 0, 8);
-    if (!t.empty()) return t;
-    char b[10];
-    wholetext(b, v);
-    return b;
-}
-
-std::string decform(float v) {
-    std::string t = fastfixed(v, 2, 8);
-    if (!t.empty()) return t;
-    char b[10];
-    dectext(b, v);
-    return b;
-}
-
-std::string pctform(float v) {
-    std::string t = fastfixed(v, 2, 3, "%");
-    if (!t.empty()) return t;
-    char b[16];
-    pcttext(b, sizeof b, v);
-    return b;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') + 1 - a);
-}
-
-std::string figtext(float v, bool whole) { return trimmed(whole ? wholeform(v) : decform(v)); }
-
-std::string pcttextof(float v) { return trimmed(pctform(v)); }
