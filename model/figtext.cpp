@@ -1,5 +1,5 @@
-// Every text form of a figure: the screens' cells and entry fields, the
-// reports' trimmed and machine-readable forms.
+// The screens' text forms of a figure, their cells and entry fields, and
+// the trimming the reports use (their own forms are in numtext.cpp).
 #include "model/figtext.h"
 
 #include <cmath>
