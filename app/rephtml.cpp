@@ -372,8 +372,8 @@ void projchart(Page& p, const Report& r, const std::string& id) {
     for (double v : amounts) sunk |= std::isinf(v) && v < 0;
     const int YEARS = AB + 18 + (sunk ? 26 : 0), H = YEARS + 34;
     Scale a = scaleof(amounts), q = scaleof(ratios);
-    auto ya = [&](const double v) { return AB - (v - a.lo) / (a.hi - a.lo) * (AB - AT); };
-    auto yq = [&](const double v) { return QB - (v - q.lo) / (q.hi - q.lo) * (QB - QT); };
+    auto ya = [&](double v) { return AB - (v - a.lo) / (a.hi - a.lo) * (AB - AT); };
+    auto yq = [&](double v) { return QB - (v - q.lo) / (q.hi - q.lo) * (QB - QT); };
     // Room inside the band for the figure written past each bar's end.
     for (int more = 0; more < 20; ++more) {
         bool up = false, down = false;

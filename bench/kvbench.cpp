@@ -838,6 +838,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n7. Memory per format: report over %d data files in one run (output to /dev/null)\n", FORMAT_FILES);
+    // Each run has its own time limit; the watchdog starts again beyond them all.
+    alarm((unsigned)(2 * FORMAT_LIMIT * std::size(FORMATS)) + 60);
     std::vector<std::string> many = make_batch("many", FORMAT_FILES);
     if ((int)many.size() != FORMAT_FILES) {
         fail("the data files of the formats could not be made", nullptr);

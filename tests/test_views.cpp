@@ -409,9 +409,9 @@ function measure(){
    s.querySelectorAll('text.year').forEach(function(t){
     var r=t.getBoundingClientRect();o.push(['Y',s.id,(r.left+r.right)/2].join('\t'));
    });
-   s.querySelectorAll('text.val,text.tick').forEach(function(t){
-    var r=t.getBoundingClientRect();
-    o.push(['B',s.id,t.classList.contains('val')?'val':'tick',r.left,r.top,r.right,r.bottom,t.textContent].join('\t'));
+   s.querySelectorAll('text.val,text.tick,text.year').forEach(function(t){
+    var r=t.getBoundingClientRect(),k=t.classList.contains('val')?'val':t.classList.contains('year')?'year':'tick';
+    o.push(['B',s.id,k,r.left,r.top,r.right,r.bottom,t.textContent].join('\t'));
    });
    s.querySelectorAll('polyline').forEach(function(l){
     var m=l.getScreenCTM(),c=['P',s.id];
@@ -493,7 +493,7 @@ struct Mark {
 
 // A text's box as the browser drew it.
 struct Box {
-    std::string kind, text;  // "val" (a mark's figure) or "tick"
+    std::string kind, text;  // "val" (a mark's figure), "tick" or "year"
     double x0, y0, x1, y1;
 };
 
@@ -788,6 +788,7 @@ TEST(Page, TheProjectionChartKeepsItsFiguresClearAtEverySize) {
         {"negative equity", -3e12, {-0.5f, -2.0f, 1.0f, 3.0f, -1.0f}},
         {"wide figures by the ratio's ticks", 4e20, {123456.78f, 1.0f, 99999.99f, 5.5f, 123456.78f}},
         {"below one", 0.4, {0.01f, 0.02f, 0.015f, 0.0f, 0.03f}},
+        {"beyond every number", -INFINITY, {INFINITY, NAN, 1.0f, -INFINITY, 2.0f}},
     };
     std::vector<Report> reps;
     for (const Case& k : cases) {
