@@ -616,15 +616,19 @@ void head(Page& p, const std::string& title) {
 // One page at a time: its date, and its first report until the title
 // (which names a report that stands alone) is known.
 struct Run {
-    FILE* out = nullptr;
     std::string date, first, name;
-    bool ok = true;
 } run;
+
+// Writes the page's head and the report held back.
+void release(Page& p, const std::string& title) {
+    head(p, title);
+    p.put(run.first);
+    std::string().swap(run.first);
+}
 
 int htmlbegin(FILE* out) {
     std::string why;
     run = Run{};
-    run.out = out;
     return out && rundate(run.date, why) ? 0 : -1;
 }
 
@@ -634,27 +638,18 @@ int htmlone(const Report& rep, int index, FILE* out) {
         run.name = rep.name;
         p.held = &run.first;
     } else if (index == 1) {
-        head(p, "KORVANTA report");
-        p.put(run.first);
-        run.first.clear();
-        run.first.shrink_to_fit();
+        release(p, "KORVANTA report");
     }
     onereport(p, rep, index, run.date);
-    if (!p.ok) run.ok = false;
     return p.ok ? 0 : -1;
 }
 
 int htmlend(FILE* out, int count) {
     Page p{out};
-    if (count <= 1) {
-        head(p, count ? "KORVANTA report: " + run.name : "KORVANTA report");
-        p.put(run.first);
-        run.first.clear();
-        run.first.shrink_to_fit();
-    }
+    if (count <= 1) release(p, count ? "KORVANTA report: " + run.name : "KORVANTA report");
     p.put("</body>\n</html>\n");
     if (std::fflush(out) != 0 || std::ferror(out)) p.ok = false;
-    return p.ok && run.ok ? 0 : -1;
+    return p.ok ? 0 : -1;
 }
 
 }  // namespace
