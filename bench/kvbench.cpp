@@ -852,11 +852,15 @@ int main(int argc, char** argv) {
                 continue;
             }
             bool met = big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
+            // Twenty times the files in one run: more than twice the memory is growth.
+            const char* why = met                                   ? "met"
+                              : big.maxrss_kb > 2 * small.maxrss_kb ? "NOT met: grows with the files"
+                                                                    : "NOT met";
             std::printf("   %-6s %8ld KiB over 1,000 files, %8ld KiB over 20,000 (%.1f s)   goal < 100 MB   %s\n",
                         format, small.maxrss_kb, big.maxrss_kb, big.seconds, verdict(met));
             rows.push_back({strf("Peak resident size, report --format %s over 20,000 files", format),
                             strf("1,000 files: %ld KiB", small.maxrss_kb), "under 100 MB",
-                            strf("%ld KiB (%.1f s)", big.maxrss_kb, big.seconds), verdict(met)});
+                            strf("%ld KiB (%.1f s)", big.maxrss_kb, big.seconds), why});
         }
     }
 
