@@ -54,7 +54,7 @@ void check_csv(const std::string& csv) {
 // The page's own tags are HTML5 (section, figure, svg), which the parser
 // does not know; any other complaint is a finding.
 void html_error(void* p, xmlErrorPtr e) {
-    if (e->code != XML_HTML_UNKNOWN_TAG && e->code != XML_ERR_INVALID_ENCODING) {
+    if (e->code != XML_HTML_UNKNOWN_TAG) {
         std::fprintf(stderr, "html: line %d: code %d: %s", e->line, e->code, e->message);
         *static_cast<bool*>(p) = false;
     }
