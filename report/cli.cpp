@@ -85,7 +85,7 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
+    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false},   {"json", &jsonstream, nullptr, false},
     {"html", &htmlstream, nullptr, false}, {"xlsx", nullptr, writexlsxmod, true},
 };
 
