@@ -12,7 +12,7 @@
 
 int writexlsxmod(const std::vector<Report>& reps, FILE* out) {
     // Beside korvanta-cli in the build tree and in libexec when installed.
-    std::string mod = beside_self({"/korvanta-xlsx.so"});
+    std::string mod = beside_self({"/korvanta-xlsx.so"}, false);
     void* h = mod.empty() ? nullptr : dlopen(mod.c_str(), RTLD_NOW | RTLD_LOCAL);
     using Writer = int (*)(const std::vector<Report>&, FILE*);
     Writer w = h ? reinterpret_cast<Writer>(dlsym(h, "kv_writexlsx")) : nullptr;

@@ -250,8 +250,10 @@ TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
     r = shell("./p/bin/korvanta -V");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("korvanta ", 0), 0u) << r.out;
-    // The workbook writer is loaded from beside korvanta-cli.
+    // The workbook writer is loaded from beside korvanta-cli, installed as
+    // a library is: without the execute bit.
     fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-xlsx.so", "p/libexec/korvanta/korvanta-xlsx.so");
+    fs::permissions("p/libexec/korvanta/korvanta-xlsx.so", fs::perms(0644));
     spit("TRIO61", fixture("trio3.61"));
     r = shell("./p/bin/korvanta report trio -f xlsx -o out.xlsx");
     EXPECT_EQ(r.code, 0) << r.err;
