@@ -85,7 +85,7 @@ struct Format {
 
 const Format formats[] = {
     {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
-    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
+    {"html", nullptr, writehtml, false},   {"xlsx", &xlsxstream, nullptr, true},
 };
 
 const char ABOUT[] =
