@@ -84,7 +84,7 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
+    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false},  {"json", &jsonstream, nullptr, false},
     {"html", nullptr, writehtml, false},   {"xlsx", &xlsxstream, nullptr, true},
 };
 

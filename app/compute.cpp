@@ -66,14 +66,14 @@ struct StmtValues final : Values {
     char kind = 'A';
     long double value(const Ref& r) const override {
         switch (r.src) {
-            case Src::line: return amount(fileorder[r.index]->t[t]);
-            case Src::total: return tottab[r.index].v->v[t];
-            case Src::ratio: return ratio ? ratio[r.index][t] : 0;
-            case Src::sint: return amount(sint);
-            case Src::lint: return amount(lint);
-            case Src::factor: return mult;
-            case Src::kind: return kind;
-            case Src::grow: break;
+        case Src::line: return amount(fileorder[r.index]->t[t]);
+        case Src::total: return tottab[r.index].v->v[t];
+        case Src::ratio: return ratio ? ratio[r.index][t] : 0;
+        case Src::sint: return amount(sint);
+        case Src::lint: return amount(lint);
+        case Src::factor: return mult;
+        case Src::kind: return kind;
+        case Src::grow: break;
         }
         return 0;
     }

@@ -142,23 +142,23 @@ long double evaluate(const Code& code, const Values& values) {
     int n = 0;
     for (const Node& k : code) {
         switch (k.op) {
-            case Node::NUM: st[n++] = k.num; break;
-            case Node::REF: st[n++] = values.value(k.ref); break;
-            case Node::ISLETTER: st[n++] = upper(values.value(k.ref)) == (char)k.num ? 1 : 0; break;
-            case Node::ADD: --n, st[n - 1] += st[n]; break;
-            case Node::SUB: --n, st[n - 1] -= st[n]; break;
-            case Node::MUL: --n, st[n - 1] *= st[n]; break;
-            case Node::DIV: --n, st[n - 1] /= st[n]; break;
-            case Node::QUOT0:
-            case Node::QUOTNAN:
-                --n;
-                if (st[n] != 0) st[n - 1] /= st[n];
-                else st[n - 1] = k.op == Node::QUOT0 ? 0 : std::numeric_limits<long double>::quiet_NaN();
-                break;
-            case Node::IF:
-                n -= 2;
-                st[n - 1] = st[n - 1] != 0 ? st[n] : st[n + 1];
-                break;
+        case Node::NUM: st[n++] = k.num; break;
+        case Node::REF: st[n++] = values.value(k.ref); break;
+        case Node::ISLETTER: st[n++] = upper(values.value(k.ref)) == (char)k.num ? 1 : 0; break;
+        case Node::ADD: --n, st[n - 1] += st[n]; break;
+        case Node::SUB: --n, st[n - 1] -= st[n]; break;
+        case Node::MUL: --n, st[n - 1] *= st[n]; break;
+        case Node::DIV: --n, st[n - 1] /= st[n]; break;
+        case Node::QUOT0:
+        case Node::QUOTNAN:
+            --n;
+            if (st[n] != 0) st[n - 1] /= st[n];
+            else st[n - 1] = k.op == Node::QUOT0 ? 0 : std::numeric_limits<long double>::quiet_NaN();
+            break;
+        case Node::IF:
+            n -= 2;
+            st[n - 1] = st[n - 1] != 0 ? st[n] : st[n + 1];
+            break;
         }
     }
     return n == 1 ? st[0] : 0;
@@ -174,50 +174,48 @@ std::string spreadsheet(const Code& code, const Cells& cells) {
     auto wrap = [](const Part& p, int need) { return p.prec < need ? "(" + p.text + ")" : p.text; };
     for (const Node& k : code) {
         switch (k.op) {
-            case Node::NUM: {
-                std::string s = std::to_string((long long)k.num);
-                st.push_back({s, 3});
-                break;
-            }
-            case Node::REF: st.push_back({cells.cell(k.ref), 3}); break;
-            case Node::ISLETTER:
-                st.push_back({cells.cell(k.ref) + "=\"" + std::string(1, (char)k.num) + "\"", 0});
-                break;
-            case Node::ADD:
-            case Node::SUB:
-            case Node::MUL:
-            case Node::DIV: {
-                Part b = st.back();
-                st.pop_back();
-                Part a = st.back();
-                st.pop_back();
-                bool sum = k.op == Node::ADD || k.op == Node::SUB;
-                int prec = sum ? 1 : 2;
-                const char* op = k.op == Node::ADD ? "+" : k.op == Node::SUB ? "-" : k.op == Node::MUL ? "*" : "/";
-                // The right operand of an equal precedence keeps its grouping.
-                st.push_back({wrap(a, prec) + op + wrap(b, prec + 1), prec});
-                break;
-            }
-            case Node::QUOT0:
-            case Node::QUOTNAN: {
-                Part b = st.back();
-                st.pop_back();
-                Part a = st.back();
-                st.pop_back();
-                std::string zero = k.op == Node::QUOT0 ? "0" : "NA()";
-                st.push_back({"IF(" + b.text + "=0," + zero + "," + wrap(a, 2) + "/" + wrap(b, 3) + ")", 3});
-                break;
-            }
-            case Node::IF: {
-                Part no = st.back();
-                st.pop_back();
-                Part yes = st.back();
-                st.pop_back();
-                Part cond = st.back();
-                st.pop_back();
-                st.push_back({"IF(" + cond.text + "," + yes.text + "," + no.text + ")", 3});
-                break;
-            }
+        case Node::NUM: {
+            std::string s = std::to_string((long long)k.num);
+            st.push_back({s, 3});
+            break;
+        }
+        case Node::REF: st.push_back({cells.cell(k.ref), 3}); break;
+        case Node::ISLETTER: st.push_back({cells.cell(k.ref) + "=\"" + std::string(1, (char)k.num) + "\"", 0}); break;
+        case Node::ADD:
+        case Node::SUB:
+        case Node::MUL:
+        case Node::DIV: {
+            Part b = st.back();
+            st.pop_back();
+            Part a = st.back();
+            st.pop_back();
+            bool sum = k.op == Node::ADD || k.op == Node::SUB;
+            int prec = sum ? 1 : 2;
+            const char* op = k.op == Node::ADD ? "+" : k.op == Node::SUB ? "-" : k.op == Node::MUL ? "*" : "/";
+            // The right operand of an equal precedence keeps its grouping.
+            st.push_back({wrap(a, prec) + op + wrap(b, prec + 1), prec});
+            break;
+        }
+        case Node::QUOT0:
+        case Node::QUOTNAN: {
+            Part b = st.back();
+            st.pop_back();
+            Part a = st.back();
+            st.pop_back();
+            std::string zero = k.op == Node::QUOT0 ? "0" : "NA()";
+            st.push_back({"IF(" + b.text + "=0," + zero + "," + wrap(a, 2) + "/" + wrap(b, 3) + ")", 3});
+            break;
+        }
+        case Node::IF: {
+            Part no = st.back();
+            st.pop_back();
+            Part yes = st.back();
+            st.pop_back();
+            Part cond = st.back();
+            st.pop_back();
+            st.push_back({"IF(" + cond.text + "," + yes.text + "," + no.text + ")", 3});
+            break;
+        }
         }
     }
     return st.size() == 1 ? st[0].text : "";

@@ -77,19 +77,17 @@ struct Addr final : Cells {
     Addr(const Layout& l, const std::string& h, int period) : L(l), here(h), t(period) {}
     std::string cell(const Ref& r) const override {
         switch (r.src) {
-            case Src::line:
-                return L.item[r.index] < 0 ? "0" : sheetref(L.stmt, here, L.stmtcell(L.item[r.index], t));
-            case Src::total:
-                return L.total[r.index] < 0 ? "0" : sheetref(L.stmt, here, L.stmtcell(L.total[r.index], t));
-            case Src::ratio: return sheetref(L.rats, here, L.stmtcell(L.ratio[r.index], t));
-            case Src::sint: return sheetref(L.stmt, here, L.setup(L.sint));
-            case Src::lint: return sheetref(L.stmt, here, L.setup(L.lint));
-            case Src::factor: return sheetref(L.stmt, here, L.setup(L.mult));
-            case Src::kind: return sheetref(L.stmt, here, L.setup(L.kind));
-            case Src::grow: {
-                int c = r.when == When::prev ? t - 1 : r.when == When::year1 ? 0 : t;
-                return sheetref(L.grow, here, L.growcell(L.growth[r.index], c, r.when == When::year1));
-            }
+        case Src::line: return L.item[r.index] < 0 ? "0" : sheetref(L.stmt, here, L.stmtcell(L.item[r.index], t));
+        case Src::total: return L.total[r.index] < 0 ? "0" : sheetref(L.stmt, here, L.stmtcell(L.total[r.index], t));
+        case Src::ratio: return sheetref(L.rats, here, L.stmtcell(L.ratio[r.index], t));
+        case Src::sint: return sheetref(L.stmt, here, L.setup(L.sint));
+        case Src::lint: return sheetref(L.stmt, here, L.setup(L.lint));
+        case Src::factor: return sheetref(L.stmt, here, L.setup(L.mult));
+        case Src::kind: return sheetref(L.stmt, here, L.setup(L.kind));
+        case Src::grow: {
+            int c = r.when == When::prev ? t - 1 : r.when == When::year1 ? 0 : t;
+            return sheetref(L.grow, here, L.growcell(L.growth[r.index], c, r.when == When::year1));
+        }
         }
         return "0";
     }
@@ -201,8 +199,7 @@ bool growcell(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L, int 
     if (g == GR_NEW_EQUITY && c == 0) input = false;
     Addr a(L, L.grow, c);
     if (input) {
-        if (r.growsrc != "statements")
-            return number(b, ws, row, col, v, grow_percent(g) ? b.inputpct : b.input);
+        if (r.growsrc != "statements") return number(b, ws, row, col, v, grow_percent(g) ? b.inputpct : b.input);
         if (c > 0) return formula(b, ws, row, col, L.growcell(L.growth[g], c - 1), form, v);
         for (int i = 0; i < 9; ++i)
             if (fromstmt[i].row == g) return formula(b, ws, row, col, spreadsheet(fromstmtcode(i), a), form, v);
@@ -294,8 +291,7 @@ bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     for (int t = 0; t < r.periods; ++t) text(b, ws, 1, FIRSTCOL + t, periodname[t], b.head);
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
-        if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0)
-            text(b, ws, L.ratio[k] - 1, 0, q.group, b.head);
+        if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0) text(b, ws, L.ratio[k] - 1, 0, q.group, b.head);
         text(b, ws, L.ratio[k], 0, q.label);
         for (int t = 0; t < r.periods; ++t)
             formula(b, ws, L.ratio[k], FIRSTCOL + t, spreadsheet(ratiocode(k), Addr(L, L.rats, t)),
@@ -352,8 +348,13 @@ bool tables(Book& b, const Report& r) {
     std::fill(std::begin(L.total), std::end(L.total), -1);
     std::fill(std::begin(L.growth), std::end(L.growth), -1);
 
-    const char* const skeys[] = {"File", "Path", "Period", "Kind of period", "Annualising factor",
-                                 "Short-Term Interest Rate (percent)", "Long-Term Interest Rate (percent)"};
+    const char* const skeys[] = {"File",
+                                 "Path",
+                                 "Period",
+                                 "Kind of period",
+                                 "Annualising factor",
+                                 "Short-Term Interest Rate (percent)",
+                                 "Long-Term Interest Rate (percent)"};
     int col = 0;
     for (const char* k : skeys) text(b, b.ts, 0, col++, k, b.headwrap);
     L.kind = 3, L.mult = 4, L.sint = 5, L.lint = 6;
@@ -407,8 +408,7 @@ bool rows(Book& b, const Report& r) {
         }
         Addr a(L, L.stmt, t);
         for (const RepLine& l : r.lines) {
-            if (l.item >= 0 && l.item < 27)
-                number(b, b.ts, row, L.item[l.item], amount(l.text[t].c_str()), b.input);
+            if (l.item >= 0 && l.item < 27) number(b, b.ts, row, L.item[l.item], amount(l.text[t].c_str()), b.input);
             else if (l.total >= 0 && l.total < 13)
                 formula(b, b.ts, row, L.total[l.total], totalformula(l.total, a), b.boldwhole, l.value[t]);
         }
