@@ -6,6 +6,7 @@
 // A few reports get three sheets each, laid out as the screens; more go
 // into three tables of one row per report and period, so that a workbook
 // of thousands of files stays small enough to open, filter and sort.
+#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/app.h"
@@ -113,6 +115,7 @@ struct Book {
     lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head, *headwrap;
     bool ok = true;
     int fd = -1;
+    bool named = false;  // the temporary file has a name to remove
     std::string tmp, tmpdir;
     // The first reports, held until it is known whether the tables are needed.
     std::vector<Report> held;
@@ -122,10 +125,21 @@ struct Book {
     int nextrow = 1, nextgrow = 1, lastcol[3] = {};
 };
 
-// Every call's result is kept: the first failure fails the workbook.
+// Every call's result is kept: the first failure fails the workbook, and
+// the library's shortage of memory is the program's.
 bool check(Book& b, lxw_error e) {
+    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
     if (e != LXW_NO_ERROR) b.ok = false;
     return b.ok;
+}
+
+// The library does not survive every shortage of its own (a sheet it
+// cannot finish making crashes it): the memory of its larger steps is
+// tried first, and a shortage is the program's.
+void headroom() {
+    void* p = std::malloc(1 << 20);
+    if (!p) throw std::bad_alloc();
+    std::free(p);
 }
 
 // A formula cell with its cached result; a figure beyond the spreadsheet's
@@ -319,6 +333,7 @@ bool screens(Book& b, const Report& r, size_t i, size_t count) {
     L.rats = sheetname(count, i, r.name, "Ratios");
     L.grow = sheetname(count, i, r.name, "Growth");
     place(r, L);
+    headroom();
     lxw_worksheet* s = workbook_add_worksheet(b.wb, L.stmt.c_str());
     lxw_worksheet* q = workbook_add_worksheet(b.wb, L.rats.c_str());
     lxw_worksheet* g = workbook_add_worksheet(b.wb, L.grow.c_str());
@@ -340,6 +355,7 @@ bool tables(Book& b, const Report& r) {
     Layout& L = b.tl;
     L.table = true;
     L.stmt = "Statements", L.rats = "Ratios", L.grow = "Growth";
+    headroom();
     b.ts = workbook_add_worksheet(b.wb, L.stmt.c_str());
     b.tq = workbook_add_worksheet(b.wb, L.rats.c_str());
     b.tg = workbook_add_worksheet(b.wb, L.grow.c_str());
@@ -451,18 +467,29 @@ bool finish(Book& b, bool ok, FILE* out);
 int xlsxbegin(FILE*) {
     finish(book, false, nullptr);
     book = Book();
-    // The library writes a workbook only by name: a private temporary file,
-    // read back through the descriptor that made it, so that the bytes
-    // copied are the ones written even if the name were taken over.
+    // The library writes a workbook only by name: an unnamed temporary file
+    // named through its descriptor, so that nothing is left behind whatever
+    // ends the run; where the system has no unnamed files, a private named
+    // one, removed at the end or by an ending signal. Either way the bytes
+    // copied are read through the descriptor that made the file.
     const char* dir = std::getenv("TMPDIR");
     book.tmpdir = dir && *dir ? dir : "/tmp";
-    book.tmp = book.tmpdir + "/korvanta-XXXXXX";
-    book.fd = mkstemp(book.tmp.data());
-    if (book.fd < 0) return -1;
-    scratch_keep(book.tmp.c_str());
+    book.fd = open(book.tmpdir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (book.fd >= 0) {
+        book.tmp = "/proc/self/fd/" + std::to_string(book.fd);
+        if (access(book.tmp.c_str(), W_OK) != 0) close(book.fd), book.fd = -1;
+    }
+    if (book.fd < 0) {
+        book.tmp = book.tmpdir + "/korvanta-XXXXXX";
+        book.fd = mkstemp(book.tmp.data());
+        if (book.fd < 0) return -1;
+        book.named = true;
+        scratch_keep(book.tmp.c_str());
+    }
     lxw_workbook_options opt = {};
     opt.constant_memory = LXW_TRUE;
     opt.tmpdir = book.tmpdir.data();
+    headroom();
     book.wb = workbook_new_opt(book.tmp.c_str(), &opt);
     if (!book.wb) return -1;
     Book& b = book;
@@ -538,11 +565,15 @@ bool copyout(int fd, FILE* out) {
 }
 
 bool finish(Book& b, bool ok, FILE* out) {
-    if (b.wb) ok = workbook_close(b.wb) == LXW_NO_ERROR && ok;
+    // A workbook not wanted is freed, not written.
+    if (b.wb && ok) headroom(), ok = workbook_close(b.wb) == LXW_NO_ERROR;
+    else if (b.wb) lxw_workbook_free(b.wb);
     b.wb = nullptr;
     if (b.fd >= 0) {
-        unlink(b.tmp.c_str());
-        scratch_drop(b.tmp.c_str());
+        if (b.named) {
+            unlink(b.tmp.c_str());
+            scratch_drop(b.tmp.c_str());
+        }
         ok = ok && copyout(b.fd, out);
         close(b.fd);
         b.fd = -1;

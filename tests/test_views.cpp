@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -431,6 +432,35 @@ print("ok")
                   std::to_string(reps.size()));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "ok\n");
+}
+
+TEST(Workbook, AShortageOfMemoryEndsTheRunWithoutACrashOrATemporaryFile) {
+    Workdir s;
+    fs::create_directories("d");
+    fs::create_directories("tmpd");
+    std::string bytes = fixture("views3.61");
+    for (int i = 0; i < 2000; ++i) spit("d/F" + std::to_string(10000 + i) + ".61", bytes);
+    std::string cli = shell_word((fs::path(KV_BINARY).parent_path() / "korvanta-cli").string());
+    // From a limit the loader cannot start under up to one the run needs:
+    // every run between ends by the shortage, as a shortage, never inside
+    // the workbook library by a crash, and leaves no temporary file.
+    int shortages = 0;
+    bool done = false;
+    for (int kb = 8192; kb <= 65536 && !done; kb += 512) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+        Ran r = shell("ulimit -v " + std::to_string(kb) + "; TMPDIR=tmpd " + cli +
+                      " report d/*.61 -f xlsx -o out.xlsx 2>err.txt");
+        std::string err = slurp("err.txt");
+        if (r.code == 127 && err.find("error while loading shared libraries") != std::string::npos) continue;
+        done = r.code == 0;
+        if (!done) {
+            ++shortages;
+            EXPECT_TRUE(r.code == 4 || r.code == 128 + SIGABRT) << r.code << ": " << err;
+        }
+        EXPECT_TRUE(fs::is_empty("tmpd")) << "a temporary file was left";
+    }
+    if (!done) GTEST_SKIP() << "the program does not run under an address-space limit (a sanitizer build)";
+    EXPECT_GT(shortages, 0) << "no limit met a shortage";
 }
 
 // ------------------------------------------------------------ page
