@@ -99,8 +99,8 @@ TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
 }
 
 TEST(Formula, RefusesATextThatDoesNotRead) {
-    for (const char* bad : {"", "a+", "zz", "a b", "Q(a)", "Q(a;b", "IF(a;1;2)", "IF(k=\"1\";1;2)", "SUM(a)",
-                            "PREV(a+b)", "-a", "a)"}) {
+    for (const char* bad :
+         {"", "a+", "zz", "a b", "Q(a)", "Q(a;b", "IF(a;1;2)", "IF(k=\"1\";1;2)", "SUM(a)", "PREV(a+b)", "-a", "a)"}) {
         std::string why;
         EXPECT_TRUE(compile(bad, letters, &why).empty()) << bad;
         EXPECT_FALSE(why.empty()) << bad;
