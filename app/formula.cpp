@@ -1,6 +1,5 @@
 // The formula language of the table of figures: a reader that compiles a
 // formula's text to postfix code, its evaluator and its spreadsheet printer.
-#include <cmath>
 #include <limits>
 
 #include "app/formulas.h"
@@ -138,30 +137,34 @@ Code compile(const char* text, Resolver resolve, std::string* error) {
 }
 
 long double evaluate(const Code& code, const Values& values) {
-    long double st[MAXDEPTH];
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    long double st[MAXDEPTH] = {};
     int n = 0;
     for (const Node& k : code) {
+        if (k.op == Node::NUM || k.op == Node::REF || k.op == Node::ISLETTER) {
+            if (n == MAXDEPTH) return nan;  // code compile did not make
+            long double v = k.num;
+            if (k.op == Node::REF) v = values.value(k.ref);
+            else if (k.op == Node::ISLETTER) v = upper(values.value(k.ref)) == (char)k.num ? 1 : 0;
+            st[n++] = v;
+            continue;
+        }
+        int args = k.op == Node::IF ? 3 : 2;
+        if (n < args) return nan;
+        n -= args - 1;
+        long double* a = st + n - 1;  // the operands, the result in a[0]
         switch (k.op) {
-        case Node::NUM: st[n++] = k.num; break;
-        case Node::REF: st[n++] = values.value(k.ref); break;
-        case Node::ISLETTER: st[n++] = upper(values.value(k.ref)) == (char)k.num ? 1 : 0; break;
-        case Node::ADD: --n, st[n - 1] += st[n]; break;
-        case Node::SUB: --n, st[n - 1] -= st[n]; break;
-        case Node::MUL: --n, st[n - 1] *= st[n]; break;
-        case Node::DIV: --n, st[n - 1] /= st[n]; break;
-        case Node::QUOT0:
-        case Node::QUOTNAN:
-            --n;
-            if (st[n] != 0) st[n - 1] /= st[n];
-            else st[n - 1] = k.op == Node::QUOT0 ? 0 : std::numeric_limits<long double>::quiet_NaN();
-            break;
-        case Node::IF:
-            n -= 2;
-            st[n - 1] = st[n - 1] != 0 ? st[n] : st[n + 1];
-            break;
+            case Node::ADD: a[0] += a[1]; break;
+            case Node::SUB: a[0] -= a[1]; break;
+            case Node::MUL: a[0] *= a[1]; break;
+            case Node::DIV: a[0] /= a[1]; break;
+            case Node::QUOT0: a[0] = a[1] != 0 ? a[0] / a[1] : 0; break;
+            case Node::QUOTNAN: a[0] = a[1] != 0 ? a[0] / a[1] : nan; break;
+            case Node::IF: a[0] = a[0] != 0 ? a[1] : a[2]; break;
+            default: break;
         }
     }
-    return n == 1 ? st[0] : 0;
+    return n == 1 ? st[0] : nan;
 }
 
 std::string spreadsheet(const Code& code, const Cells& cells) {
