@@ -154,14 +154,14 @@ long double evaluate(const Code& code, const Values& values) {
         n -= args - 1;
         long double* a = st + n - 1;  // the operands, the result in a[0]
         switch (k.op) {
-            case Node::ADD: a[0] += a[1]; break;
-            case Node::SUB: a[0] -= a[1]; break;
-            case Node::MUL: a[0] *= a[1]; break;
-            case Node::DIV: a[0] /= a[1]; break;
-            case Node::QUOT0: a[0] = a[1] != 0 ? a[0] / a[1] : 0; break;
-            case Node::QUOTNAN: a[0] = a[1] != 0 ? a[0] / a[1] : nan; break;
-            case Node::IF: a[0] = a[0] != 0 ? a[1] : a[2]; break;
-            default: break;
+        case Node::ADD: a[0] += a[1]; break;
+        case Node::SUB: a[0] -= a[1]; break;
+        case Node::MUL: a[0] *= a[1]; break;
+        case Node::DIV: a[0] /= a[1]; break;
+        case Node::QUOT0: a[0] = a[1] != 0 ? a[0] / a[1] : 0; break;
+        case Node::QUOTNAN: a[0] = a[1] != 0 ? a[0] / a[1] : nan; break;
+        case Node::IF: a[0] = a[0] != 0 ? a[1] : a[2]; break;
+        default: break;
         }
     }
     return n == 1 ? st[0] : nan;

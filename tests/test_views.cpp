@@ -441,6 +441,8 @@ TEST(Workbook, AShortageOfMemoryEndsTheRunWithoutACrashOrATemporaryFile) {
     std::string bytes = fixture("views3.61");
     for (int i = 0; i < 2000; ++i) spit("d/F" + std::to_string(10000 + i) + ".61", bytes);
     std::string cli = shell_word((fs::path(KV_BINARY).parent_path() / "korvanta-cli").string());
+    if (shell("ulimit -v 1048576; " + cli + " report d/F10000.61 -f xlsx -o probe.xlsx").code != 0)
+        GTEST_SKIP() << "the program does not run under an address-space limit (a sanitizer build)";
     // From a limit the loader cannot start under up to one the run needs:
     // every run between ends by the shortage, as a shortage, never inside
     // the workbook library by a crash, and leaves no temporary file.
@@ -459,7 +461,7 @@ TEST(Workbook, AShortageOfMemoryEndsTheRunWithoutACrashOrATemporaryFile) {
         }
         EXPECT_TRUE(fs::is_empty("tmpd")) << "a temporary file was left";
     }
-    if (!done) GTEST_SKIP() << "the program does not run under an address-space limit (a sanitizer build)";
+    EXPECT_TRUE(done) << "no limit up to 64 MB let the run end";
     EXPECT_GT(shortages, 0) << "no limit met a shortage";
 }
 
