@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/formulas.h"
-#include "app/report.h"
+#include "model/formulas.h"
+#include "report/report.h"
 #include "support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // formula's text to postfix code, its evaluator and its spreadsheet printer.
 #include <limits>
 
-#include "app/formulas.h"
+#include "model/formulas.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <new>
 #include <string>
 
-#include "app/app.h"
-#include "app/formulas.h"
-#include "app/report.h"
-#include "app/scratch.h"
+#include "model/formulas.h"
+#include "model/model.h"
+#include "report/report.h"
+#include "report/scratch.h"
 
 namespace {
 

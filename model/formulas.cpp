@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/formulas.h"
+#include "model/formulas.h"
+#include "model/model.h"
 
 // clang-format off
 const Figure ratiofig[17] = {
