@@ -137,9 +137,17 @@ bool check(Book& b, lxw_error e) {
 // cannot finish making crashes it): the memory of its larger steps is
 // tried first, and a shortage is the program's.
 void headroom() {
-    void* p = std::malloc(1 << 20);
+    // Through a volatile pointer: a compiler may drop a malloc and free
+    // it can see.
+    static void* (*volatile const alloc)(size_t) = std::malloc;
+    void* p = alloc(4 << 20);
     if (!p) throw std::bad_alloc();
     std::free(p);
+}
+
+lxw_worksheet* addsheet(lxw_workbook* wb, const std::string& name) {
+    headroom();
+    return workbook_add_worksheet(wb, name.c_str());
 }
 
 // A formula cell with its cached result; a figure beyond the spreadsheet's
@@ -333,10 +341,9 @@ bool screens(Book& b, const Report& r, size_t i, size_t count) {
     L.rats = sheetname(count, i, r.name, "Ratios");
     L.grow = sheetname(count, i, r.name, "Growth");
     place(r, L);
-    headroom();
-    lxw_worksheet* s = workbook_add_worksheet(b.wb, L.stmt.c_str());
-    lxw_worksheet* q = workbook_add_worksheet(b.wb, L.rats.c_str());
-    lxw_worksheet* g = workbook_add_worksheet(b.wb, L.grow.c_str());
+    lxw_worksheet* s = addsheet(b.wb, L.stmt);
+    lxw_worksheet* q = addsheet(b.wb, L.rats);
+    lxw_worksheet* g = addsheet(b.wb, L.grow);
     if (!s || !q || !g) return b.ok = false;
     for (lxw_worksheet* ws : {s, q, g}) {
         check(b, worksheet_set_column(ws, 0, 0, 44, nullptr));
@@ -355,10 +362,9 @@ bool tables(Book& b, const Report& r) {
     Layout& L = b.tl;
     L.table = true;
     L.stmt = "Statements", L.rats = "Ratios", L.grow = "Growth";
-    headroom();
-    b.ts = workbook_add_worksheet(b.wb, L.stmt.c_str());
-    b.tq = workbook_add_worksheet(b.wb, L.rats.c_str());
-    b.tg = workbook_add_worksheet(b.wb, L.grow.c_str());
+    b.ts = addsheet(b.wb, L.stmt);
+    b.tq = addsheet(b.wb, L.rats);
+    b.tg = addsheet(b.wb, L.grow);
     if (!b.ts || !b.tq || !b.tg) return b.ok = false;
     std::fill(std::begin(L.item), std::end(L.item), -1);
     std::fill(std::begin(L.total), std::end(L.total), -1);
@@ -566,8 +572,16 @@ bool copyout(int fd, FILE* out) {
 
 bool finish(Book& b, bool ok, FILE* out) {
     // A workbook not wanted is freed, not written.
-    if (b.wb && ok) headroom(), ok = workbook_close(b.wb) == LXW_NO_ERROR;
-    else if (b.wb) lxw_workbook_free(b.wb);
+    bool shortage = false;
+    if (b.wb && ok) {
+        headroom();
+        errno = 0;
+        lxw_error e = workbook_close(b.wb);
+        shortage = e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && errno == ENOMEM);
+        ok = e == LXW_NO_ERROR;
+    } else if (b.wb) {
+        lxw_workbook_free(b.wb);
+    }
     b.wb = nullptr;
     if (b.fd >= 0) {
         if (b.named) {
@@ -578,6 +592,7 @@ bool finish(Book& b, bool ok, FILE* out) {
         close(b.fd);
         b.fd = -1;
     }
+    if (shortage) throw std::bad_alloc();
     return ok;
 }
 
