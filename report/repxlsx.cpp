@@ -174,7 +174,7 @@ std::string sheetname(size_t count, size_t i, const std::string& name, const cha
     if (count == 1) return what;
     std::string n;
     for (char c : name)
-        if (n.size() < 8 && std::strchr("[]:*?/\\'", c) == nullptr && (unsigned char)c >= 32) n += c;
+        if (n.size() < 8 && std::strchr("[]:*?/\\'", c) == nullptr && c >= 32 && c < 127) n += c;
     return std::to_string(i + 1) + " " + n + " " + what;
 }
 
@@ -279,7 +279,7 @@ void place(const Report& r, Layout& L) {
 }
 
 bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, r.name) && text(b, ws, 0, 2, r.path);
+    text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, systext(r.name)) && text(b, ws, 0, 2, systext(r.path));
     text(b, ws, 1, 0, "Kind of period", b.bold) && text(b, ws, 1, 1, std::string(1, r.kind), b.input);
     Addr a(L, L.stmt, 0);
     text(b, ws, L.mult, 0, "Annualising factor", b.bold) &&
@@ -309,7 +309,7 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 }
 
 bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, r.name);
+    text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, systext(r.name));
     for (int t = 0; t < r.periods; ++t) text(b, ws, 1, FIRSTCOL + t, periodname[t], b.head);
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
@@ -323,7 +323,7 @@ bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 }
 
 bool growth(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    text(b, ws, 0, 0, "Inputs from", b.bold) && text(b, ws, 0, 1, r.growsrc);
+    text(b, ws, 0, 0, "Inputs from", b.bold) && text(b, ws, 0, 1, systext(r.growsrc));
     for (int c = 0; c < 5; ++c) text(b, ws, 2, FIRSTCOL + c, "Year" + std::to_string(c + 1), b.head);
     int row = 3;
     for (const GrowSlot& s : growslots(r)) {
@@ -421,7 +421,7 @@ bool rows(Book& b, const Report& r) {
     L.base = b.nextrow, L.gbase = b.nextgrow;
     for (int t = 0; t < r.periods; ++t) {
         int row = L.base + t;
-        text(b, b.ts, row, 0, r.name) && text(b, b.ts, row, 1, r.path) && text(b, b.ts, row, 2, periodname[t]);
+        text(b, b.ts, row, 0, systext(r.name)) && text(b, b.ts, row, 1, systext(r.path)) && text(b, b.ts, row, 2, periodname[t]);
         if (t == 0) {
             text(b, b.ts, row, L.kind, std::string(1, r.kind), b.input);
             formula(b, b.ts, row, L.mult, spreadsheet(factorcode(), Addr(L, L.stmt, 0)), b.plain, r.mult);
@@ -434,14 +434,14 @@ bool rows(Book& b, const Report& r) {
             else if (l.total >= 0 && l.total < 13)
                 formula(b, b.ts, row, L.total[l.total], totalformula(l.total, a), b.boldwhole, l.value[t]);
         }
-        text(b, b.tq, row, 0, r.name) && text(b, b.tq, row, 1, periodname[t]);
+        text(b, b.tq, row, 0, systext(r.name)) && text(b, b.tq, row, 1, periodname[t]);
         for (int k = 0; k < 17; ++k)
             formula(b, b.tq, row, L.ratio[k], spreadsheet(ratiocode(k), Addr(L, L.rats, t)),
                     r.ratios[k].whole ? b.whole : b.dec, r.ratios[k].value[t]);
     }
     for (int c = 0; c < 5; ++c) {
         int row = L.gbase + c;
-        text(b, b.tg, row, 0, r.name) && text(b, b.tg, row, 1, r.growsrc) &&
+        text(b, b.tg, row, 0, systext(r.name)) && text(b, b.tg, row, 1, systext(r.growsrc)) &&
             text(b, b.tg, row, 2, "Year" + std::to_string(c + 1));
         for (int g = 0; g < GR_USED; ++g)
             if (L.growth[g] >= 0) growcell(b, b.tg, r, L, g, c);
