@@ -421,7 +421,8 @@ bool rows(Book& b, const Report& r) {
     L.base = b.nextrow, L.gbase = b.nextgrow;
     for (int t = 0; t < r.periods; ++t) {
         int row = L.base + t;
-        text(b, b.ts, row, 0, systext(r.name)) && text(b, b.ts, row, 1, systext(r.path)) && text(b, b.ts, row, 2, periodname[t]);
+        text(b, b.ts, row, 0, systext(r.name)) && text(b, b.ts, row, 1, systext(r.path)) &&
+            text(b, b.ts, row, 2, periodname[t]);
         if (t == 0) {
             text(b, b.ts, row, L.kind, std::string(1, r.kind), b.input);
             formula(b, b.ts, row, L.mult, spreadsheet(factorcode(), Addr(L, L.stmt, 0)), b.plain, r.mult);
