@@ -446,23 +446,30 @@ TEST(Workbook, AShortageOfMemoryEndsTheRunWithoutACrashOrATemporaryFile) {
     std::string cli = shell_word((fs::path(KV_BINARY).parent_path() / "korvanta-cli").string());
     if (shell("ulimit -v 1048576; " + cli + " report d/F10000.61 -f xlsx -o probe.xlsx").code != 0)
         GTEST_SKIP() << "the program does not run under an address-space limit (a sanitizer build)";
-    // From a limit the loader cannot start under up to one the run needs:
-    // every run between ends by the shortage, as a shortage, never inside
-    // the workbook library by a crash, and leaves no temporary file.
+    // From the least memory the program reports one file in, up to what
+    // the whole run needs: every run between ends by the shortage, as a
+    // shortage (exit 4, one line), never inside the workbook library by a
+    // crash, and leaves no temporary file.
+    auto limited = [&](int kb, const std::string& args) {
+        return shell("ulimit -v " + std::to_string(kb) + "; TMPDIR=tmpd " + cli + " " + args + " 2>err.txt");
+    };
+    int kb = 8192;
+    while (kb <= 65536 && limited(kb, "report d/F10000.61 -o one.txt").code != 0) kb += 256;
     int shortages = 0;
     bool done = false;
-    for (int kb = 8192; kb <= 65536 && !done; kb += 512) {
+    for (; kb <= 65536 && !done; kb += 512) {
         SCOPED_TRACE("ulimit -v " + std::to_string(kb));
-        Ran r = shell("ulimit -v " + std::to_string(kb) + "; TMPDIR=tmpd " + cli +
-                      " report d/*.61 -f xlsx -o out.xlsx 2>err.txt");
+        Ran r = limited(kb, "report d/*.61 -f xlsx -o out.xlsx");
         std::string err = slurp("err.txt");
-        if (r.code == 127 && err.find("error while loading shared libraries") != std::string::npos) continue;
         done = r.code == 0;
         if (!done) {
             ++shortages;
-            EXPECT_TRUE(r.code == 4 || r.code == 128 + SIGABRT) << r.code << ": " << err;
+            EXPECT_EQ(r.code, 4) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         }
         EXPECT_TRUE(fs::is_empty("tmpd")) << "a temporary file was left";
+        for (const auto& e : fs::directory_iterator("."))
+            EXPECT_NE(e.path().filename().string().rfind(".korvanta", 0), 0u) << e.path();
     }
     EXPECT_TRUE(done) << "no limit up to 64 MB let the run end";
     EXPECT_GT(shortages, 0) << "no limit met a shortage";
