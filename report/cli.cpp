@@ -85,8 +85,9 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false},   {"json", &jsonstream, nullptr, false},
-    {"html", &htmlstream, nullptr, false}, {"xlsx", nullptr, writexlsxmod, true},
+    {"text", &textstream, nullptr, false},   {"csv", &csvstream, nullptr, false},
+    {"json", &jsonstream, nullptr, false},   {"html", &htmlstream, nullptr, false},
+    {"xlsx", &xlsxmodstream, nullptr, true},
 };
 
 const char ABOUT[] =

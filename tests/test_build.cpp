@@ -160,7 +160,7 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     std::set<std::string> cli = defined(KV_CLI), program = defined(KV_BINARY);
     std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
     // The reading is sound: each holds what it must.
-    for (const char* s : {"buildreport", "writexlsxmod", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
+    for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
     ASSERT_TRUE(defined(KV_XLSX).count("writexlsx"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
     ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("writejson"));
