@@ -174,6 +174,11 @@ int opneeds();
 int gheader(const char* hname);
 int growsav();
 int gopneeds();
+// The writing under finsav and growsav, showing nothing: 0 when the file
+// is saved, else the error number the save shows (350.. or 360..) with its
+// message in *why.
+int finwrite(const char** why);
+int growwrite(const char** why);
 
 // Ratios and growth.
 int prratio();

@@ -10,7 +10,8 @@
 # One line per need below: group, how to tell it is there, Debian package,
 # what it is. A need of the tests or the reports is one more line. Checks:
 # cmd:NAME a command; hdr:FILE a header that compiles; pc:NAME a pkg-config
-# module (or else a library that links); lib:... the special cases below.
+# module (or else a library that links); py:NAME a Python module; lib:...
+# the special cases below.
 set -euo pipefail
 
 NEEDS='
@@ -20,6 +21,10 @@ build  lib:ncursesw      libncurses-dev   ncursesw
 build  cmd:pkg-config    pkg-config       pkg-config
 build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON report
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
+build  hdr:csv.h         libcsv-dev       libcsv, for import's CSV
+build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import's maps
+build  pc:libzip         libzip-dev       libzip, for import's workbooks
+build  pc:expat          libexpat1-dev    expat, for import's workbooks
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
 test   cmd:chromium      chromium         Chromium, to test the page report
@@ -29,6 +34,8 @@ test   cmd:unzip         unzip            unzip, to test the workbook
 test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
 test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
+test   cmd:hledger       hledger          hledger, to test import from its reports
+test   py:openpyxl       python3-openpyxl  openpyxl, to test import of an edited workbook
 bench  cmd:dialog        dialog           dialog (the memory reference)
 fuzz   cmd:clang++       clang            clang
 fuzz   lib:fuzzer        libclang-rt-dev  libFuzzer
@@ -63,6 +70,7 @@ TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
     lib:fuzzer)
         probe clang++ 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
             -fsanitize=fuzzer ;;
+    py:*) python3 -c "import ${1#py:}" 2>/dev/null ;;
     hdr:*) probe c++ "#include <${1#hdr:}>
 int main() {}" ;;
     pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;
