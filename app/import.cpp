@@ -482,6 +482,10 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         for (size_t i = 0; i < g.cols.size(); ++i) {
             size_t j = colof[i];
             std::string text = j < row.size() ? row[j].text : "";
+            if (j < row.size() && row[j].formula && trimall(text).empty()) {
+                no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
+                continue;
+            }
             Fixed v;
             FigRead fr = readfig(text, o.comma, j < row.size() && row[j].number, v);
             if (fr != FIG_OK) {
@@ -503,7 +507,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
                 g.fig[(size_t)k][i] = {true, s};
             } else if (g.cols[i].period || !o.periods.empty()) {
                 std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
-                                   numtext(tofloat(fixedld(v) / o.scale)) + " does not fit in 8 characters";
+                                   fixedtext(v, o.scale) + " does not fit in 8 characters";
                 g.fig[(size_t)k][i].bad = wide + (o.scale == 1 ? " (try --scale 1000)" : "");
             }
         }
@@ -541,6 +545,12 @@ bool fromworkbook(const Table& t, Got& g, Refusal& no, std::vector<std::string>&
     auto readcell = [&](size_t r, size_t j, const std::string& what, Fig& out) {
         const TCell* c = cellat(r, j);
         std::string at = colname(j) + std::to_string(r + 1);
+        if (c && c->formula && trimall(c->text).empty()) {
+            no.add(EXIT_FIGURE, g.source + ": cell " + at + " " + what +
+                                    " holds a formula without a stored result; save the workbook from a spreadsheet that "
+                                    "computes it");
+            return false;
+        }
         if (c && c->formula) notes.push_back(g.source + ": cell " + at + " " + what + " holds a formula; its cached value " +
                                              inq(c->text) + " is read");
         return ownfig(g.source, "cell " + at + " " + what, c ? c->text : "", out, no);
@@ -824,7 +834,7 @@ int cmdimport(int argc, char** argv) {
     for (int t = 0; t < nper; ++t)
         for (size_t i = 0; i < got.size(); ++i) {
             const std::string& h = got[i].cols[pick[i][(size_t)t]].head;
-            if (heads[(size_t)t].find(h) == std::string::npos) heads[(size_t)t] += (i ? " / " : "") + h;
+            if (i == 0 || got[i - 1].cols[pick[i - 1][(size_t)t]].head != h) heads[(size_t)t] += (i ? " / " : "") + h;
         }
     char kind = o.kind;
     for (const Got& g : got)
@@ -868,7 +878,8 @@ int cmdimport(int argc, char** argv) {
     bool unbalanced = false;
     for (int t = 0; t < nper; ++t) {
         float as = totalas.v[t], le = totliabeq.v[t];
-        std::string line = file + ": " + periodname[t] + " (" + heads[(size_t)t] + "): ";
+        const std::string& h = heads[(size_t)t];
+        std::string line = file + ": " + periodname[t] + (h == periodname[t] ? "" : " (" + h + ")") + ": ";
         if (as == le) {
             line += "balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = " + numtext(as);
         } else {

@@ -69,6 +69,8 @@ bool wholefig(Fixed v, long long scale, std::string& out);
 // false when none fits.
 bool floatfig(long double v, std::string& out);
 long double fixedld(Fixed v);
+// v / scale in decimal, exactly, for messages.
+std::string fixedtext(Fixed v, long long scale);
 
 // ------------------------------------------------------------ map
 

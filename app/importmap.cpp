@@ -175,6 +175,21 @@ long double fixedld(Fixed v) {
     return neg ? -r : r;
 }
 
+std::string fixedtext(Fixed v, long long scale) {
+    bool neg = v < 0;
+    if (neg) v = -v;
+    // Scale's digits join the fraction: v / scale = (v * 10^k / scale) / 10^(18 + k).
+    int digits = FIXED_DIGITS;
+    while (scale > 1 && scale % 10 == 0) scale /= 10, ++digits;
+    if (scale > 1) v /= scale;
+    std::string s;
+    for (Fixed x = v; x > 0 || (int)s.size() <= digits; x /= 10) s.insert(s.begin(), (char)('0' + (int)(x % 10)));
+    s.insert(s.size() - (size_t)digits, ".");
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return (neg ? "-" : "") + s;
+}
+
 bool wholefig(Fixed v, long long scale, std::string& out) {
     bool neg = v < 0;
     if (neg) v = -v;
