@@ -15,21 +15,17 @@
 
 namespace {
 
-int shown(int err, const char* why) {
+int shown(int (*write)(const char**)) {
+    const char* why = "";
+    int err = write(&why);
     if (err) disp_err(why, err);
     return err ? -1 : 0;
 }
 
 }  // namespace
 
-int finsav() {
-    const char* why = "";
-    return shown(finwrite(&why), why);
-}
+int finsav() { return shown(finwrite); }
 
-int growsav() {
-    const char* why = "";
-    return shown(growwrite(&why), why);
-}
+int growsav() { return shown(growwrite); }
 
 void mess() { disp_msg("Press any key to continue", 1); }

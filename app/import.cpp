@@ -727,7 +727,11 @@ void importhelp(FILE* f) {
                  "edited in a spreadsheet, or a statement table (csv or xlsx) with a map; - is\n"
                  "standard input. import writes nothing when a row is not mapped exactly once,\n"
                  "a figure is not read exactly or is wider than 8 characters, two sources hold\n"
-                 "one account or line, or a column is neither a period nor the label.\n");
+                 "one account or line, or a column is neither a period nor the label.\n"
+                 "Exit codes of import: 1 written, but a period does not balance; 6 a row\n"
+                 "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
+                 "data file exists (no --replace); 9 two sources hold one account or line;\n"
+                 "10 a column neither a period nor the label.\n");
 }
 
 int cmdimport(int argc, char** argv) {

@@ -90,6 +90,12 @@ bool readone(const char* name, char* stem, int (*build)(), char* built, int (*re
     return false;
 }
 
+std::string rtrim(const char* s) {
+    std::string t = s;
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
 // The 27 lines (0..26) and 13 totals (27..39) in the screens' order.
 const int* screenorder() {
     static int order[40];
@@ -148,7 +154,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             l = RepLine{stmtline[k].label, stmtline[k].screen, stmtline[k].row, k, -1, {}, {}};
             l.key = stmtline[k].name;
             for (int t = 0; t < out.periods; ++t) {
-                l.text[t] = fileorder[k]->t[t];
+                l.typed[t] = fileorder[k]->t[t];
+                l.text[t] = rtrim(fileorder[k]->t[t]);
                 l.value[t] = tofloat(amount(fileorder[k]->t[t]));
             }
         } else {
@@ -158,8 +165,10 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             for (int t = 0; t < out.periods; ++t) l.value[t] = d.v->v[t];
         }
     }
-    out.sint = sint;
-    out.lint = lint;
+    out.sinttyped = sint;
+    out.linttyped = lint;
+    out.sint = rtrim(sint);
+    out.lint = rtrim(lint);
     out.sintv = tofloat(amount(sint));
     out.lintv = tofloat(amount(lint));
     for (int k = 0; k < 17; ++k) {

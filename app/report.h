@@ -17,9 +17,10 @@ struct RepLine {
     int row;              // row inside the screen's window
     int item;             // typed line: index in the data file's order (0..26); total: -1
     int total;            // total: index in the table of totals (0..12); typed line: -1
-    std::string text[3];  // typed text per period as the file holds it, blanks kept (typed lines only)
+    std::string text[3];  // typed text per period, trailing blanks dropped (typed lines only)
     float value[3];       // value per period; periods beyond `periods` are 0
     const char* key = "";  // the program's name of the line or total ("cash", "totalas")
+    std::string typed[3];  // text as the data file holds it, blanks kept (typed lines only)
 };
 
 struct RepRatio {
@@ -45,7 +46,8 @@ struct Report {
     char kind = 'A';      // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
     int mult = 1;         // annualising factor: 1, 12 or 4
     std::vector<RepLine> lines;  // the three screens in order, rows in screen order
-    std::string sint, lint;      // interest rate texts as the file holds them (percent)
+    std::string sint, lint;      // interest rate texts as typed (percent)
+    std::string sinttyped, linttyped;  // the same as the data file holds them
     float sintv = 0, lintv = 0;  // their values
     RepRatio ratios[17];
     std::string growsrc;         // the growth file read, or "statements"

@@ -1,6 +1,8 @@
 // The JSON report: one document, {"program", "version", "files": [...]},
 // each file an object on a line of its own. A value that is not a finite
-// number is null; "shown" beside it holds the text the screen shows.
+// number is null; "shown" beside it holds the text the screen shows. A typed
+// text is as the data file holds it, blanks included, so that it can be
+// written back unchanged.
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -57,14 +59,14 @@ json filejson(const Report& r) {
             totals.push_back(o);
         } else {
             json t = json::array();
-            for (int i = 0; i < r.periods; ++i) t.push_back(l.text[i]);
+            for (int i = 0; i < r.periods; ++i) t.push_back(l.typed[i]);
             o["text"] = t;
             lines.push_back(o);
         }
     }
     f["statements"] = lines;
-    f["rates"] = {{"short", {{"text", r.sint}, {"value", num(r.sintv)}}},
-                  {"long", {{"text", r.lint}, {"value", num(r.lintv)}}}};
+    f["rates"] = {{"short", {{"text", r.sinttyped}, {"value", num(r.sintv)}}},
+                  {"long", {{"text", r.linttyped}, {"value", num(r.lintv)}}}};
     f["totals"] = totals;
     json rats = json::array();
     for (const RepRatio& q : r.ratios) {

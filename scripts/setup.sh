@@ -21,10 +21,10 @@ build  lib:ncursesw      libncurses-dev   ncursesw
 build  cmd:pkg-config    pkg-config       pkg-config
 build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON report
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
-build  hdr:csv.h         libcsv-dev       libcsv, for import's CSV
-build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import's maps
-build  pc:libzip         libzip-dev       libzip, for import's workbooks
-build  pc:expat          libexpat1-dev    expat, for import's workbooks
+build  hdr:csv.h         libcsv-dev       libcsv, for import of CSV
+build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import maps
+build  pc:libzip         libzip-dev       libzip, for import of workbooks
+build  pc:expat          libexpat1-dev    expat, for import of workbooks
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
 test   cmd:chromium      chromium         Chromium, to test the page report
@@ -70,7 +70,10 @@ TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
     lib:fuzzer)
         probe clang++ 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
             -fsanitize=fuzzer ;;
-    py:*) python3 -c "import ${1#py:}" 2>/dev/null ;;
+    py:*)  # Debian's modules are for the system's own Python
+        local py=python3
+        [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+        "$py" -c "import ${1#py:}" 2>/dev/null ;;
     hdr:*) probe c++ "#include <${1#hdr:}>
 int main() {}" ;;
     pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;
