@@ -38,7 +38,7 @@ struct Command {
     Run run;
     const char* args;  // after the name, for the usage lines
     const char* help;
-    unsigned opts;  // the options it takes (bits of OPT_*)
+    unsigned opts;                      // the options it takes (bits of OPT_*)
     int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
@@ -73,7 +73,8 @@ const Command commands[] = {
      OPT_DIR | OPT_OUTPUT},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
-    {"import", nullptr, "SOURCE... -n NAME [-m MAP] [--periods LIST] [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
+    {"import", nullptr,
+     "SOURCE... -n NAME [-m MAP] [--periods LIST] [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
      "                  [--decimal-comma] [--sheet SHEET] [--replace]",
      "figures from reports, workbooks and statement tables into a data file", OPT_DIR, cmdimport},
 };

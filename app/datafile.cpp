@@ -34,8 +34,7 @@ namespace {
 // that the fields of a saved file always read back one for one.
 void addfld(char* line, size_t room, const char* text, size_t textroom) {
     size_t n = std::strlen(line);
-    for (size_t i = 0; i < textroom && text[i] && n + 2 < room; ++i)
-        line[n++] = text[i] == '|' ? ' ' : text[i];
+    for (size_t i = 0; i < textroom && text[i] && n + 2 < room; ++i) line[n++] = text[i] == '|' ? ' ' : text[i];
     if (n + 1 < room) line[n++] = '|';
     line[n] = 0;
 }
@@ -209,8 +208,7 @@ int growwrite(const char** why) {
     char line[30 * 50 + 3] = "";
     size_t n = 0;
     for (int r : rows)
-        for (int c = 0; c < 5; ++c)
-            n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][c]));
+        for (int c = 0; c < 5; ++c) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][c]));
     const auto& first = GROW_PRESENT;
     for (int r : first) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][0]));
     std::snprintf(line + n, sizeof line - n, "\r\n");

@@ -165,7 +165,8 @@ long headdate(const std::string& h) {
         if (y < 1900 || y > 2199) continue;
         long m = 0, d = 0;
         size_t j = i + 4;
-        if (j + 2 < h.size() + 0 && (h[j] == '-' || h[j] == '/' || h[j] == '.') && std::isdigit((unsigned char)h[j + 1])) {
+        if (j + 2 < h.size() + 0 && (h[j] == '-' || h[j] == '/' || h[j] == '.') &&
+            std::isdigit((unsigned char)h[j + 1])) {
             m = std::atol(h.c_str() + j + 1);
             size_t k = h.find_first_not_of("0123456789", j + 1);
             if (k != std::string::npos && k + 1 < h.size() && h[k] == h[j] && std::isdigit((unsigned char)h[k + 1]))
@@ -302,10 +303,8 @@ bool ownfig(const std::string& src, const std::string& at, const std::string& te
         out = {true, s};
         return true;
     }
-    if (r == FIG_BAD)
-        no.add(EXIT_FIGURE, src + ": " + at + ": " + inq(text) + " is not a figure");
-    else
-        no.add(EXIT_FIGURE, src + ": " + at + ": " + inq(text) + " does not fit in 8 characters");
+    if (r == FIG_BAD) no.add(EXIT_FIGURE, src + ": " + at + ": " + inq(text) + " is not a figure");
+    else no.add(EXIT_FIGURE, src + ": " + at + ": " + inq(text) + " does not fit in 8 characters");
     return false;
 }
 
@@ -346,7 +345,8 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
         std::string f = cellat(row, cfile);
         if (file.empty()) file = f;
         else if (f != file) {
-            why = g.source + ": holds more than one file's report (" + file + ", " + f + "); import takes one at a time";
+            why =
+                g.source + ": holds more than one file's report (" + file + ", " + f + "); import takes one at a time";
             return false;
         }
         std::string label = trimall(cellat(row, clabel)), key = cellat(row, ckey);
@@ -378,7 +378,8 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
     for (const Row& rw : rows) {
         const std::vector<TCell>& row = t.rows[rw.r];
         std::string at = "row " + std::to_string(rw.r + 1) + " " + inq(stmtline[rw.k].name);
-        for (int p = 0; p < periods; ++p) ownfig(g.source, at, cellat(row, cper[p]), g.fig[(size_t)rw.k][(size_t)p], no);
+        for (int p = 0; p < periods; ++p)
+            ownfig(g.source, at, cellat(row, cper[p]), g.fig[(size_t)rw.k][(size_t)p], no);
         g.has[rw.k] = true;
         g.where[rw.k] = "row " + std::to_string(rw.r + 1);
     }
@@ -546,13 +547,15 @@ bool fromworkbook(const Table& t, Got& g, Refusal& no, std::vector<std::string>&
         const TCell* c = cellat(r, j);
         std::string at = colname(j) + std::to_string(r + 1);
         if (c && c->formula && trimall(c->text).empty()) {
-            no.add(EXIT_FIGURE, g.source + ": cell " + at + " " + what +
-                                    " holds a formula without a stored result; save the workbook from a spreadsheet that "
-                                    "computes it");
+            no.add(EXIT_FIGURE,
+                   g.source + ": cell " + at + " " + what +
+                       " holds a formula without a stored result; save the workbook from a spreadsheet that "
+                       "computes it");
             return false;
         }
-        if (c && c->formula) notes.push_back(g.source + ": cell " + at + " " + what + " holds a formula; its cached value " +
-                                             inq(c->text) + " is read");
+        if (c && c->formula)
+            notes.push_back(g.source + ": cell " + at + " " + what + " holds a formula; its cached value " +
+                            inq(c->text) + " is read");
         return ownfig(g.source, "cell " + at + " " + what, c ? c->text : "", out, no);
     };
     int screen = -1;
@@ -671,7 +674,8 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
         size_t from = 0;
         while (from <= o.periods.size()) {
             size_t comma = o.periods.find(',', from);
-            std::string want = trimall(o.periods.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            std::string want =
+                trimall(o.periods.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
             from = comma == std::string::npos ? o.periods.size() + 1 : comma + 1;
             std::vector<size_t> found;
             for (size_t i = 0; i < g.cols.size(); ++i) {
@@ -682,8 +686,8 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
                 if (same || starts) found.push_back(i);
             }
             if (found.size() != 1) {
-                no.add(EXIT_COLUMN, g.source + ": --periods: " + (found.empty() ? "no column " : "more than one column ") +
-                                        inq(want));
+                no.add(EXIT_COLUMN, g.source + ": --periods: " +
+                                        (found.empty() ? "no column " : "more than one column ") + inq(want));
                 return false;
             }
             pick.push_back(found[0]);
@@ -809,7 +813,8 @@ int cmdimport(int argc, char** argv) {
     for (size_t i = 0; i < got.size() && !no.code; ++i)
         for (int k = 0; k < 27; ++k)
             for (size_t c : pick[i])
-                if (got[i].has[k] && !got[i].fig[(size_t)k][c].bad.empty()) no.add(EXIT_FIGURE, got[i].fig[(size_t)k][c].bad);
+                if (got[i].has[k] && !got[i].fig[(size_t)k][c].bad.empty())
+                    no.add(EXIT_FIGURE, got[i].fig[(size_t)k][c].bad);
     if (no.code) {
         for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", l.c_str());
         return no.code;
@@ -855,7 +860,8 @@ int cmdimport(int argc, char** argv) {
             if (!found && g.hasrate[k]) r = g.rate[k], found = true;
         if (!found && !o.rates.empty()) r = optrate[k], found = true;
         if (!found) {
-            notes.push_back(std::string("no ") + ratename[k] + "-term interest rate in the sources; 0 written (--rates SHORT,LONG)");
+            notes.push_back(std::string("no ") + ratename[k] +
+                            "-term interest rate in the sources; 0 written (--rates SHORT,LONG)");
             r = "0";
         }
         std::snprintf(rate[k], 10, "%s", r.c_str());

@@ -2,9 +2,9 @@
 // the maps from account labels to statement lines.
 #include <sys/stat.h>
 
+#include <toml++/toml.h>
 #include <cstring>
 #include <string>
-#include <toml++/toml.h>
 
 #include "app/app.h"
 #include "app/import.h"

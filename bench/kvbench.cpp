@@ -530,8 +530,7 @@ bool make_table(const std::string& path) {
          "\"Account\",\"2023-12-31\",\"2024-12-31\",\"2025-12-31\"\r\n";
     const char* const trees[] = {"assets:current:bank:", "assets:current:receivable:", "assets:current:inventory:",
                                  "liabilities:current:payable:", "equity:capital:"};
-    for (int i = 0; i < IMPORT_ROWS; ++i)
-        f << "\"" << trees[i % 5] << i << "\",\"1,234.50\",\"(1,200)\",\"$99.5\"\r\n";
+    for (int i = 0; i < IMPORT_ROWS; ++i) f << "\"" << trees[i % 5] << i << "\",\"1,234.50\",\"(1,200)\",\"$99.5\"\r\n";
     f << "\"total\",\"1\",\"2\",\"3\"\r\n";
     return bool(f);
 }

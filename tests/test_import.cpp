@@ -94,8 +94,8 @@ struct Books : Scratch {
     Books() {
         if (on_path("hledger").empty()) return;
         spit("co.journal", JOURNAL);
-        ok = shell("hledger -f co.journal bse -Y -O csv > bse.csv && hledger -f co.journal is -Y -O csv > is.csv").code ==
-             0;
+        ok = shell("hledger -f co.journal bse -Y -O csv > bse.csv && hledger -f co.journal is -Y -O csv > is.csv")
+                 .code == 0;
     }
 };
 
@@ -259,10 +259,11 @@ TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
     SKIP_WITHOUT(b.ok, "no hledger");
     Ran r = korvanta("import bse.csv is.csv -n co -m hledger --rates 6,7.5");
     ASSERT_EQ(r.code, 0) << r.err << r.out;
-    EXPECT_EQ(r.out,
-              "CO  61: 2 periods from bse.csv, is.csv\n"
-              "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63500\n"
-              "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500\n");
+    EXPECT_EQ(
+        r.out,
+        "CO  61: 2 periods from bse.csv, is.csv\n"
+        "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63500\n"
+        "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500\n");
     // The lines no account of these books reaches are listed.
     EXPECT_NE(r.err.find("no account maps to marksec, doubtacc,"), std::string::npos) << r.err;
     json f = reportjson("co");
@@ -336,8 +337,8 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
          "cash, column \"2024\": 123456789 does not fit in 8 characters (try --scale 1000)"},
         {"two sources, one account", "t.csv=Account,2024\ncash,10\n--\nu.csv=Account,2024\ncash,11\n",
          "t.csv u.csv -n x -m map.toml", EXIT_TWICE, "account \"cash\" is in t.csv row 2 and in u.csv row 2"},
-        {"a column that is no period", "t.csv=Account,2024,Note\ncash,10,see\n", "t.csv -n x -m map.toml",
-         EXIT_COLUMN, "column C \"Note\" is not a period"},
+        {"a column that is no period", "t.csv=Account,2024,Note\ncash,10,see\n", "t.csv -n x -m map.toml", EXIT_COLUMN,
+         "column C \"Note\" is not a period"},
         {"no such period", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --periods 2023", EXIT_COLUMN,
          "--periods: no column \"2023\""},
         {"not a CSV table", "t.csv=Account,2024\ncash,\"10\n", "t.csv -n x -m map.toml", EXIT_FILE,
@@ -410,17 +411,38 @@ TEST(ImportFigures, ExportFormsAreReadExactly) {
         const char* whole;  // nullptr: refused
     };
     const Case cases[] = {
-        {"1,234,567", false, "1234567"},   {"(1,200)", false, "-1200"},     {"1,200-", false, "-1200"},
-        {"$1,234.50", false, "1235"},      {"-$1,234.49", false, "-1234"},  {"1234 EUR", false, "1234"},
-        {"USD 12", false, "12"},           {"\xE2\x82\xAC 7", false, "7"},  {"1 234 567", false, "1234567"},
-        {"1\xC2\xA0" "234", false, "1234"}, {"", false, "0"},                {" - ", false, "0"},
-        {"0.5", false, "1"},               {"-0.5", false, "-1"},           {"-0.4", false, "0"},
-        {"1.234.567,89", true, "1234568"}, {"(12,5)", true, "-13"},          {"120000000", false, "12e7"},
-        {"99999999", false, "99999999"},   {"-9999999", false, "-9999999"}, {"1,500", true, "2"},
-        {"1,5", false, nullptr},           {"12 5", false, nullptr},        {"1,2345", false, nullptr},
-        {"1e3", false, nullptr},           {"n/a", false, nullptr},         {"--5", false, nullptr},
-        {"(-5)", false, nullptr},          {"1.2.3", false, nullptr},       {"10 EUR, 5 USD", false, nullptr},
-        {"123456789", false, nullptr},     {"1,234,567.8.9", false, nullptr},
+        {"1,234,567", false, "1234567"},
+        {"(1,200)", false, "-1200"},
+        {"1,200-", false, "-1200"},
+        {"$1,234.50", false, "1235"},
+        {"-$1,234.49", false, "-1234"},
+        {"1234 EUR", false, "1234"},
+        {"USD 12", false, "12"},
+        {"\u20AC 7", false, "7"},
+        {"1 234 567", false, "1234567"},
+        {"1\u00A0234", false, "1234"},
+        {"", false, "0"},
+        {" - ", false, "0"},
+        {"0.5", false, "1"},
+        {"-0.5", false, "-1"},
+        {"-0.4", false, "0"},
+        {"1.234.567,89", true, "1234568"},
+        {"(12,5)", true, "-13"},
+        {"120000000", false, "12e7"},
+        {"99999999", false, "99999999"},
+        {"-9999999", false, "-9999999"},
+        {"1,500", true, "2"},
+        {"1,5", false, nullptr},
+        {"12 5", false, nullptr},
+        {"1,2345", false, nullptr},
+        {"1e3", false, nullptr},
+        {"n/a", false, nullptr},
+        {"--5", false, nullptr},
+        {"(-5)", false, nullptr},
+        {"1.2.3", false, nullptr},
+        {"10 EUR, 5 USD", false, nullptr},
+        {"123456789", false, nullptr},
+        {"1,234,567.8.9", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
