@@ -13,8 +13,11 @@
 
 namespace {
 
-// Parts larger than this are no workbook a table comes from.
+// Parts larger than this are no workbook a table comes from, nor sheets
+// wider or with more room for cells.
 constexpr zip_uint64_t MAXPART = 256u << 20;
+constexpr size_t MAXCOLS = 1024;
+constexpr size_t MAXROOM = 16u << 20;
 
 struct Archive {
     zip_t* z = nullptr;
@@ -163,7 +166,7 @@ struct Cells {
     const std::vector<std::string>* strings;
     Table* t;
     std::string type, val, istr, bad;
-    size_t col = 0, row = 0, nextcol = 0, currow = 0;
+    size_t col = 0, row = 0, nextcol = 0, currow = 0, room = 0;
     bool in_v = false, in_is = false, in_t = false, formula = false, inrow = false;
     void start(const char* n, const char** a) {
         if (std::strcmp(n, "row") == 0) {
@@ -217,6 +220,8 @@ struct Cells {
             c.text = (*strings)[i];
         } else if (type == "inlineStr") {
             c.text = istr;
+        } else if (type == "b") {
+            c.text = val == "1" ? "TRUE" : "FALSE";  // never a figure
         } else if (type == "e") {
             c.text = val.empty() ? "#ERROR" : val;
         } else {
@@ -224,9 +229,20 @@ struct Cells {
             c.number = type == "n" && !val.empty();
         }
         if (c.text.empty() && !c.formula) return;
+        if (col >= MAXCOLS) {
+            bad = "a cell beyond column " + colname(MAXCOLS - 1);
+            return;
+        }
         if (t->rows.size() <= row) t->rows.resize(row + 1);
         auto& r = t->rows[row];
-        if (r.size() <= col) r.resize(col + 1);
+        if (r.size() <= col) {
+            room += col + 1 - r.size();
+            if (room > MAXROOM) {
+                bad = "too many cells";
+                return;
+            }
+            r.resize(col + 1);
+        }
         r[col] = std::move(c);
     }
 };
