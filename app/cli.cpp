@@ -74,7 +74,8 @@ const Command commands[] = {
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
     {"import", nullptr,
-     "SOURCE... -n NAME [-m MAP] [--periods LIST] [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
+     "SOURCE... -n NAME [-m MAP] [--periods LIST]\n"
+     "                  [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
      "                  [--decimal-comma] [--sheet SHEET] [--replace]",
      "figures from reports, workbooks and statement tables into a data file", OPT_DIR, cmdimport},
 };

@@ -46,15 +46,15 @@ struct IOpt {
 enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_SHEET, O_REPLACE, O_HELP };
 
 const IOpt iopts[] = {
-    {"name", 'n', "NAME", "the data file to write: acme writes ACME61 (needed)"},
-    {"map", 'm', "MAP", "a statement table's map: a TOML file, or hledger or korvanta"},
-    {"periods", O_PERIODS, "LIST", "the source's columns to take, in the data file's order"},
-    {"kind", O_KIND, "A|M|Q", "the kind of period (default: the source's, else A)"},
-    {"rates", O_RATES, "SHORT,LONG", "interest rates in percent where the source has none"},
-    {"scale", O_SCALE, "N", "divide every figure by N (1000: figures in thousands)"},
+    {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
+    {"map", 'm', "MAP", "a table's map: a TOML file, hledger or korvanta"},
+    {"periods", O_PERIODS, "LIST", "the columns to take, in the data file's order"},
+    {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
+    {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
+    {"scale", O_SCALE, "N", "divide every figure by N (1000: in thousands)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
-    {"replace", O_REPLACE, nullptr, "replace an existing data file (whole or not at all)"},
+    {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
 };
 
 int wrongopt(const std::string& what) {
@@ -429,7 +429,9 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             // An unnamed column is no period; it may only be empty.
             for (size_t r = hr + 1; r < t.rows.size(); ++r)
                 if (j < t.rows[r].size() && !trimall(t.rows[r][j].text).empty()) {
-                    no.add(EXIT_COLUMN, g.source + ": column " + colname(j) + " holds figures under no heading");
+                    if (o.periods.empty())
+                        no.add(EXIT_COLUMN, g.source + ": column " + colname(j) +
+                                                " holds figures under no heading; pick the periods with --periods");
                     break;
                 }
             continue;
