@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
+#include "report/cli.h"
 #include "child.h"
 #include "script.h"
 #include "vrun.h"

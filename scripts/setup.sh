@@ -27,6 +27,7 @@ build  pc:libzip         libzip-dev       libzip, for import of workbooks
 build  pc:expat          libexpat1-dev    expat, for import of workbooks
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
+test   cmd:nm            binutils         binutils, to test which symbols each program holds
 test   cmd:chromium      chromium         Chromium, to test the page report
 test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook
 test   cmd:zip           zip              zip, to test the workbook

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "app/import.h"
+#include "report/cli.h"
+#include "report/import.h"
 #include "pane.h"
 #include "support.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/import.h"
+#include "model/model.h"
+#include "report/import.h"
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

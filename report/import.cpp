@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app.h"
-#include "app/cli.h"
-#include "app/import.h"
-#include "app/report.h"
+#include "model/model.h"
+#include "report/cli.h"
+#include "report/import.h"
+#include "report/report.h"
 
 using nlohmann::json;
 

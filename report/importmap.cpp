@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "app/import.h"
-#include "app/report.h"
+#include "model/model.h"
+#include "report/import.h"
+#include "report/report.h"
 
 namespace {
 

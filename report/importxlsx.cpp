@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/import.h"
+#include "report/import.h"
 
 namespace {
 
