@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "report/cli.h"
 #include "child.h"
+#include "report/cli.h"
 #include "script.h"
 #include "vrun.h"
 

@@ -48,8 +48,9 @@ struct Report {
     int mult = 1;                // annualising factor: 1, 12 or 4
     std::vector<RepLine> lines;  // the three screens in order, rows in screen order
     std::string sint, lint;      // interest rate texts as typed (percent)
-    std::string sinttyped, linttyped;  // the same as the data file holds them
     float sintv = 0, lintv = 0;  // their values
+    // The rate texts as the data file holds them, blanks kept.
+    std::string sinttyped, linttyped;
     RepRatio ratios[17];
     std::string growsrc;                 // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "pane.h"
 #include "report/cli.h"
 #include "report/import.h"
-#include "pane.h"
 #include "support.h"
 
 namespace {

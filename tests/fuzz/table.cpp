@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz.h"
 #include "model/model.h"
 #include "report/import.h"
-#include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
