@@ -160,6 +160,27 @@ TEST(ImportOwn, CsvAndWorkbookGiveTheSameFigures) {
     EXPECT_NE(slurp("FCSV61").find("|12      |"), std::string::npos);
 }
 
+TEST(ImportOwn, CsvLinesAreFoundByTheirKey) {
+    Scratch s;
+    // The key decides, not the label; totals, rates by key and other sections.
+    spit("k.csv",
+         "file,section,key,label,1,2,3,4,5\r\n"
+         "K61,ASSETS,cash,Renamed,\"1500\",2,,,\r\n"
+         "K61,ASSETS,totalas,TOTAL ASSETS,9,9,,,\r\n"
+         "K61,LIABILITIES,retained,Retained Earnings,1.5,-3,,,\r\n"
+         "K61,INCOME STATEMENT,lint,Long-Term Interest Rate,9.25,,,,\r\n"
+         "K61,RATIOS,,Current Ratio,7,7,,,\r\n");
+    Ran r = korvanta("import k.csv -n key --kind M");
+    EXPECT_EQ(r.code, 1) << r.err;
+    json f = reportjson("key");
+    EXPECT_EQ(f["periods"], 2);
+    EXPECT_EQ(f["period_kind"], "M");
+    EXPECT_EQ(values(f, "cash"), (std::vector<double>{1500, 2}));
+    EXPECT_EQ(values(f, "retained"), (std::vector<double>{1.5, -3}));
+    EXPECT_EQ(values(f, "totalas"), (std::vector<double>{1500, 2}));
+    EXPECT_EQ(f["rates"]["long"]["text"], "9.25");
+}
+
 TEST(ImportOwn, EditedWorkbookIsReadBack) {
     SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
     Scratch s;
