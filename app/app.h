@@ -43,6 +43,14 @@ int princome();
 // The screens' saves of the data files (the writing itself is the model's).
 int finsav();
 int growsav();
+// The figures as the data files hold them are noted at every save and
+// recall (finkeep, growkeep after a recall); unsaved is true when either
+// file's figures have changed since. askquit is the menu bar's TOP_QUIT:
+// with figures unsaved it asks whether to end, as Alt-X does.
+void finkeep();
+void growkeep();
+bool unsaved();
+int askquit();
 
 // Ratios and growth.
 int prratio();
