@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ struct Format {
 
 const Format formats[] = {
     {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
-    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
+    {"html", &htmlstream, nullptr, false}, {"xlsx", nullptr, writexlsx, true},
 };
 
 const char ABOUT[] =
@@ -251,6 +252,11 @@ int cmdreport(const Args& a) {
         if (std::strcmp(m.name, a.format) == 0) fmt = &m;
     if (!fmt) return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
     if (a.names.empty()) return wrong("report: no NAME given");
+    std::string date, why;
+    if (fmt->stream == &htmlstream && !rundate(date, why)) {
+        std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+        return EXIT_USAGE;
+    }
     Output o;
     int code = outopen(a.output, o);
     if (code) return code;
@@ -259,22 +265,27 @@ int cmdreport(const Args& a) {
         return wrong(std::string("format ") + fmt->name + " needs -o FILE");
     }
     int failed = 0, done = 0, bad = 0;
-    std::vector<Report> all;
-    Report r;
-    std::string why;
-    if (fmt->stream) bad |= fmt->stream->begin(o.f);
-    for (const char* n : a.names) {
-        if (!buildreport(n, a.growth, r, why)) {
-            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
-            ++failed;
-            continue;
+    try {
+        std::vector<Report> all;
+        Report r;
+        if (fmt->stream) bad |= fmt->stream->begin(o.f);
+        for (const char* n : a.names) {
+            if (!buildreport(n, a.growth, r, why)) {
+                std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+                ++failed;
+                continue;
+            }
+            if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
+            else all.push_back(r);
+            ++done;
         }
-        if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
-        else all.push_back(r);
-        ++done;
+        if (fmt->stream) bad |= fmt->stream->end(o.f, done);
+        else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
+    } catch (const std::bad_alloc&) {
+        outclose(o, false);
+        std::fprintf(stderr, "korvanta: out of memory\n");
+        return EXIT_OUTPUT;
     }
-    if (fmt->stream) bad |= fmt->stream->end(o.f, done);
-    else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
@@ -307,14 +318,15 @@ int cmdcheck(const Args& a) {
             ++failed;
             continue;
         }
-        const char* f = r.path.c_str();
+        std::string shown = systext(r.path);
+        const char* f = shown.c_str();
         float v;
         for (const RepLine& l : r.lines) {
             if (l.item < 0) continue;
             for (int t = 0; t < r.periods; ++t)
                 if (partread(l.text[t], &v)) {
                     std::fprintf(o.f, "%s: %s row %d \"%s\", %s: \"%s\" is read as %s\n", f, screenname[l.screen],
-                                 l.row, l.label, periodname[t], l.text[t].c_str(), numtext(v).c_str());
+                                 l.row, l.label, periodname[t], screentext(l.text[t]).c_str(), numtext(v).c_str());
                     ++found;
                 }
         }
@@ -322,7 +334,7 @@ int cmdcheck(const Args& a) {
         for (int k = 0; k < 2; ++k)
             if (partread(*rate[k], &v)) {
                 std::fprintf(o.f, "%s: %s row %d \"%s\": \"%s\" is read as %s\n", f, screenname[2], stmthead[4 + k].row,
-                             trimmed(stmthead[4 + k].text).c_str(), rate[k]->c_str(), numtext(v).c_str());
+                             trimmed(stmthead[4 + k].text).c_str(), screentext(*rate[k]).c_str(), numtext(v).c_str());
                 ++found;
             }
         const RepLine &assets = repline(r, "totalas"), &liabeq = repline(r, "totliabeq");

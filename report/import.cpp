@@ -262,11 +262,12 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
             if (k < 0) throw std::runtime_error(key);
             const json& text = l.at("text");
             for (int t = 0; t < periods; ++t) {
-                std::string s = text.at(t).get<std::string>();
-                bool bad = s.size() > 9 || s.find('|') != std::string::npos;
+                // The report shows each byte as its screen glyph; the file holds the byte.
+                std::string shown = text.at(t).get<std::string>(), s;
+                bool bad = !screenbytes(shown, s) || s.size() > 9 || s.find('|') != std::string::npos;
                 for (char c : s) bad = bad || (unsigned char)c < 32;
                 if (bad) {
-                    no.add(EXIT_FIGURE, g.source + ": " + key + ", period " + std::to_string(t + 1) + ": " + inq(s) +
+                    no.add(EXIT_FIGURE, g.source + ": " + key + ", period " + std::to_string(t + 1) + ": " + inq(shown) +
                                             " does not fit a field of 9 plain characters");
                     continue;
                 }
@@ -276,9 +277,16 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
             g.where[k] = "line " + key;
         }
         const json& r = f.at("rates");
-        g.rate[0] = r.at("short").at("text").get<std::string>();
-        g.rate[1] = r.at("long").at("text").get<std::string>();
-        g.hasrate[0] = g.hasrate[1] = true;
+        const char* name[2] = {"short", "long"};
+        for (int k = 0; k < 2; ++k) {
+            std::string shown = r.at(name[k]).at("text").get<std::string>();
+            if (!screenbytes(shown, g.rate[k]) || g.rate[k].size() > 9 || g.rate[k].find('|') != std::string::npos) {
+                no.add(EXIT_FIGURE, g.source + ": the " + name[k] + "-term rate " + inq(shown) +
+                                        " does not fit a field of 9 plain characters");
+                continue;
+            }
+            g.hasrate[k] = true;
+        }
     } catch (const std::exception& e) {
         why = g.source + ": not a report of this program (" + e.what() + ")";
         return false;
@@ -320,7 +328,9 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
         if (h == "section") csec = (int)j;
         if (h == "key") ckey = (int)j;
         if (h == "label") clabel = (int)j;
-        if (h.size() == 1 && h[0] >= '1' && h[0] <= '3') cper[h[0] - '1'] = (int)j;
+        // period1..period3, or 1..3 in reports before the key column
+        std::string n = h.compare(0, 6, "period") == 0 ? h.substr(6) : h;
+        if (n.size() == 1 && n[0] >= '1' && n[0] <= '3') cper[n[0] - '1'] = (int)j;
     }
     if (cper[0] < 0) {
         why = g.source + ": no period column 1";
@@ -372,7 +382,7 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
         return false;
     }
     if (!o.kind) notes.push_back(g.source + ": a CSV report does not say the kind of period; A written (--kind)");
-    for (int p = 0; p < periods; ++p) g.cols.push_back({std::to_string(p + 1), -1, true});
+    for (int p = 0; p < periods; ++p) g.cols.push_back({head[(size_t)cper[p]].text, -1, true});
     g.ordered = true;
     g.size(g.cols.size());
     for (const Row& rw : rows) {
@@ -387,6 +397,26 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
 }
 
 // ------------------------------------------------------------ statement tables
+
+// A name of --periods names a column: its heading, or a year the heading
+// starts with ("2025" names "2025-12-31").
+bool names(const std::string& want, const std::string& h) {
+    if (lower(h) == lower(want)) return true;
+    return !want.empty() && h.compare(0, want.size(), want) == 0 && h.size() > want.size() &&
+           !std::isdigit((unsigned char)h[want.size()]) && std::isdigit((unsigned char)want.back());
+}
+
+// The names of a --periods list.
+std::vector<std::string> periodnames(const std::string& list) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t comma = list.find(',', from);
+        out.push_back(trimall(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+        from = comma == std::string::npos ? list.size() + 1 : comma + 1;
+    }
+    return out;
+}
 
 // A statement table read through a map: the header row names the period
 // columns, rows without figures are section headings, every other row is
@@ -424,7 +454,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
     for (size_t j = 0; j < width; ++j) {
         std::string h = j < head.size() ? trimall(head[j].text) : "";
         std::string lh = lower(h);
-        if (j == clabel || (int)j == csection || lh == "file" || lh == "key") continue;
+        if (j == clabel || (int)j == csection || lh == "file" || lh == "key" || lh == "unit") continue;
         if (h.empty()) {
             // An unnamed column is no period; it may only be empty.
             for (size_t r = hr + 1; r < t.rows.size(); ++r)
@@ -448,6 +478,13 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             if (!g.cols[i].period)
                 no.add(EXIT_COLUMN, g.source + ": column " + colname(colof[i]) + " " + inq(g.cols[i].head) +
                                         " is not a period; pick the periods with --periods");
+    // Only the columns to be taken are read: those --periods names, else the periods.
+    std::vector<bool> wanted(g.cols.size());
+    std::vector<std::string> picked = periodnames(o.periods);
+    for (size_t i = 0; i < g.cols.size(); ++i) {
+        wanted[i] = o.periods.empty() && g.cols[i].period;
+        for (const std::string& n : picked) wanted[i] = wanted[i] || (!o.periods.empty() && names(n, g.cols[i].head));
+    }
     auto filled = [&](const std::vector<TCell>& row) {
         for (size_t j : colof)
             if (j < row.size() && !trimall(row[j].text).empty()) return true;
@@ -483,6 +520,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         if (p.line < 0) continue;
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
         for (size_t i = 0; i < g.cols.size(); ++i) {
+            if (!wanted[i]) continue;
             size_t j = colof[i];
             std::string text = j < row.size() ? row[j].text : "";
             if (j < row.size() && row[j].formula && trimall(text).empty()) {
@@ -506,9 +544,10 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         for (size_t i = 0; i < g.cols.size(); ++i) {
             Fixed v = sum[(size_t)k * g.cols.size() + i];
             std::string s;
+            if (!wanted[i]) continue;
             if (wholefig(v, o.scale, s)) {
                 g.fig[(size_t)k][i] = {true, s};
-            } else if (g.cols[i].period || !o.periods.empty()) {
+            } else {
                 std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
                                    fixedtext(v, o.scale) + " does not fit in 8 characters";
                 g.fig[(size_t)k][i].bad = wide + (o.scale == 1 ? " (try --scale 1000)" : "");
@@ -673,23 +712,13 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
 bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no) {
     pick.clear();
     if (!o.periods.empty()) {
-        size_t from = 0;
-        while (from <= o.periods.size()) {
-            size_t comma = o.periods.find(',', from);
-            std::string want =
-                trimall(o.periods.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-            from = comma == std::string::npos ? o.periods.size() + 1 : comma + 1;
+        for (const std::string& want : periodnames(o.periods)) {
             std::vector<size_t> found;
-            for (size_t i = 0; i < g.cols.size(); ++i) {
-                const std::string& h = g.cols[i].head;
-                bool same = lower(h) == lower(want);
-                bool starts = !want.empty() && h.compare(0, want.size(), want) == 0 && h.size() > want.size() &&
-                              !std::isdigit((unsigned char)h[want.size()]) && std::isdigit((unsigned char)want.back());
-                if (same || starts) found.push_back(i);
-            }
+            for (size_t i = 0; i < g.cols.size(); ++i)
+                if (names(want, g.cols[i].head)) found.push_back(i);
             if (found.size() != 1) {
-                no.add(EXIT_COLUMN, g.source + ": --periods: " +
-                                        (found.empty() ? "no column " : "more than one column ") + inq(want));
+                no.add(EXIT_COLUMN, g.source + ": --periods: " + (found.empty() ? "no column " : "more than one column ") +
+                                        inq(want));
                 return false;
             }
             pick.push_back(found[0]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/figtext.h"
@@ -21,34 +22,40 @@ struct RepLine {
     std::string text[3];   // typed text per period, trailing blanks dropped (typed lines only)
     float value[3];        // value per period; periods beyond `periods` are 0
     const char* key = "";  // the program's name of the line or total ("cash", "totalas")
+    double read[3] = {};   // typed line: the text's value as read, before the totals narrow it
     std::string typed[3];  // text as the data file holds it, blanks kept (typed lines only)
 };
 
 struct RepRatio {
-    const char* label;  // as the ratio screen writes it
-    const char* group;  // the heading it stands under
-    bool whole;         // shown as a whole number (else two decimals)
-    float value[3];     // per period, annualised by `mult`
-    int row = 0;        // row of the ratio screen
+    const char* label;      // as the ratio screen writes it
+    const char* group;      // the heading it stands under
+    bool whole;             // shown as a whole number (else two decimals)
+    float value[3];         // per period, annualised by `mult`
+    int row = 0;            // row of the ratio screen
+    const char* key = "";   // its name in the outputs ("current_ratio")
+    const char* unit = "";  // amount, fraction, times or days
 };
 
 // One line of the two growth report screens.
 struct RepGrowLine {
-    const char* label;  // as the screen writes it ("" for a blank line)
-    int screen;         // 0 capitalization, 1 profitability
-    int row;            // the growth table's row shown, -1 for none
-    int form;           // 0 whole, 2 two decimals, '%' percent
+    const char* label;      // as the screen writes it ("" for a blank line)
+    int screen;             // 0 capitalization, 1 profitability
+    int row;                // the growth table's row shown, -1 for none
+    int form;               // 0 whole, 2 two decimals, '%' percent
+    const char* key = "";   // its name in the outputs ("proj_total_debt"); "" for none
+    const char* unit = "";  // amount, times or percent
 };
 
 struct Report {
-    std::string name;            // the name as given on the command line
-    std::string path;            // the data file read
-    int periods = 1;             // 1..3
-    char kind = 'A';             // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
-    int mult = 1;                // annualising factor: 1, 12 or 4
-    std::vector<RepLine> lines;  // the three screens in order, rows in screen order
-    std::string sint, lint;      // interest rate texts as typed (percent)
-    float sintv = 0, lintv = 0;  // their values
+    std::string name;                   // the name as given on the command line
+    std::string path;                   // the data file read
+    int periods = 1;                    // 1..3
+    char kind = 'A';                    // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
+    int mult = 1;                       // annualising factor: 1, 12 or 4
+    std::vector<RepLine> lines;         // the three screens in order, rows in screen order
+    std::string sint, lint;             // interest rate texts as typed (percent)
+    float sintv = 0, lintv = 0;         // their values
+    double sintread = 0, lintread = 0;  // their values as read
     // The rate texts as the data file holds them, blanks kept.
     std::string sinttyped, linttyped;
     RepRatio ratios[17];
@@ -72,6 +79,18 @@ const RepLine& repline(const Report& rep, const char* key);
 // in messages. False with a one-line reason.
 bool readfile(const char* name, bool growth, std::string& shown, std::string& why);
 
+// What the outputs show of a field's bytes: each byte as the screens show
+// it (code page 437, a control byte as the PC's symbol), written as UTF-8.
+// Every byte but NUL has a glyph of its own, so the bytes can be recovered.
+std::string screentext(std::string_view bytes);
+// The bytes that screentext shows as these characters; false when one is no
+// glyph of the code page.
+bool screenbytes(std::string_view text, std::string& bytes);
+// A name from the system, such as a path: its printable UTF-8 characters
+// kept, and every other byte (a control, an invalid sequence) shown as
+// screentext shows it, so that no output carries a control character.
+std::string systext(std::string_view bytes);
+
 // The writers. Each renders every report in order and returns 0, or -1
 // when a write failed.
 int writetext(const std::vector<Report>& reps, FILE* out);
@@ -85,7 +104,7 @@ struct RepStream {
     int (*one)(const Report& rep, int index, FILE* out);
     int (*end)(FILE* out, int count);
 };
-extern const RepStream textstream, csvstream, jsonstream;
+extern const RepStream textstream, csvstream, jsonstream, htmlstream;
 // Runs a stream over every report: begin, one per report, end.
 int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 
@@ -93,8 +112,18 @@ int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 
 // Writes the reports as one self-contained HTML page: styles inline, charts
 // as inline SVG, no script and nothing fetched when it is viewed. Returns 0,
-// or -1 when writing to out failed.
+// or -1 when writing to out failed or the date of the run is refused
+// (rundate). As htmlstream, each report is written as it comes; only the
+// first is held until the second, since the page's title names a report
+// that stands alone.
 int writehtml(const std::vector<Report>& reps, FILE* out);
+
+// The page's date of the run, "YYYY-MM-DD": from SOURCE_DATE_EPOCH (in
+// UTC) when it is set and not empty, else today (local time). False, with a
+// one-line reason, when the variable is set to anything but whole seconds
+// since 1970-01-01 00:00 UTC, as `date +%s` writes them, up to the end of
+// the year 9999.
+bool rundate(std::string& date, std::string& why);
 
 // Writes the reports as one workbook to out (built whole in a private
 // temporary file first, so out may be a pipe or a device). Totals, ratios

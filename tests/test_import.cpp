@@ -146,11 +146,14 @@ TEST(ImportOwn, CsvAndWorkbookGiveTheSameFigures) {
     EXPECT_NE(r.err.find("does not say the kind of period"), std::string::npos) << r.err;
     r = korvanta("import r.csv -n fcsv --kind Q --replace");
     EXPECT_EQ(r.code, 1) << r.err;  // the fixture does not balance
-    EXPECT_NE(r.out.find("FCSV61: Present Year (1): not balanced, TOTAL ASSETS 7335"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FCSV61: Present Year (period1): not balanced, TOTAL ASSETS 7335"), std::string::npos) << r.out;
     r = korvanta("import r.xlsx -n fxls");
     EXPECT_EQ(r.code, 1) << r.err;
+    // The same CSV as a statement table through the shipped map of its labels.
+    r = korvanta("import r.csv -n fmap -m korvanta --kind Q --rates 8.5,10");
+    EXPECT_EQ(r.code, 1) << r.err;
     std::string want = korvanta("report trio -f csv").out;
-    for (const char* copy : {"fcsv", "fxls"}) {
+    for (const char* copy : {"fcsv", "fxls", "fmap"}) {
         std::string got = korvanta(std::string("report ") + copy + " -f csv").out, up = copy;
         strup(up.data());
         for (size_t at; (at = got.find(up + "61")) != std::string::npos;) got.replace(at, 6, "TRIO61");
@@ -164,12 +167,13 @@ TEST(ImportOwn, CsvLinesAreFoundByTheirKey) {
     Scratch s;
     // The key decides, not the label; totals, rates by key and other sections.
     spit("k.csv",
-         "file,section,key,label,1,2,3,4,5\r\n"
-         "K61,ASSETS,cash,Renamed,\"1500\",2,,,\r\n"
-         "K61,ASSETS,totalas,TOTAL ASSETS,9,9,,,\r\n"
-         "K61,LIABILITIES,retained,Retained Earnings,1.5,-3,,,\r\n"
-         "K61,INCOME STATEMENT,lint,Long-Term Interest Rate,9.25,,,,\r\n"
-         "K61,RATIOS,,Current Ratio,7,7,,,\r\n");
+         "file,section,key,label,unit,period1,period2,period3,year1\r\n"
+         "K61,ASSETS,cash,Renamed,amount,\"1500\",2,,\r\n"
+         "K61,ASSETS,totalas,TOTAL ASSETS,amount,9,9,,\r\n"
+         "K61,LIABILITIES,retained,Retained Earnings,amount,1.5,-3,,\r\n"
+         "K61,INCOME STATEMENT,lint,Long-Term Interest Rate,percent,9.25,,,\r\n"
+         "K61,RATIOS,current_ratio,Current Ratio,times,7,7,,\r\n"
+         "K61,CAPITALIZATION,proj_new_equity,New Equity,amount,,,,5\r\n");
     Ran r = korvanta("import k.csv -n key --kind M");
     EXPECT_EQ(r.code, 1) << r.err;
     json f = reportjson("key");
