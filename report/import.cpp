@@ -267,8 +267,8 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
                 bool bad = !screenbytes(shown, s) || s.size() > 9 || s.find('|') != std::string::npos;
                 for (char c : s) bad = bad || (unsigned char)c < 32;
                 if (bad) {
-                    no.add(EXIT_FIGURE, g.source + ": " + key + ", period " + std::to_string(t + 1) + ": " + inq(shown) +
-                                            " does not fit a field of 9 plain characters");
+                    no.add(EXIT_FIGURE, g.source + ": " + key + ", period " + std::to_string(t + 1) + ": " +
+                                            inq(shown) + " does not fit a field of 9 plain characters");
                     continue;
                 }
                 g.fig[k][t] = {true, s};
@@ -717,8 +717,8 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             for (size_t i = 0; i < g.cols.size(); ++i)
                 if (names(want, g.cols[i].head)) found.push_back(i);
             if (found.size() != 1) {
-                no.add(EXIT_COLUMN, g.source + ": --periods: " + (found.empty() ? "no column " : "more than one column ") +
-                                        inq(want));
+                no.add(EXIT_COLUMN, g.source + ": --periods: " +
+                                        (found.empty() ? "no column " : "more than one column ") + inq(want));
                 return false;
             }
             pick.push_back(found[0]);

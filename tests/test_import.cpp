@@ -146,7 +146,8 @@ TEST(ImportOwn, CsvAndWorkbookGiveTheSameFigures) {
     EXPECT_NE(r.err.find("does not say the kind of period"), std::string::npos) << r.err;
     r = korvanta("import r.csv -n fcsv --kind Q --replace");
     EXPECT_EQ(r.code, 1) << r.err;  // the fixture does not balance
-    EXPECT_NE(r.out.find("FCSV61: Present Year (period1): not balanced, TOTAL ASSETS 7335"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FCSV61: Present Year (period1): not balanced, TOTAL ASSETS 7335"), std::string::npos)
+        << r.out;
     r = korvanta("import r.xlsx -n fxls");
     EXPECT_EQ(r.code, 1) << r.err;
     // The same CSV as a statement table through the shipped map of its labels.
