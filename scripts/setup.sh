@@ -34,11 +34,11 @@ test   cmd:chromium      chromium         Chromium, to test the page report
 test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook and the CSV
 test   cmd:zip           zip              zip, to test the workbook
 test   cmd:unzip         unzip            unzip, to test the workbook
+test   py:openpyxl       python3-openpyxl  openpyxl, to test the workbook
 test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
 test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
 test   cmd:hledger       hledger          hledger, to test import from its reports
-test   py:openpyxl       python3-openpyxl  openpyxl, to test import of an edited workbook
 bench  cmd:dialog        dialog           dialog (the memory reference)
 fuzz   cmd:clang++       clang            clang
 fuzz   lib:fuzzer        libclang-rt-dev  libFuzzer
@@ -73,10 +73,8 @@ TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
     lib:fuzzer)
         probe clang++ 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
             -fsanitize=fuzzer ;;
-    py:*)  # Debian's modules are for the system's own Python
-        local py=python3
-        [ -x /usr/bin/python3 ] && py=/usr/bin/python3
-        "$py" -c "import ${1#py:}" 2>/dev/null ;;
+    # Debian's own Python, which its python3- packages serve, may not be the first on PATH.
+    py:*) python3 -c "import ${1#py:}" 2>/dev/null || /usr/bin/python3 -c "import ${1#py:}" 2>/dev/null ;;
     hdr:*) probe c++ "#include <${1#hdr:}>
 int main() {}" ;;
     pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;
