@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "report/cli.h"
+#include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
 
@@ -38,7 +39,8 @@ struct Command {
     Run run;
     const char* args;  // after the name, for the usage lines
     const char* help;
-    unsigned opts;  // the options it takes (bits of OPT_*)
+    unsigned opts;                      // the options it takes (bits of OPT_*)
+    int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
 enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8 };
@@ -72,6 +74,11 @@ const Command commands[] = {
      OPT_DIR | OPT_OUTPUT},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
+    {"import", nullptr,
+     "SOURCE... -n NAME [-m MAP] [--periods LIST]\n"
+     "                  [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
+     "                  [--decimal-comma] [--sheet SHEET] [--replace]",
+     "figures from reports, workbooks and statement tables into a data file", OPT_DIR, cmdimport},
 };
 
 // A writer streams one report at a time; a format without a stream (a
@@ -107,7 +114,8 @@ const char KEYS[] =
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
     "to a data file. Alt-P appends to the file named by KORVANTA_PRINTER\n"
-    "(default korvanta.prn). The commands never write a data file.\n"
+    "(default korvanta.prn). Only import writes a data file, and replaces one\n"
+    "only with --replace.\n"
     "\n"
     "-o FILE replaces a file only once the whole output is written; a device\n"
     "or a pipe is written to as it is. xlsx, being binary, needs -o.\n";
@@ -144,6 +152,7 @@ void usage(FILE* f) {
         std::string left = std::string("-") + (char)o.shrt + ", --" + o.lng + (o.arg ? std::string(" ") + o.arg : "");
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
+    importhelp(f);
     std::fprintf(f, "\nFormats of report:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
     std::fprintf(f, "\n\n%s\n%s\n%s", EXAMPLES, EXITS, KEYS);
@@ -456,6 +465,11 @@ int cli(int argc, char** argv) {
     if (first >= argc) return -1;
     const Command* cmd = findcmd(argv[first]);
     if (!cmd) return wrong(std::string("unknown command '") + argv[first] + "'");
+    if (cmd->own) {
+        int e = cmd->own(argc - first, argv + first);
+        if (e == IMPORT_HELP) usage(stdout);
+        return e == IMPORT_HELP ? 0 : e;
+    }
     Args a;
     if (int e = parse(argc - first, argv + first, cmd->opts, &a, &stop)) return e;
     if (stop) return 0;

@@ -215,6 +215,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             l = RepLine{stmtline[k].label, stmtline[k].screen, stmtline[k].row, k, -1, {}, {}};
             l.key = stmtline[k].name;
             for (int t = 0; t < out.periods; ++t) {
+                l.typed[t] = fileorder[k]->t[t];
                 l.text[t] = rtrim(fileorder[k]->t[t]);
                 l.read[t] = amount(fileorder[k]->t[t]);
                 l.value[t] = tofloat(l.read[t]);
@@ -226,6 +227,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             for (int t = 0; t < out.periods; ++t) l.value[t] = d.v->v[t];
         }
     }
+    out.sinttyped = sint;
+    out.linttyped = lint;
     out.sint = rtrim(sint);
     out.lint = rtrim(lint);
     out.sintread = amount(sint);

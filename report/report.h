@@ -23,6 +23,7 @@ struct RepLine {
     float value[3];        // value per period; periods beyond `periods` are 0
     const char* key = "";  // the program's name of the line or total ("cash", "totalas")
     double read[3] = {};   // typed line: the text's value as read, before the totals narrow it
+    std::string typed[3];  // text as the data file holds it, blanks kept (typed lines only)
 };
 
 struct RepRatio {
@@ -55,6 +56,8 @@ struct Report {
     std::string sint, lint;             // interest rate texts as typed (percent)
     float sintv = 0, lintv = 0;         // their values
     double sintread = 0, lintread = 0;  // their values as read
+    // The rate texts as the data file holds them, blanks kept.
+    std::string sinttyped, linttyped;
     RepRatio ratios[17];
     std::string growsrc;                 // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
@@ -80,6 +83,9 @@ bool readfile(const char* name, bool growth, std::string& shown, std::string& wh
 // it (code page 437, a control byte as the PC's symbol), written as UTF-8.
 // Every byte but NUL has a glyph of its own, so the bytes can be recovered.
 std::string screentext(std::string_view bytes);
+// The bytes that screentext shows as these characters; false when one is no
+// glyph of the code page.
+bool screenbytes(std::string_view text, std::string& bytes);
 // A name from the system, such as a path: its printable UTF-8 characters
 // kept, and every other byte (a control, an invalid sequence) shown as
 // screentext shows it, so that no output carries a control character.
