@@ -174,6 +174,11 @@ int opneeds();
 int gheader(const char* hname);
 int growsav();
 int gopneeds();
+// The readers for a file named by any path, as the commands name them; a
+// file of the other kind is refused. nullptr when the file held data (nodat
+// "Y"), else why not (nodat "N", nothing changed).
+const char* opneedsat(const char* path);
+const char* gopneedsat(const char* path);
 
 // Ratios and growth.
 int prratio();
