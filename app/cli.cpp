@@ -57,8 +57,8 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text (the default), csv, json, html or xlsx"},
-    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (a file is replaced whole)"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text, csv, json, html or xlsx (else by FILE)"},
+    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -109,11 +109,17 @@ const char KEYS[] =
     "Data files are kept in the current directory (or DIR): NNNN61 for\n"
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
-    "to a data file. Alt-P appends to the file named by KORVANTA_PRINTER\n"
-    "(default korvanta.prn). The commands never write a data file.\n"
+    "to any file. A file of the other kind, or over 16 KB, is refused.\n"
+    "Alt-P appends to the file named by KORVANTA_PRINTER (default\n"
+    "korvanta.prn). The commands never write a data file.\n"
     "\n"
-    "-o FILE replaces a file only once the whole output is written; a device\n"
-    "or a pipe is written to as it is. xlsx, being binary, needs -o.\n";
+    "-o FILE follows links; the file they lead to is replaced whole, keeping\n"
+    "its mode and owner, only once the whole output is written, and a run cut\n"
+    "off leaves nothing behind; a pipe, terminal or device is written to as\n"
+    "it is. An output that is one of the inputs, by any name, is refused.\n"
+    "Without -f the format is FILE's: .txt, .csv, .json, .html or .htm, .xlsx\n"
+    "(a -f that disagrees is refused). xlsx, being binary, needs -o and no\n"
+    "terminal: -o - writes it to a pipe.\n";
 
 const char EXAMPLES[] =
     "Examples:\n"
@@ -125,8 +131,9 @@ const char EXAMPLES[] =
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
     "option, command or format; 3 a file could not be read (the others are\n"
-    "still reported); 4 the output could not be written; 5 DIR of -C cannot\n"
-    "be used; 127 the commands' program korvanta-cli is missing. The\n"
+    "still reported); 4 the output could not be written, is an input, or\n"
+    "memory ran out; 5 DIR of -C cannot be used; 127 the commands' program\n"
+    "korvanta-cli is missing. list of a DIR without a data file says so. The\n"
     "interactive program: 0 normal end; 1 end of input; 128+n ended by\n"
     "signal n; 200 internal error; 202 no usable terminal; 203 too little\n"
     "memory at start; 204 an allocation failed.\n";
