@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "app/report.h"
 #include "app/replace.h"
+#include "app/report.h"
 #include "app/scratch.h"
 
 namespace {
@@ -186,7 +186,7 @@ bool samefile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 struct Output {
     std::string target;  // as given; "" for standard output
     FILE* f = stdout;
-    int dir = -1;        // the replaced file's directory
+    int dir = -1;  // the replaced file's directory
     Replacement rep;
     ~Output() {
         if (f && f != stdout) std::fclose(f);
@@ -295,7 +295,7 @@ int outclose(Output& o, bool keep) {
 
 // The format a name of the output asks for by its extension, or nullptr.
 const char* formatof(const char* output) {
-    static const char* const exts[][2] = {{".txt", "text"}, {".csv", "csv"},   {".json", "json"},
+    static const char* const exts[][2] = {{".txt", "text"},  {".csv", "csv"},  {".json", "json"},
                                           {".html", "html"}, {".htm", "html"}, {".xlsx", "xlsx"}};
     std::string n = output ? output : "";
     n = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
@@ -316,7 +316,8 @@ int cmdreport(const Args& a) {
     if (named && std::strcmp(named, fmt->name) != 0)
         return wrong(std::string("-f ") + fmt->name + ", but -o " + a.output + " is named for " + named);
     if (a.names.empty()) return wrong("report: no NAME given");
-    if (fmt->binary && !a.output) return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
+    if (fmt->binary && !a.output)
+        return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
     std::vector<std::string> inputs;
     for (const char* n : a.names) inputs.push_back(inputpath(n, false));
     if (a.growth) inputs.push_back(inputpath(a.growth, true));

@@ -16,10 +16,10 @@
 #include <string>
 
 struct Replacement {
-    int dir = -1;       // the directory (AT_FDCWD: the current one), not owned
-    std::string name;   // the file's name in dir
-    int fd = -1;        // the temporary file, open for writing
-    std::string tmp;    // its name in dir; "" while it has none
+    int dir = -1;      // the directory (AT_FDCWD: the current one), not owned
+    std::string name;  // the file's name in dir
+    int fd = -1;       // the temporary file, open for writing
+    std::string tmp;   // its name in dir; "" while it has none
 };
 
 enum ReplaceResult { REPLACED, REPLACE_NOCREATE, REPLACE_NOWRITE, REPLACE_NORENAME };

@@ -1,9 +1,9 @@
 // One data file read and computed into a Report, through the program's own
 // reader and computations. The program-wide data are the working space.
 #include <algorithm>
-#include <cstdio>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app.h"

@@ -39,7 +39,8 @@ const std::string TEXT_HEAD = "TRIO61: 3 periods", CSV_HEAD = "file,section,labe
 // Every file under dir, subdirectories' included, sorted.
 std::vector<std::string> tree(const fs::path& dir) {
     std::vector<std::string> all;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) all.push_back(e.path().lexically_relative(dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        all.push_back(e.path().lexically_relative(dir).string());
     std::sort(all.begin(), all.end());
     return all;
 }
@@ -148,8 +149,7 @@ TEST(CliFiles, AnOutputThatIsAnInputIsRefusedWhateverItsName) {
         Ran r = korvanta(c.args);
         EXPECT_EQ(r.code, EXIT_OUTPUT);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(std::string(": the same file as the input ") + c.input + ";"), std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find(std::string(": the same file as the input ") + c.input + ";"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
     EXPECT_EQ(tree(d.dir), before);
@@ -200,9 +200,9 @@ TEST(CliFiles, OutputFollowsLinksToWhatTheyName) {
     }
     EXPECT_TRUE(S_ISLNK(mode_of("to-stdout")));
     EXPECT_FALSE(fs::exists("-"));
-    std::vector<std::string> want = {"GRO 62",   "TRIO61",     "dash.csv",  "out.xlsx",
-                                     "piped.html", "piped.xlsx", "real",      "real/new.csv", "real/out.txt",
-                                     "to-file",  "to-link",    "to-none",   "to-stdout"};
+    std::vector<std::string> want = {"GRO 62",     "TRIO61",  "dash.csv",     "out.xlsx",     "piped.html",
+                                     "piped.xlsx", "real",    "real/new.csv", "real/out.txt", "to-file",
+                                     "to-link",    "to-none", "to-stdout"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(tree(d.dir), want);  // no temporary file beside a link or its file
 }
