@@ -463,6 +463,9 @@ TEST(CliFiles, AnAllocationFailureEndsWithExit4AndLeavesNothing) {
             Ran r = shell("TMPDIR=tmpd " + failing("KV_FAIL_ALLOC=" + std::to_string(budget)) + " report" + names +
                           " -o " + out);
             if (r.code == 0) continue;  // enough for the whole run
+            // A coverage build's counters cannot be written either.
+            for (size_t at; (at = r.err.find("profiling:")) != std::string::npos;)
+                r.err.erase(at, r.err.find('\n', at) + 1 - at);
             ++failed;
             EXPECT_EQ(r.code, EXIT_OUTPUT) << r.err;
             EXPECT_TRUE(starts(r.err, "korvanta: ")) << r.err;
