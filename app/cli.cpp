@@ -115,8 +115,9 @@ const char KEYS[] =
     "\n"
     "-o FILE follows links; the file they lead to is replaced whole, keeping\n"
     "its mode and owner, only once the whole output is written, and a run cut\n"
-    "off leaves nothing behind; a pipe, terminal or device is written to as\n"
-    "it is. An output that is one of the inputs, by any name, is refused.\n"
+    "off leaves nothing behind; a pipe, terminal or device, or the file that\n"
+    "standard output is open on, is written to as it is. An output that is\n"
+    "one of the inputs, by any name, is refused.\n"
     "Without -f the format is FILE's: .txt, .csv, .json, .html or .htm, .xlsx\n"
     "(a -f that disagrees is refused). xlsx, being binary, needs -o and no\n"
     "terminal: -o - writes it to a pipe.\n";
@@ -221,6 +222,7 @@ std::string linkend(std::string path) {
 // data file's name and any of the inputs, whatever its name.
 int outopen(const char* path, const std::vector<std::string>& inputs, Output& o) {
     if (!path || std::strcmp(path, "-") == 0) return 0;
+    if (!*path) return wrong("option '-o' needs a FILE");
     o.target = path;
     o.f = nullptr;
     if (datafilename(o.target)) return outfail(path, "a data file's name; the commands never write one");
@@ -235,6 +237,16 @@ int outopen(const char* path, const std::vector<std::string>& inputs, Output& o)
         }
     if (exists && !S_ISREG(sb.st_mode)) {
         o.f = std::fopen(path, "w");
+        return o.f ? 0 : outfail(path, std::strerror(errno));
+    }
+    // The file standard output or error is open on (/dev/stdout, say) is
+    // written through that descriptor, so that >> still appends.
+    for (int fd : {1, 2}) {
+        struct stat held;
+        if (!exists || fstat(fd, &held) != 0 || !samefile(sb, held)) continue;
+        int dupe = fd == 1 ? -1 : dup(fd);
+        o.f = fd == 1 ? stdout : dupe < 0 ? nullptr : fdopen(dupe, "w");
+        if (!o.f && dupe >= 0) close(dupe);
         return o.f ? 0 : outfail(path, std::strerror(errno));
     }
 

@@ -198,9 +198,14 @@ TEST(CliFiles, OutputFollowsLinksToWhatTheyName) {
         std::string got = slurp(o.file);
         EXPECT_TRUE(starts(got, o.head)) << got.substr(0, 40);
     }
+    // Appended to, not replaced: the output goes through standard output.
+    spit("log.txt", "earlier\n");
+    r = korvanta("report trio -f csv -o to-stdout >> log.txt");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(starts(slurp("log.txt"), "earlier\n" + CSV_HEAD)) << slurp("log.txt").substr(0, 40);
     EXPECT_TRUE(S_ISLNK(mode_of("to-stdout")));
     EXPECT_FALSE(fs::exists("-"));
-    std::vector<std::string> want = {"GRO 62",     "TRIO61",  "dash.csv",     "out.xlsx",     "piped.html",
+    std::vector<std::string> want = {"log.txt", "GRO 62",     "TRIO61",  "dash.csv",     "out.xlsx",     "piped.html",
                                      "piped.xlsx", "real",    "real/new.csv", "real/out.txt", "to-file",
                                      "to-link",    "to-none", "to-stdout"};
     std::sort(want.begin(), want.end());
