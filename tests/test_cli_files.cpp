@@ -205,9 +205,9 @@ TEST(CliFiles, OutputFollowsLinksToWhatTheyName) {
     EXPECT_TRUE(starts(slurp("log.txt"), "earlier\n" + CSV_HEAD)) << slurp("log.txt").substr(0, 40);
     EXPECT_TRUE(S_ISLNK(mode_of("to-stdout")));
     EXPECT_FALSE(fs::exists("-"));
-    std::vector<std::string> want = {"log.txt", "GRO 62",     "TRIO61",  "dash.csv",     "out.xlsx",     "piped.html",
-                                     "piped.xlsx", "real",    "real/new.csv", "real/out.txt", "to-file",
-                                     "to-link",    "to-none", "to-stdout"};
+    std::vector<std::string> want = {"log.txt",    "GRO 62",     "TRIO61",  "dash.csv",     "out.xlsx",
+                                     "piped.html", "piped.xlsx", "real",    "real/new.csv", "real/out.txt",
+                                     "to-file",    "to-link",    "to-none", "to-stdout"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(tree(d.dir), want);  // no temporary file beside a link or its file
 }
