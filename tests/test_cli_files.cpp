@@ -454,6 +454,9 @@ TEST(CliFiles, ListSaysWhenADirectoryHoldsNoDataFile) {
 // the old output stays, with no temporary file beside it or in TMPDIR.
 TEST(CliFiles, AnAllocationFailureEndsWithExit4AndLeavesNothing) {
     if (!PRELOAD) GTEST_SKIP() << "no preloading beside a sanitizer";
+#ifdef KV_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters cannot be written without memory";
+#endif
     Data d;
     mkdir("tmpd", 0755);
     std::string names;
@@ -468,9 +471,6 @@ TEST(CliFiles, AnAllocationFailureEndsWithExit4AndLeavesNothing) {
             Ran r = shell("TMPDIR=tmpd " + failing("KV_FAIL_ALLOC=" + std::to_string(budget)) + " report" + names +
                           " -o " + out);
             if (r.code == 0) continue;  // enough for the whole run
-            // A coverage build's counters cannot be written either.
-            for (size_t at; (at = r.err.find("profiling:")) != std::string::npos;)
-                r.err.erase(at, r.err.find('\n', at) + 1 - at);
             ++failed;
             EXPECT_EQ(r.code, EXIT_OUTPUT) << r.err;
             EXPECT_TRUE(starts(r.err, "korvanta: ")) << r.err;
