@@ -24,8 +24,8 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/replace.h"
 #include "kit/kit.h"
+#include "model/replace.h"
 #include "platform/console.h"
 
 namespace {

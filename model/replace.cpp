@@ -1,5 +1,5 @@
 // A file replaced whole; see replace.h.
-#include "app/replace.h"
+#include "model/replace.h"
 
 #include <dirent.h>
 #include <fcntl.h>

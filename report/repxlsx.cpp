@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "app/report.h"
-#include "app/scratch.h"
+#include "model/model.h"
+#include "report/report.h"
+#include "report/scratch.h"
 
 namespace {
 
