@@ -79,7 +79,7 @@ const Command commands[] = {
 
 // A writer streams one report at a time; a format without a stream (a
 // document that must see every report first) gets them all at once. A
-// binary format is never written to standard output, which may be a terminal.
+// binary format is never written to a terminal.
 struct Format {
     const char* name;
     const RepStream* stream;
