@@ -8,7 +8,8 @@
 //   5. peak resident memory of the real binary in that session (pty),
 //      beside dialog --menu, an ncurses menu program written in C
 //   6. `report --format csv` over 10,000 generated data files in one run,
-//      and its peak resident size beside a run over 1,000
+//      and its peak resident size beside a run over 1,000; the same run
+//      with --format json beside it
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -487,9 +488,9 @@ struct Batch {
 
 // One run of the real binary over the first `count` names, its output
 // thrown away; a run that takes over 30 s is killed.
-Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count) {
+Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv") {
     Batch b;
-    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", "csv"};
+    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", format};
     args.insert(args.end(), names.begin(), names.begin() + count);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -540,6 +541,8 @@ const char HOW[] = R"(How they are taken:
 - Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+  The same run with `--format json` (median of 3) beside the csv run's
+  median.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -795,14 +798,16 @@ int main(int argc, char** argv) {
     if ((int)names.size() != BATCH_FILES) {
         fail("the batch's data files could not be made", nullptr);
     } else {
-        std::vector<double> secs;
+        std::vector<double> secs, jsecs;
         long rss_big = 0, rss_small = 0;
         bool ok = true;
         for (int i = 0; i < BATCH_RUNS && ok; ++i) {
             Batch big = run_batch("batch", names, BATCH_FILES);
             Batch small = run_batch("batch", names, BATCH_SMALL);
-            ok = big.ok && small.ok;
+            Batch json = run_batch("batch", names, BATCH_FILES, "json");
+            ok = big.ok && small.ok && json.ok;
             secs.push_back(big.seconds);
+            jsecs.push_back(json.seconds);
             rss_big = std::max(rss_big, big.maxrss_kb);
             rss_small = std::max(rss_small, small.maxrss_kb);
         }
@@ -823,6 +828,11 @@ int main(int argc, char** argv) {
                             verdict(rate >= BATCH_GOAL)});
             rows.push_back({"Batch: peak resident size, 10,000 files", strf("1,000 files: %ld KiB", rss_small),
                             "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
+            double j = median(jsecs), times = j / m;
+            std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
+                        times, verdict(times <= 2));
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", m),
+                            "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
         }
     }
 

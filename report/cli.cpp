@@ -200,7 +200,7 @@ struct Output {
 };
 
 int outfail(const std::string& path, const char* why) {
-    std::fprintf(stderr, "korvanta: %s: %s\n", path.c_str(), why);
+    std::fprintf(stderr, "korvanta: %s: %s\n", systext(path).c_str(), why);
     return EXIT_OUTPUT;
 }
 
@@ -233,7 +233,7 @@ int outopen(const char* path, const std::vector<std::string>& inputs, Output& o)
         for (const std::string& in : inputs) {
             struct stat ib;
             if (stat(in.c_str(), &ib) == 0 && samefile(sb, ib))
-                return outfail(path, ("the same file as the input " + in + "; an input is never written").c_str());
+                return outfail(path, ("the same file as the input " + systext(in) + "; an input is never written").c_str());
         }
     if (exists && !S_ISREG(sb.st_mode)) {
         o.f = std::fopen(path, "w");
@@ -256,7 +256,7 @@ int outopen(const char* path, const std::vector<std::string>& inputs, Output& o)
     std::string dirname = slash == std::string::npos ? "." : slash == 0 ? "/" : end.substr(0, slash);
     std::string base = slash == std::string::npos ? end : end.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") return outfail(path, std::strerror(EISDIR));
-    if (datafilename(base)) return outfail(path, ("leads to " + end + ", a data file's name").c_str());
+    if (datafilename(base)) return outfail(path, ("leads to " + systext(end) + ", a data file's name").c_str());
     o.dir = open(dirname.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (o.dir < 0) return outfail(path, std::strerror(errno));
     struct stat old;
@@ -389,14 +389,15 @@ int cmdcheck(const Args& a) {
             ++failed;
             continue;
         }
-        const char* f = r.path.c_str();
+        std::string shown = systext(r.path);
+        const char* f = shown.c_str();
         float v;
         for (const RepLine& l : r.lines) {
             if (l.item < 0) continue;
             for (int t = 0; t < r.periods; ++t)
                 if (partread(l.text[t], &v)) {
                     std::fprintf(o.f, "%s: %s row %d \"%s\", %s: \"%s\" is read as %s\n", f, screenname[l.screen],
-                                 l.row, l.label, periodname[t], l.text[t].c_str(), numtext(v).c_str());
+                                 l.row, l.label, periodname[t], screentext(l.text[t]).c_str(), numtext(v).c_str());
                     ++found;
                 }
         }
@@ -404,7 +405,7 @@ int cmdcheck(const Args& a) {
         for (int k = 0; k < 2; ++k)
             if (partread(*rate[k], &v)) {
                 std::fprintf(o.f, "%s: %s row %d \"%s\": \"%s\" is read as %s\n", f, screenname[2], stmthead[4 + k].row,
-                             trimmed(stmthead[4 + k].text).c_str(), rate[k]->c_str(), numtext(v).c_str());
+                             trimmed(stmthead[4 + k].text).c_str(), screentext(*rate[k]).c_str(), numtext(v).c_str());
                 ++found;
             }
         const RepLine &assets = repline(r, "totalas"), &liabeq = repline(r, "totliabeq");
@@ -434,8 +435,9 @@ int cmdlist(const Args& a) {
     std::string dir = a.names.empty() ? "." : a.names[0];
     DIR* d = opendir(dir.c_str());
     if (!d) {
-        std::fprintf(stderr, "korvanta: %s: %s\n", dir.c_str(), std::strerror(errno));
-        return errno == ENOMEM ? EXIT_OUTPUT : EXIT_FILE;
+        int err = errno;
+        std::fprintf(stderr, "korvanta: %s: %s\n", systext(dir).c_str(), std::strerror(err));
+        return err == ENOMEM ? EXIT_OUTPUT : EXIT_FILE;
     }
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
@@ -451,7 +453,7 @@ int cmdlist(const Args& a) {
     Output o;
     int code = outopen(a.output, inputs, o);
     if (code) return code;
-    if (names.empty()) std::fprintf(stderr, "korvanta: %s: no data file (NNNN61 or NNNN62) in it\n", dir.c_str());
+    if (names.empty()) std::fprintf(stderr, "korvanta: %s: no data file (NNNN61 or NNNN62) in it\n", systext(dir).c_str());
     for (const std::string& n : names) {
         std::string path = dir + "/" + n, shown, why;
         bool growth = n.compare(4, 2, "62") == 0;

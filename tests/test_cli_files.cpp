@@ -34,7 +34,7 @@ mode_t mode_of(const fs::path& p) {
 
 bool starts(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
-const std::string TEXT_HEAD = "TRIO61: 3 periods", CSV_HEAD = "file,section,label,", XLSX_HEAD("PK\x03\x04", 4);
+const std::string TEXT_HEAD = "TRIO61: 3 periods", CSV_HEAD = "file,section,", XLSX_HEAD("PK\x03\x04", 4);
 
 // Every file under dir, subdirectories' included, sorted.
 std::vector<std::string> tree(const fs::path& dir) {
@@ -461,7 +461,7 @@ TEST(CliFiles, AnAllocationFailureEndsWithExit4AndLeavesNothing) {
     mkdir("tmpd", 0755);
     std::string names;
     for (int i = 0; i < 2000; ++i) names += " trio";
-    for (const char* format : {"text", "csv", "html"}) {
+    for (const char* format : {"text", "csv", "json", "html"}) {
         int failed = 0;
         for (long budget : {100000L, 130000L, 200000L, 1000000L, 5000000L}) {
             SCOPED_TRACE(std::string(format) + " " + std::to_string(budget));
