@@ -233,7 +233,8 @@ int outopen(const char* path, const std::vector<std::string>& inputs, Output& o)
         for (const std::string& in : inputs) {
             struct stat ib;
             if (stat(in.c_str(), &ib) == 0 && samefile(sb, ib))
-                return outfail(path, ("the same file as the input " + systext(in) + "; an input is never written").c_str());
+                return outfail(path,
+                               ("the same file as the input " + systext(in) + "; an input is never written").c_str());
         }
     if (exists && !S_ISREG(sb.st_mode)) {
         o.f = std::fopen(path, "w");
@@ -453,7 +454,8 @@ int cmdlist(const Args& a) {
     Output o;
     int code = outopen(a.output, inputs, o);
     if (code) return code;
-    if (names.empty()) std::fprintf(stderr, "korvanta: %s: no data file (NNNN61 or NNNN62) in it\n", systext(dir).c_str());
+    if (names.empty())
+        std::fprintf(stderr, "korvanta: %s: no data file (NNNN61 or NNNN62) in it\n", systext(dir).c_str());
     for (const std::string& n : names) {
         std::string path = dir + "/" + n, shown, why;
         bool growth = n.compare(4, 2, "62") == 0;
