@@ -10,6 +10,8 @@
 //   6. `report --format csv` over 10,000 generated data files in one run,
 //      and its peak resident size beside a run over 1,000; the same run
 //      with --format json beside it
+//   7. the peak resident size of `report` in every format over 20,000
+//      files, beside a run over 1,000
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -57,6 +59,10 @@ constexpr int BATCH_SMALL = 1000;
 constexpr int BATCH_RUNS = 3;
 constexpr double BATCH_GOAL = 10000.0;  // files a second
 constexpr int DIALOG_RUNS = 3;
+constexpr int FORMAT_FILES = 20000;
+constexpr double FORMAT_GOAL_BYTES = 100e6;  // peak resident size in every format
+constexpr double FORMAT_LIMIT = 600;         // seconds a run may take
+const char* const FORMATS[] = {"text", "csv", "json", "html", "xlsx"};
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -459,13 +465,13 @@ std::string virtual_throughput() {
 
 // ------------------------------------------------------------ batch report
 
-// Data files BATCH_FILES of them, three years each of varied figures, in
+// Data files, `count` of them, three years each of varied figures, in
 // the directory `dir`; returns their four-character names.
-std::vector<std::string> make_batch(const std::string& dir) {
+std::vector<std::string> make_batch(const std::string& dir, int count) {
     std::vector<std::string> names;
     if (mkdir(dir.c_str(), 0755) != 0) return names;
     unsigned seed = 12345;
-    for (int i = 0; i < BATCH_FILES; ++i) {
+    for (int i = 0; i < count; ++i) {
         char n[8];
         std::snprintf(n, sizeof n, "%c%03d", 'A' + i / 1000, i % 1000);
         std::string line = std::string(n) + " FILE \r\n3|" + "AMQ"[i % 3] + "|";
@@ -487,10 +493,11 @@ struct Batch {
 };
 
 // One run of the real binary over the first `count` names, its output
-// thrown away; a run that takes over 30 s is killed.
-Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv") {
+// thrown away; a run that takes over `limit` seconds is killed.
+Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv",
+                double limit = 30) {
     Batch b;
-    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", format};
+    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", format, "-o", "/dev/null"};
     args.insert(args.end(), names.begin(), names.begin() + count);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -508,7 +515,7 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     int status = 0;
     struct rusage ru {};
     while (wait4(pid, &status, WNOHANG, &ru) == 0) {
-        if (now() - t0 > 30) kill(pid, SIGKILL);
+        if (now() - t0 > limit) kill(pid, SIGKILL);
         usleep(2000);
     }
     b.seconds = now() - t0;
@@ -543,6 +550,10 @@ const char HOW[] = R"(How they are taken:
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
   The same run with `--format json` (median of 3) beside the csv run's
   median.
+- Memory per format: `korvanta -C DIR report --format F -o /dev/null`
+  over 20,000 generated data files (the batch's kind) in one run, for
+  each of the five formats, beside a run over 1,000; the peak resident
+  size (`ru_maxrss`) of each, and its wall time.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -794,7 +805,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n6. Batch: report --format csv over %d data files in one run (output to /dev/null)\n", BATCH_FILES);
-    std::vector<std::string> names = make_batch("batch");
+    std::vector<std::string> names = make_batch("batch", BATCH_FILES);
     if ((int)names.size() != BATCH_FILES) {
         fail("the batch's data files could not be made", nullptr);
     } else {
@@ -833,6 +844,33 @@ int main(int argc, char** argv) {
                         times, verdict(times <= 2));
             rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", m),
                             "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
+        }
+    }
+
+    std::printf("\n7. Memory per format: report over %d data files in one run (output to /dev/null)\n", FORMAT_FILES);
+    // Each run has its own time limit; the watchdog starts again beyond them all.
+    alarm((unsigned)(2 * FORMAT_LIMIT * std::size(FORMATS)) + 60);
+    std::vector<std::string> many = make_batch("many", FORMAT_FILES);
+    if ((int)many.size() != FORMAT_FILES) {
+        fail("the data files of the formats could not be made", nullptr);
+    } else {
+        for (const char* format : FORMATS) {
+            Batch big = run_batch("many", many, FORMAT_FILES, format, FORMAT_LIMIT);
+            Batch small = run_batch("many", many, BATCH_SMALL, format, FORMAT_LIMIT);
+            if (!big.ok || !small.ok) {
+                fail(strf("report --format %s did not end with exit code 0", format).c_str(), nullptr);
+                continue;
+            }
+            bool met = big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
+            // Twenty times the files in one run: more than twice the memory is growth.
+            const char* why = met                                   ? "met"
+                              : big.maxrss_kb > 2 * small.maxrss_kb ? "NOT met: grows with the files"
+                                                                    : "NOT met";
+            std::printf("   %-6s %8ld KiB over 1,000 files, %8ld KiB over 20,000 (%.1f s)   goal < 100 MB   %s\n",
+                        format, small.maxrss_kb, big.maxrss_kb, big.seconds, verdict(met));
+            rows.push_back({strf("Peak resident size, report --format %s over 20,000 files", format),
+                            strf("1,000 files: %ld KiB", small.maxrss_kb), "under 100 MB",
+                            strf("%ld KiB (%.1f s)", big.maxrss_kb, big.seconds), why});
         }
     }
 

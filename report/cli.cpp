@@ -89,7 +89,7 @@ struct Format {
 
 const Format formats[] = {
     {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
-    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
+    {"html", &htmlstream, nullptr, false}, {"xlsx", nullptr, writexlsx, true},
 };
 
 const char ABOUT[] =
@@ -331,6 +331,11 @@ int cmdreport(const Args& a) {
     if (a.names.empty()) return wrong("report: no NAME given");
     if (fmt->binary && !a.output)
         return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
+    std::string date, why;
+    if (fmt->stream == &htmlstream && !rundate(date, why)) {
+        std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+        return EXIT_USAGE;
+    }
     std::vector<std::string> inputs;
     for (const char* n : a.names) inputs.push_back(inputpath(n, false));
     if (a.growth) inputs.push_back(inputpath(a.growth, true));
@@ -339,10 +344,10 @@ int cmdreport(const Args& a) {
     if (code) return code;
     if (fmt->binary && isatty(fileno(o.f)))
         return wrong(std::string("format ") + fmt->name + " is not written to a terminal");
+    // An allocation that fails ends the run from cli(), the output dropped.
     int failed = 0, done = 0, bad = 0;
     std::vector<Report> all;
     Report r;
-    std::string why;
     if (fmt->stream) bad |= fmt->stream->begin(o.f);
     for (const char* n : a.names) {
         if (!buildreport(n, a.growth, r, why)) {
@@ -359,7 +364,7 @@ int cmdreport(const Args& a) {
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
-                     a.output ? a.output : "standard output");
+                     a.output ? systext(a.output).c_str() : "standard output");
         code = EXIT_OUTPUT;
     }
     if (code) return code;
