@@ -1,21 +1,13 @@
 // The data files' writing, for the screens' saves and the commands alike;
 // it shows nothing, each failure is a number and a message.
 //
-// A save never loses the file it replaces: the lines go to a temporary file
-// in the same directory, every write, the flush and the close are checked,
-// and only then is it renamed over the old file, and the directory synced.
-// Where the file system allows, the temporary file has no name until it is
-// complete; otherwise, and for the moment before the rename, it is named
-// after the data file, "<name>.<process id>-<n>.tmp". A save cut off (by
-// SIGKILL or a power cut) can leave one behind; the next save of that file
-// removes it. The new file keeps the old one's permission bits and, where
-// the process may set them, its owner and group; a new file gets the usual
-// mode under the umask. A symbolic link of the data file's name is replaced
-// by a plain file, and what it points to is left alone.
+// A save never loses the file it replaces: the file is replaced whole
+// (replace.h), once every write, the flush and the close have been checked.
+// A symbolic link of the data file's name is replaced by a plain file, and
+// what it points to is left alone.
 //
 // A failure removes the temporary file; nothing is written. The errors are
 // listed beside finsav.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +18,7 @@
 #include <cstring>
 
 #include "model/model.h"
+#include "model/replace.h"
 #include "platform/console.h"
 
 namespace {
@@ -37,107 +30,6 @@ void addfld(char* line, size_t room, const char* text, size_t textroom) {
     for (size_t i = 0; i < textroom && text[i] && n + 2 < room; ++i) line[n++] = text[i] == '|' ? ' ' : text[i];
     if (n + 1 < room) line[n++] = '|';
     line[n] = 0;
-}
-
-// A temporary file holds a lock for as long as its save runs; the lock goes
-// with the process, however it ends.
-bool lock(int fd, short type) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-// True for "<name>.<digits>-<digits>.tmp".
-bool tmpname(const char* entry, const char* name) {
-    size_t n = std::strlen(name);
-    if (std::strncmp(entry, name, n) != 0 || entry[n] != '.') return false;
-    const char* p = entry + n + 1;
-    for (int part = 0; part < 2; ++part) {
-        const char* digits = p;
-        while (*p >= '0' && *p <= '9') ++p;
-        if (p == digits || *p != (part == 0 ? '-' : '.')) return false;
-        ++p;
-    }
-    return std::strcmp(p, "tmp") == 0;
-}
-
-// Removes the temporary files of saves of this name that were cut off:
-// those whose lock no process holds.
-void sweep(const char* name) {
-    DIR* dir = opendir(".");
-    if (!dir) return;
-    while (dirent* e = readdir(dir)) {
-        con_poll_end();
-        if (!tmpname(e->d_name, name)) continue;
-        int fd = open(e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock(fd, F_RDLCK) && lstat(e->d_name, &named) == 0 &&
-            named.st_ino == held.st_ino && named.st_dev == held.st_dev)
-            unlink(e->d_name);
-        close(fd);
-    }
-    closedir(dir);
-}
-
-// A new file of that name, "<name>.<pid>-<n>.tmp", or -1.
-int named_tmp(const char* name, char* tmp, size_t room) {
-    for (int n = 0; n < 100; ++n) {
-        std::snprintf(tmp, room, "%s.%ld-%d.tmp", name, (long)getpid(), n);
-        int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Gives the complete file without a name its temporary name.
-bool link_tmp(int fd, const char* name, char* tmp, size_t room) {
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    for (int n = 0; n < 100; ++n) {
-        std::snprintf(tmp, room, "%s.%ld-%d.tmp", name, (long)getpid(), n);
-        if (linkat(AT_FDCWD, self, AT_FDCWD, tmp, AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-enum Outcome { Saved, NoCreate, NoWrite, NoRename, Retry };
-
-// One try at the save through a file without a name (anon) or a named one.
-Outcome attempt(bool anon, const char* name, FILE*& handle, int (*title)(const char*), const char* stem,
-                const char* line, const struct stat* old, mode_t mode) {
-    char tmp[64] = "";
-    int fd = anon ? open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : named_tmp(name, tmp, sizeof tmp);
-    if (fd < 0) return anon ? Retry : NoCreate;
-    lock(fd, F_WRLCK);
-    // Best efforts: a file system without owners or modes still takes the save.
-    if (old && fchown(fd, old->st_uid, old->st_gid) != 0) (void)!fchown(fd, (uid_t)-1, old->st_gid);
-    (void)!fchmod(fd, mode);
-
-    int wfd = dup(fd);
-    handle = wfd < 0 ? nullptr : fdopen(wfd, "wb");
-    if (!handle) {
-        if (wfd >= 0) close(wfd);
-        close(fd);
-        if (!anon) unlink(tmp);
-        return NoCreate;
-    }
-    bool ok = title(stem) >= 0;
-    ok = ok && std::fputs(line, handle) >= 0;
-    ok = ok && std::fflush(handle) == 0;
-    ok = ok && fsync(fileno(handle)) == 0;
-    ok = std::fclose(handle) == 0 && ok;
-    handle = nullptr;
-    Outcome out = Saved;
-    if (!ok) out = NoWrite;
-    else if (anon && !link_tmp(fd, name, tmp, sizeof tmp)) out = Retry;
-    else if (std::rename(tmp, name) != 0) out = NoRename;
-    if (out != Saved && tmp[0]) unlink(tmp);
-    close(fd);
-    return out;
 }
 
 int save(const char* name, FILE*& handle, int (*title)(const char*), const char* stem, const char* line, int err,
@@ -159,27 +51,32 @@ int save(const char* name, FILE*& handle, int (*title)(const char*), const char*
         *why = "file is write-protected";
         return err + 5;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = keep ? old.st_mode & 07777 : 0666 & ~mask;
-
-    sweep(name);
-    Outcome out = attempt(true, name, handle, title, stem, line, keep ? &old : nullptr, mode);
-    if (out == Retry) out = attempt(false, name, handle, title, stem, line, keep ? &old : nullptr, mode);
-    switch (out) {
-    case Saved: break;
-    case NoCreate:
-    case Retry: *why = "Cannot create the file"; return err + 2;
-    case NoWrite: *why = "Error writing the file"; return err + 3;
-    case NoRename: *why = "Cannot replace the file"; return err + 4;
+    Replacement r;
+    if (!replace_begin(r, AT_FDCWD, name, keep ? &old : nullptr)) {
+        *why = "Cannot create the file";
+        return err + 2;
     }
-    // The rename lasts only once the directory is on the disc.
-    int dfd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)!fsync(dfd);
-        close(dfd);
+    int wfd = dup(r.fd);
+    handle = wfd < 0 ? nullptr : fdopen(wfd, "wb");
+    if (!handle) {
+        if (wfd >= 0) close(wfd);
+        replace_abort(r);
+        *why = "Cannot create the file";
+        return err + 2;
     }
-    return 0;
+    bool ok = title(stem) >= 0;
+    ok = ok && std::fputs(line, handle) >= 0;
+    ok = ok && std::fflush(handle) == 0;
+    ok = std::fclose(handle) == 0 && ok;
+    handle = nullptr;
+    switch (ok ? replace_commit(r) : (replace_abort(r), REPLACE_NOWRITE)) {
+    case REPLACED: return 0;
+    case REPLACE_NOCREATE: *why = "Cannot create the file"; return err + 2;
+    case REPLACE_NOWRITE: *why = "Error writing the file"; return err + 3;
+    case REPLACE_NORENAME: *why = "Cannot replace the file"; return err + 4;
+    }
+    *why = "Error writing the file";
+    return err + 3;
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ bool fileok(const char* name);
 // The data file readers.
 int opneeds();
 int gopneeds();
+// The readers for a file named by any path, as the commands name them; a
+// file of the other kind is refused. nullptr when the file held data (nodat
+// "Y"), else why not (nodat "N", nothing changed).
+const char* opneedsat(const char* path);
+const char* gopneedsat(const char* path);
 
 // The data file writers, showing nothing: 0 when the file is saved, else
 // the error number the screens' save shows (350.. or 360..) with its

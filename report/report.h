@@ -67,7 +67,7 @@ struct Report {
 // Reads one financial data file and computes everything its screens would
 // show. name: the four-character name as typed in the program ("acme" reads
 // ACME61) or a path to an existing data file; gname: the growth file's
-// four-character name for the projection's inputs, or nullptr to take them
+// four-character name or path for the projection's inputs, or nullptr to take them
 // from the statements. False with a one-line reason (naming the file) when
 // a file cannot be read as a data file; the program's data are reset
 // first either way. Nothing is written.
@@ -78,6 +78,11 @@ const RepLine& repline(const Report& rep, const char* key);
 // the program's readers; name as for buildreport. shown: the file as named
 // in messages. False with a one-line reason.
 bool readfile(const char* name, bool growth, std::string& shown, std::string& why);
+// The file that a name given to the commands reads: a name of at most four
+// characters without a '/' is typed into the name field and made a data
+// file's name by the program (this changes its file name globals);
+// anything else is a path to any file.
+std::string inputpath(const char* name, bool growth);
 
 // What the outputs show of a field's bytes: each byte as the screens show
 // it (code page 437, a control byte as the PC's symbol), written as UTF-8.
