@@ -116,14 +116,10 @@ const char KEYS[] =
     "Data files are kept in the current directory (or DIR): NNNN61 for\n"
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
-    "to any file. A file of the other kind, or over 16 KB, is refused.
-"
-    "Alt-P appends to the file named by KORVANTA_PRINTER (default
-"
-    "korvanta.prn). Only import writes a data file, and replaces one only
-"
-    "with --replace.
-"
+    "to any file. A file of the other kind, or over 16 KB, is refused.\n"
+    "Alt-P appends to the file named by KORVANTA_PRINTER (default\n"
+    "korvanta.prn). Only import writes a data file, and replaces one only\n"
+    "with --replace.\n"
     "\n"
     "-o FILE follows links; the file they lead to is replaced whole, keeping\n"
     "its mode and owner, only once the whole output is written, and a run cut\n"
