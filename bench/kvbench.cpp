@@ -12,7 +12,7 @@
 //      with --format json beside it
 //   7. the peak resident size of `report` in every format over 20,000
 //      files, beside a run over 1,000
-//   8. the CPU time of a one-file report, beside `cat` of the same file
+//   9. the CPU time of a one-file report, beside `cat` of the same file
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "child.h"
+#include "report/cli.h"
 #include "script.h"
 #include "vrun.h"
 
@@ -64,6 +65,9 @@ constexpr int FORMAT_FILES = 20000;
 constexpr double FORMAT_GOAL_BYTES = 100e6;  // peak resident size in every format
 constexpr double FORMAT_LIMIT = 600;         // seconds a run may take
 const char* const FORMATS[] = {"text", "csv", "json", "html", "xlsx"};
+constexpr int IMPORT_ROWS = 10000;
+constexpr double IMPORT_GOAL_CPU = 1.0;  // seconds of CPU for the whole run
+constexpr int IMPORT_LOOP_FIRST = 50, IMPORT_LOOP = 500;
 constexpr int ONEFILE_RUNS = 201;
 constexpr double ONEFILE_GOAL = 2.0;  // times cat's CPU time
 
@@ -527,6 +531,88 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     return b;
 }
 
+// ------------------------------------------------------------ import
+
+// A statement table as hledger writes it, of IMPORT_ROWS account rows in
+// five of its conventional trees, three years of exported figures each.
+bool make_table(const std::string& path) {
+    std::ofstream f(path, std::ios::binary);
+    f << "\"Balance Sheet With Equity 2023-12-31..2025-12-31\",\"\",\"\",\"\"\r\n"
+         "\"Account\",\"2023-12-31\",\"2024-12-31\",\"2025-12-31\"\r\n";
+    const char* const trees[] = {"assets:current:bank:", "assets:current:receivable:", "assets:current:inventory:",
+                                 "liabilities:current:payable:", "equity:capital:"};
+    for (int i = 0; i < IMPORT_ROWS; ++i) f << "\"" << trees[i % 5] << i << "\",\"1,234.50\",\"(1,200)\",\"$99.5\"\r\n";
+    f << "\"total\",\"1\",\"2\",\"3\"\r\n";
+    return bool(f);
+}
+
+// CPU seconds of one run of the real binary, or -1 when it failed.
+double import_cpu(const std::string& dir, const std::string& table) {
+    std::vector<std::string> args = {BINARY, "-C", dir, "import", table, "-n", "big", "-m", KV_MAP, "--replace"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
+        execv(BINARY, argv.data());
+        _exit(127);
+    }
+    child_register(pid);
+    int status = 0;
+    struct rusage ru {};
+    double t0 = now();
+    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
+        if (now() - t0 > 30) kill(pid, SIGKILL);
+        usleep(2000);
+    }
+    // 1: written, the generated books do not balance.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    return (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
+           ru.ru_stime.tv_usec / 1e6;
+}
+
+long self_rss_kb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Imports in a loop in this process, as one long run would: the resident
+// size after the first few and after many. Output goes to /dev/null.
+bool import_loop(const std::string& dir, const std::string& table, long& first_kb, long& last_kb, double& each) {
+    int home = open(".", O_RDONLY | O_DIRECTORY);
+    int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
+    if (home < 0 || out < 0 || err < 0 || null < 0 || chdir(dir.c_str()) != 0) return false;
+    std::fflush(stdout);
+    dup2(null, 1);
+    dup2(null, 2);
+    bool ok = true;
+    double t0 = now();
+    for (int i = 0; i < IMPORT_LOOP && ok; ++i) {
+        std::string a[] = {"korvanta", "import", table, "-n", "loop", "-m", KV_MAP, "--replace"};
+        char* argv[9];
+        for (int k = 0; k < 8; ++k) argv[k] = a[k].data();
+        argv[8] = nullptr;
+        ok = cli(8, argv) <= 1;
+        if (i + 1 == IMPORT_LOOP_FIRST) first_kb = self_rss_kb();
+    }
+    each = (now() - t0) / IMPORT_LOOP;
+    last_kb = self_rss_kb();
+    std::fflush(stdout);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    close(null);
+    ok = fchdir(home) == 0 && ok;
+    close(home);
+    return ok;
+}
+
 // ------------------------------------------------------------ one-file report
 
 // The CPU time (user and system, from wait4) of one run, its output thrown
@@ -619,6 +705,11 @@ const char HOW[] = R"(How they are taken:
   over 20,000 generated data files (the batch's kind) in one run, for
   each of the five formats, beside a run over 1,000; the peak resident
   size (`ru_maxrss`) of each, and its wall time.
+- Import: `korvanta import` of a statement table of 10,000 account rows
+  in hledger's CSV form, three years, with figures such as 1,234.50,
+  (1,200) and $99.5, through the shipped hledger map: the CPU time (user and
+  system) of the real binary's whole run; then the same import 500 times in
+  one process, its resident size after 50 and after 500.
 - One file: the CPU time (user and system, from `wait4`) of a text and a
   CSV report of one data file of three periods, run as korvanta-cli and
   through korvanta's hand-over, beside `cat` of that file, median of 201
@@ -950,7 +1041,33 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\n8. One file: CPU time of a report of one data file, beside cat of it, median of %d\n", ONEFILE_RUNS);
+    std::printf("\n8. Import: a statement table of %d account rows\n", IMPORT_ROWS);
+    if (!make_table("batch/table.csv")) {
+        fail("the statement table could not be made", nullptr);
+    } else {
+        std::vector<double> cpu;
+        for (int i = 0; i < 3; ++i) cpu.push_back(import_cpu("batch", "table.csv"));
+        double c = median(cpu);
+        long first = -1, last = -1;
+        double each = 0;
+        bool looped = import_loop("batch", "table.csv", first, last, each);
+        if (*std::min_element(cpu.begin(), cpu.end()) < 0 || !looped || first < 0 || last < 0) {
+            fail("an import run did not end with exit code 0 or 1", nullptr);
+        } else {
+            bool flat = last <= first + 256;
+            std::printf("   %-50s %8.3f s   goal < %.1f s   %s\n", "CPU of the whole run (median of 3)", c,
+                        IMPORT_GOAL_CPU, verdict(c < IMPORT_GOAL_CPU));
+            std::printf("   %-50s %8ld KiB after %d, %ld KiB after %d (%.1f ms each)   %s\n", "imports in one process",
+                        first, IMPORT_LOOP_FIRST, last, IMPORT_LOOP, each * 1000.0, flat ? "flat" : "GROWS");
+            rows.push_back({"Import: a statement table of 10,000 account rows, CPU of the run (median of 3)", "",
+                            strf("under %.0f s", IMPORT_GOAL_CPU), strf("%.3f s", c), verdict(c < IMPORT_GOAL_CPU)});
+            rows.push_back({"Import: resident size, 500 imports in one process",
+                            strf("after %d: %ld KiB", IMPORT_LOOP_FIRST, first), "no growth with the imports",
+                            strf("%ld KiB (%.1f ms an import)", last, each * 1000.0), verdict(flat)});
+        }
+    }
+
+    std::printf("\n9. One file: CPU time of a report of one data file, beside cat of it, median of %d\n", ONEFILE_RUNS);
     onefile();
 
     remove_session_files();

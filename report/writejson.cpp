@@ -1,7 +1,9 @@
 // The JSON report: one document, {"program", "version", "files": [...]},
 // each file an object on a line of its own, its keys in alphabetical order.
 // A value that is not a finite number is null; "shown" beside it holds the
-// text the screen shows. Written as a stream, one file at a time.
+// text the screen shows. Written as a stream, one file at a time. A typed
+// text is as the data file holds it, blanks included, so that it can be
+// written back unchanged.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -86,7 +88,7 @@ void line(Json& j, const Report& r, const RepLine& l) {
     } else {
         j.key("text");
         j.w.StartArray();
-        for (int i = 0; i < r.periods; ++i) j.str(screentext(l.text[i]));
+        for (int i = 0; i < r.periods; ++i) j.str(screentext(l.typed[i]));
         j.w.EndArray();
         j.nums("value", l.read, r.periods);
     }
@@ -138,8 +140,8 @@ void file(Json& j, const Report& r) {
 
     j.key("rates");
     j.w.StartObject();
-    rate(j, false, "lint", r.lint, r.lintread);
-    rate(j, true, "sint", r.sint, r.sintread);
+    rate(j, false, "lint", r.linttyped, r.lintread);
+    rate(j, true, "sint", r.sinttyped, r.sintread);
     j.w.EndObject();
 
     j.key("ratios");

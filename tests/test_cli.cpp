@@ -397,8 +397,7 @@ TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    auto tmpfile = [&] { return d.files().size() > before.size(); };
-    ASSERT_TRUE(wait_for(tmpfile, 10));
+    ASSERT_TRUE(wait_for([&] { return writes_in(pid, d.dir); }, 10));
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
