@@ -713,14 +713,15 @@ const char HOW[] = R"(How they are taken:
 - One file: the CPU time (user and system, from `wait4`) of a text and a
   CSV report of one data file of three periods, run as korvanta-cli and
   through korvanta's hand-over, beside `cat` of that file, median of 201
-  runs taken in turns, output to /dev/null. The commands link the C++
-  run-time statically and load the workbook library (with zlib, minizip
-  and libcrypto) only for a workbook, from the module beside them, and
-  korvanta links ncursesw statically. Before, measured the same way, the
-  text report took 2.79x cat's CPU time from korvanta-cli and 3.48x
-  through korvanta, mostly the loader mapping and relocating 9 shared
-  libraries (and korvanta's 3): under callgrind it took 6.94 million
-  instructions, against 1.23 million now (`cat`: 0.32 million).
+  runs taken in turns, output to /dev/null. The commands load the
+  workbook library (with zlib, minizip and libcrypto) only for a
+  workbook, from the module beside them, and korvanta links ncursesw
+  statically. Before, measured the same way, the text report took 2.79x
+  cat's CPU time from korvanta-cli and 3.48x through korvanta, mostly the
+  loader mapping and relocating 9 shared libraries (and korvanta's 3);
+  under callgrind, 6.94 million instructions (`cat`: 0.32 million). The
+  libraries of import (libzip, expat, libcsv, toml++) are still loaded by
+  every command.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
