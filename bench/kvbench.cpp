@@ -570,8 +570,8 @@ double import_cpu(const std::string& dir, const std::string& table) {
     }
     // 1: written, the generated books do not balance.
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-    return (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
-           ru.ru_stime.tv_usec / 1e6;
+    return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
+           (double)ru.ru_stime.tv_usec / 1e6;
 }
 
 long self_rss_kb() {
@@ -929,11 +929,11 @@ int main(int argc, char** argv) {
     } else {
         std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n",
                     s.size(), bytes, runs, m * 1000.0);
-        std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", s.size() / m,
-                    TYPIST_KEYS_PER_S, s.size() / m / TYPIST_KEYS_PER_S);
+        std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", (double)s.size() / m,
+                    TYPIST_KEYS_PER_S, (double)s.size() / m / TYPIST_KEYS_PER_S);
         rows.push_back({strf("Throughput, whole scripted session (%zu keys) on the virtual console", s.size()),
                         strf("a fast typist: %.0f keys/s", TYPIST_KEYS_PER_S), "",
-                        strf("%.0f keys/s (%.1f ms a session)", s.size() / m, m * 1000.0), ""});
+                        strf("%.0f keys/s (%.1f ms a session)", (double)s.size() / m, m * 1000.0), ""});
     }
 
     std::printf("\n5. Memory: peak resident size of the real binary in that session (pty), beside dialog --menu\n");
@@ -946,10 +946,10 @@ int main(int argc, char** argv) {
         double floor_kb = median(rss_floor);
         double ref_kb = dialog_kb.empty() ? -1 : median(dialog_kb);
         long peak_kb = std::max(ps.hwm_kb, ps.maxrss_kb);
-        bool met = ref_kb > 0 && peak_kb <= ref_kb;
+        bool met = ref_kb > 0 && (double)peak_kb <= ref_kb;
         std::printf("   %-50s %8ld KiB\n", "korvanta: VmHWM just before the closing F10", ps.hwm_kb);
         std::printf("   %-50s %8ld KiB   %5.2fx the floor\n", "korvanta: maxrss of the whole run", ps.maxrss_kb,
-                    ps.maxrss_kb / floor_kb);
+                    (double)ps.maxrss_kb / floor_kb);
         std::printf("   %-50s %8.0f KiB\n", "dialog --menu: peak (median of 3)", ref_kb);
         std::printf("   %-50s %8ld KiB   at most dialog's   %s\n", "korvanta: peak, the larger of the two", peak_kb,
                     verdict(met));
@@ -993,8 +993,8 @@ int main(int argc, char** argv) {
         if (!ok) {
             fail("a batch run did not end with exit code 0", nullptr);
         } else {
-            double m = median(secs), rate = BATCH_FILES / m;
-            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", m, rate,
+            double secs_m = median(secs), rate = BATCH_FILES / secs_m;
+            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", secs_m, rate,
                         BATCH_GOAL, verdict(rate >= BATCH_GOAL));
             std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
             // The longer command line itself (the names and argv) is the
@@ -1003,14 +1003,14 @@ int main(int argc, char** argv) {
             std::printf("   %-50s %8ld KiB   %s\n", "peak resident size, 10,000 files", rss_big,
                         flat ? "no growth beyond the longer command line" : "GROWS with the files");
             rows.push_back({"Batch: report --format csv over 10,000 data files (median of 3)", "",
-                            strf("at least %.0f files/s", BATCH_GOAL), strf("%.3f s (%.0f files/s)", m, rate),
+                            strf("at least %.0f files/s", BATCH_GOAL), strf("%.3f s (%.0f files/s)", secs_m, rate),
                             verdict(rate >= BATCH_GOAL)});
             rows.push_back({"Batch: peak resident size, 10,000 files", strf("1,000 files: %ld KiB", rss_small),
                             "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
-            double j = median(jsecs), times = j / m;
+            double j = median(jsecs), times = j / secs_m;
             std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
                         times, verdict(times <= 2));
-            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", m),
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", secs_m),
                             "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
         }
     }
@@ -1029,7 +1029,7 @@ int main(int argc, char** argv) {
                 fail(strf("report --format %s did not end with exit code 0", format).c_str(), nullptr);
                 continue;
             }
-            bool met = big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
+            bool met = (double)big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
             // Twenty times the files in one run: more than twice the memory is growth.
             const char* why = met                                   ? "met"
                               : big.maxrss_kb > 2 * small.maxrss_kb ? "NOT met: grows with the files"

@@ -808,10 +808,10 @@ int cmdimport(int argc, char** argv) {
     }
 
     Refusal no;
-    std::vector<std::string> notes;
+    std::vector<std::string> warnings;
     std::vector<Got> got(o.sources.size());
     for (size_t i = 0; i < o.sources.size(); ++i) {
-        if (!readsource(o.sources[i], o, o.map.empty() ? nullptr : &map, got[i], no, notes, why)) {
+        if (!readsource(o.sources[i], o, o.map.empty() ? nullptr : &map, got[i], no, warnings, why)) {
             std::fprintf(stderr, "korvanta: %s\n", why.c_str());
             return EXIT_FILE;
         }
@@ -891,14 +891,14 @@ int cmdimport(int argc, char** argv) {
             if (!found && g.hasrate[k]) r = g.rate[k], found = true;
         if (!found && !o.rates.empty()) r = optrate[k], found = true;
         if (!found) {
-            notes.push_back(std::string("no ") + ratename[k] +
+            warnings.push_back(std::string("no ") + ratename[k] +
                             "-term interest rate in the sources; 0 written (--rates SHORT,LONG)");
             r = "0";
         }
         std::snprintf(rate[k], 10, "%s", r.c_str());
     }
-    if (!unmapped.empty()) notes.push_back("no account maps to " + unmapped + "; written as 0");
-    for (const std::string& n : notes) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
+    if (!unmapped.empty()) warnings.push_back("no account maps to " + unmapped + "; written as 0");
+    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
 
     const char* err = "";
     if (finwrite(&err) != 0) {
@@ -907,8 +907,8 @@ int cmdimport(int argc, char** argv) {
     }
 
     // What was written, read back as the commands read it.
-    Report rep;
-    if (!buildreport(file.c_str(), nullptr, rep, why)) {
+    Report made;
+    if (!buildreport(file.c_str(), nullptr, made, why)) {
         std::fprintf(stderr, "korvanta: %s\n", why.c_str());
         return EXIT_FILE;
     }

@@ -199,8 +199,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     return true;
 }
 
-const RepLine& repline(const Report& rep, const char* key) {
-    for (const RepLine& l : rep.lines)
+const RepLine& repline(const Report& r, const char* key) {
+    for (const RepLine& l : r.lines)
         if (std::strcmp(l.key, key) == 0) return l;
     std::abort();  // every report holds every line and total
 }

@@ -73,7 +73,7 @@ struct Report {
 // first either way. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
 // The line or total of a built report with that key ("cash", "totalas").
-const RepLine& repline(const Report& rep, const char* key);
+const RepLine& repline(const Report& r, const char* key);
 // Reads one data file, statements or growth, into the program's data with
 // the program's readers; name as for buildreport. shown: the file as named
 // in messages. False with a one-line reason.
