@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f("FUZZ61", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), (std::streamsize)size);
     }
-    Report rep;
+    Report built;
     std::string why;
-    if (!buildreport("fuzz", nullptr, rep, why)) {
+    if (!buildreport("fuzz", nullptr, built, why)) {
         FUZZ_CHECK(!why.empty() && why.find('\n') == std::string::npos);
         return 0;
     }
     // Two reports, so that what stands between reports is written too.
-    std::vector<Report> reps = {rep, rep};
+    std::vector<Report> reps = {built, built};
     render(writetext, reps);
     check_csv(render(writecsv, reps));
     nlohmann::json j = nlohmann::json::parse(render(writejson, reps), nullptr, false);
