@@ -12,6 +12,7 @@
 //      with --format json beside it
 //   7. the peak resident size of `report` in every format over 20,000
 //      files, beside a run over 1,000
+//   9. the CPU time of a one-file report, beside `cat` of the same file
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -67,6 +68,8 @@ const char* const FORMATS[] = {"text", "csv", "json", "html", "xlsx"};
 constexpr int IMPORT_ROWS = 10000;
 constexpr double IMPORT_GOAL_CPU = 1.0;  // seconds of CPU for the whole run
 constexpr int IMPORT_LOOP_FIRST = 50, IMPORT_LOOP = 500;
+constexpr int ONEFILE_RUNS = 201;
+constexpr double ONEFILE_GOAL = 2.0;  // times cat's CPU time
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -610,6 +613,68 @@ bool import_loop(const std::string& dir, const std::string& table, long& first_k
     return ok;
 }
 
+// ------------------------------------------------------------ one-file report
+
+// The CPU time (user and system, from wait4) of one run, its output thrown
+// away; -1 when it did not end with exit code 0.
+double cpu_once(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) dup2(fd, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto sec = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// A report of one data file of three periods, straight from korvanta-cli
+// and handed over by korvanta, beside `cat` of the file. The runs take
+// turns, so that a change in the machine's load falls on all alike.
+void onefile() {
+    std::string line = "ONEF FILE \r\n3|A|";
+    for (int k = 0; k < 81; ++k) line += std::to_string(1000 + 37 * k) + "|";
+    std::ofstream("ONEF61", std::ios::binary) << line << "8|10|\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<double> cpu;
+    };
+    std::string cli = std::filesystem::path(BINARY).replace_filename("korvanta-cli").string();
+    std::vector<Case> cases = {
+        {"cat ONEF61", {"cat", "ONEF61"}, {}},
+        {"korvanta-cli report onef (text)", {cli, "report", "onef"}, {}},
+        {"korvanta-cli report onef -f csv", {cli, "report", "onef", "-f", "csv"}, {}},
+        {"korvanta report onef (text, handed over)", {BINARY, "report", "onef"}, {}},
+        {"korvanta report onef -f csv (handed over)", {BINARY, "report", "onef", "-f", "csv"}, {}},
+    };
+    for (int i = 0; i < ONEFILE_RUNS; ++i)
+        for (Case& c : cases)
+            if (double t = cpu_once(c.args); t >= 0) c.cpu.push_back(t);
+    for (const Case& c : cases)
+        if ((int)c.cpu.size() != ONEFILE_RUNS)
+            return fail(strf("%s did not end with exit code 0", c.what).c_str(), nullptr);
+    double ref = median(cases[0].cpu);
+    std::printf("   %-50s %8.3f ms\n", cases[0].what, ref * 1000);
+    for (size_t i = 1; i < cases.size(); ++i) {
+        double m = median(cases[i].cpu);
+        bool met = m <= ONEFILE_GOAL * ref;
+        std::printf("   %-50s %8.3f ms   %5.2fx   within %.0fx   %s\n", cases[i].what, m * 1000, m / ref, ONEFILE_GOAL,
+                    verdict(met));
+        rows.push_back({strf("One file: %s, CPU (median of %d)", cases[i].what, ONEFILE_RUNS),
+                        strf("cat: %.3f ms", ref * 1000), strf("within %.0fx", ONEFILE_GOAL),
+                        strf("%.3f ms (%.2fx)", m * 1000, m / ref), verdict(met)});
+    }
+}
+
 const char HOW[] = R"(How they are taken:
 
 - Idle: CPU time of the program (`/proc/<pid>/schedstat`, beside utime+stime
@@ -645,6 +710,18 @@ const char HOW[] = R"(How they are taken:
   (1,200) and $99.5, through the shipped hledger map: the CPU time (user and
   system) of the real binary's whole run; then the same import 500 times in
   one process, its resident size after 50 and after 500.
+- One file: the CPU time (user and system, from `wait4`) of a text and a
+  CSV report of one data file of three periods, run as korvanta-cli and
+  through korvanta's hand-over, beside `cat` of that file, median of 201
+  runs taken in turns, output to /dev/null. The commands load the
+  workbook library (with zlib, minizip and libcrypto) only for a
+  workbook, from the module beside them, and korvanta links ncursesw
+  statically. Before, measured the same way, the text report took 2.79x
+  cat's CPU time from korvanta-cli and 3.48x through korvanta, mostly the
+  loader mapping and relocating 9 shared libraries (and korvanta's 3);
+  under callgrind, 6.94 million instructions (`cat`: 0.32 million). The
+  libraries of import (libzip, expat, libcsv, toml++) are still loaded by
+  every command.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -917,8 +994,8 @@ int main(int argc, char** argv) {
             fail("a batch run did not end with exit code 0", nullptr);
         } else {
             double secs_m = median(secs), rate = BATCH_FILES / secs_m;
-            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", secs_m, rate,
-                        BATCH_GOAL, verdict(rate >= BATCH_GOAL));
+            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", secs_m,
+                        rate, BATCH_GOAL, verdict(rate >= BATCH_GOAL));
             std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
             // The longer command line itself (the names and argv) is the
             // allowance; a report kept per file would be megabytes.
@@ -933,8 +1010,9 @@ int main(int argc, char** argv) {
             double j = median(jsecs), times = j / secs_m;
             std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
                         times, verdict(times <= 2));
-            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", secs_m),
-                            "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)",
+                            strf("csv: %.3f s", secs_m), "within 2x csv", strf("%.3f s (%.2fx)", j, times),
+                            verdict(times <= 2)});
         }
     }
 
@@ -990,6 +1068,9 @@ int main(int argc, char** argv) {
                             strf("%ld KiB (%.1f ms an import)", last, each * 1000.0), verdict(flat)});
         }
     }
+
+    std::printf("\n9. One file: CPU time of a report of one data file, beside cat of it, median of %d\n", ONEFILE_RUNS);
+    onefile();
 
     remove_session_files();
     children_kill_all();

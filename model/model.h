@@ -118,8 +118,9 @@ int repof(const char* text);
 extern LineItem* const fileorder[27];
 
 // The first of rels (paths relative to this program's directory, such as
-// "/korvanta-cli") that is an executable file, or "".
-std::string beside_self(std::initializer_list<const char*> rels);
+// "/korvanta-cli") that is an executable file, or "". Not a program: a
+// readable file (a module is installed without the execute bit).
+std::string beside_self(std::initializer_list<const char*> rels, bool program = true);
 
 // Every program-wide variable to its initial value (run once before main;
 // again by the reports and the tests between files).

@@ -7,7 +7,7 @@
 
 #include "model/model.h"
 
-std::string beside_self(std::initializer_list<const char*> rels) {
+std::string beside_self(std::initializer_list<const char*> rels, bool program) {
     // Only this program's own location counts, never the environment or
     // PATH, so nothing outside can choose what runs.
     char self[PATH_MAX];
@@ -18,7 +18,7 @@ std::string beside_self(std::initializer_list<const char*> rels) {
     std::string dir(self, slash ? slash - self : 0);
     for (const char* rel : rels) {
         std::string p = dir + rel;
-        if (access(p.c_str(), X_OK) == 0) return p;
+        if (access(p.c_str(), program ? X_OK : R_OK) == 0) return p;
     }
     return "";
 }

@@ -95,8 +95,9 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false},  {"json", &jsonstream, nullptr, false},
-    {"html", &htmlstream, nullptr, false}, {"xlsx", &xlsxstream, nullptr, true},
+    {"text", &textstream, nullptr, false},   {"csv", &csvstream, nullptr, false},
+    {"json", &jsonstream, nullptr, false},   {"html", &htmlstream, nullptr, false},
+    {"xlsx", &xlsxmodstream, nullptr, true},
 };
 
 const char ABOUT[] =

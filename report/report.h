@@ -140,3 +140,6 @@ bool rundate(std::string& date, std::string& why);
 // most eight reports, and the library writes each row out as it goes.
 int writexlsx(const std::vector<Report>& reps, FILE* out);
 extern const RepStream xlsxstream;
+// xlsxstream from the workbook module, loaded by begin; each step returns
+// -1 (begin with a message) when the module cannot be loaded.
+extern const RepStream xlsxmodstream;

@@ -27,6 +27,8 @@ build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import maps
 build  pc:libzip         libzip-dev       libzip, for import of workbooks
 build  pc:expat          libexpat1-dev    expat, for import of workbooks
 test   lib:gtest         libgtest-dev     GoogleTest
+test   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
+test   hdr:csv.h        libcsv-dev       libcsv, to read the CSV report back
 test   cmd:tmux          tmux             tmux
 test   cmd:script        bsdutils         script, to run a command on a terminal
 test   cmd:nm            binutils         binutils, to test which symbols each program holds
@@ -41,6 +43,8 @@ test   cmd:xdotool       xdotool          xdotool, to test in xterm
 test   cmd:hledger       hledger          hledger, to test import from its reports
 bench  cmd:dialog        dialog           dialog (the memory reference)
 fuzz   cmd:clang++       clang            clang
+fuzz   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
+fuzz   hdr:csv.h        libcsv-dev       libcsv, to read the CSV report back
 fuzz   lib:fuzzer        libclang-rt-dev  libFuzzer
 lint   cmd:clang++       clang            clang
 lint   cmd:clang-tidy    clang-tidy       clang-tidy

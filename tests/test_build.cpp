@@ -160,7 +160,8 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     std::set<std::string> cli = defined(KV_CLI), program = defined(KV_BINARY);
     std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
     // The reading is sound: each holds what it must.
-    for (const char* s : {"buildreport", "writexlsx", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
+    for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
+    ASSERT_TRUE(defined(KV_XLSX).count("writexlsx"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
     ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("writejson"));
     auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
@@ -189,4 +190,18 @@ TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {
     ASSERT_FALSE(libs.empty()) << "no dynamic section read in " << KV_BINARY;
     for (const char* lib : {"libstdc++", "libm", "libxlsxwriter"})
         EXPECT_FALSE(loads(libs, lib)) << KV_BINARY << " loads " << lib;
+}
+
+// The workbook library and what it loads come with the workbook module
+// alone: they would cost every command's start-up, a one-file report's
+// most of all.
+TEST(Build, TheCommandsLoadTheWorkbookLibraryOnlyWithItsModule) {
+    auto loads = [](const std::vector<std::string>& libs, const std::string& lib) {
+        return std::any_of(libs.begin(), libs.end(), [&](const std::string& l) { return l.rfind(lib + ".", 0) == 0; });
+    };
+    std::vector<std::string> cli = needed(KV_CLI);
+    ASSERT_TRUE(loads(cli, "libc")) << "no dynamic section read in " << KV_CLI;
+    EXPECT_TRUE(loads(needed(KV_XLSX), "libxlsxwriter"));
+    for (const char* lib : {"libxlsxwriter", "libminizip", "libncursesw", "libtinfo"})
+        EXPECT_FALSE(loads(cli, lib)) << KV_CLI << " loads " << lib;
 }

@@ -250,6 +250,34 @@ TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
     r = shell("./p/bin/korvanta -V");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("korvanta ", 0), 0u) << r.out;
+    // The workbook writer is loaded from beside korvanta-cli, installed as
+    // a library is: without the execute bit.
+    fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-xlsx.so", "p/libexec/korvanta/korvanta-xlsx.so");
+    fs::permissions("p/libexec/korvanta/korvanta-xlsx.so", fs::perms(0644));
+    spit("TRIO61", fixture("trio3.61"));
+    r = shell("./p/bin/korvanta report trio -f xlsx -o out.xlsx");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp("out.xlsx").rfind("PK\x03\x04", 0), 0u);
+}
+
+// Without the workbook module beside it, the commands still write every
+// other format, and a workbook is refused with the reason, leaving no file.
+TEST(Cli, OnlyTheWorkbookNeedsItsModule) {
+    Data d;
+    fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-cli", "korvanta-cli");
+    for (const char* format : {"text", "csv", "json", "html"}) {
+        Ran alone = shell(std::string("./korvanta-cli report trio -f ") + format);
+        EXPECT_EQ(alone.code, 0) << format << ": " << alone.err;
+        EXPECT_EQ(alone.out, korvanta(std::string("report trio -f ") + format).out) << format;
+    }
+    Ran r = shell("./korvanta-cli report trio -f xlsx -o out.xlsx");
+    EXPECT_EQ(r.code, EXIT_OUTPUT);
+    EXPECT_EQ(r.err.rfind("korvanta: the workbook writer cannot be loaded: korvanta-xlsx.so is not installed beside "
+                          "korvanta-cli\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists("out.xlsx"));
 }
 
 // The other way round: the commands' program runs no screen itself.

@@ -1,0 +1,49 @@
+// The workbook library, with the zip, zlib and crypto libraries it loads,
+// costs a command's start-up more than the rest of a one-file report. So the
+// workbook writer is a module of its own beside this program, loaded only
+// when a workbook is asked for.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "model/model.h"
+#include "report/report.h"
+
+namespace {
+
+const RepStream* loaded = nullptr;
+
+int modbegin(FILE* out) {
+    // Beside korvanta-cli in the build tree and in libexec when installed.
+    std::string mod = beside_self({"/korvanta-xlsx.so"}, false);
+    std::string why = "korvanta-xlsx.so is not installed beside korvanta-cli";
+    loaded = nullptr;
+    if (!mod.empty()) {
+        void* h = dlopen(mod.c_str(), RTLD_NOW | RTLD_LOCAL);
+        using Entry = const RepStream* (*)();
+        auto entry = h ? reinterpret_cast<Entry>(dlsym(h, "kv_xlsxstream")) : nullptr;
+        loaded = entry ? entry() : nullptr;
+        const char* e = loaded ? nullptr : dlerror();
+        why = e ? e : "no workbook writer in " + mod;
+        // The loader's words for no room to map a library: a shortage like
+        // any other.
+        if (why.find("failed to map segment") != std::string::npos ||
+            why.find("Cannot allocate memory") != std::string::npos)
+            throw std::bad_alloc();
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "korvanta: the workbook writer cannot be loaded: %s\n", why.c_str());
+        return -1;
+    }
+    return loaded->begin(out);
+}
+
+int modone(const Report& rep, int index, FILE* out) { return loaded ? loaded->one(rep, index, out) : -1; }
+
+int modend(FILE* out, int count) { return loaded ? loaded->end(out, count) : -1; }
+
+}  // namespace
+
+const RepStream xlsxmodstream = {modbegin, modone, modend};
