@@ -38,6 +38,7 @@
 
 #include "child.h"
 #include "report/cli.h"
+#include "report/import.h"
 #include "script.h"
 #include "vrun.h"
 
@@ -593,11 +594,12 @@ bool import_loop(const std::string& dir, const std::string& table, long& first_k
     bool ok = true;
     double t0 = now();
     for (int i = 0; i < IMPORT_LOOP && ok; ++i) {
-        std::string a[] = {"korvanta", "import", table, "-n", "loop", "-m", KV_MAP, "--replace"};
-        char* argv[9];
-        for (int k = 0; k < 8; ++k) argv[k] = a[k].data();
-        argv[8] = nullptr;
-        ok = cli(8, argv) <= 1;
+        // The command itself, as its module runs it.
+        std::string a[] = {"import", table, "-n", "loop", "-m", KV_MAP, "--replace"};
+        char* argv[8];
+        for (int k = 0; k < 7; ++k) argv[k] = a[k].data();
+        argv[7] = nullptr;
+        ok = cmdimport(7, argv) <= 1;
         if (i + 1 == IMPORT_LOOP_FIRST) first_kb = self_rss_kb();
     }
     each = (now() - t0) / IMPORT_LOOP;
