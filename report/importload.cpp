@@ -45,8 +45,6 @@ int importmodcmd(int argc, char** argv) {
 void importmodhelp(FILE* f) {
     std::string why;
     auto help = reinterpret_cast<void (*)(FILE*)>(entry("kv_importhelp", why));
-    if (help)
-        help(f);
-    else
-        std::fprintf(f, "\nOptions of import: import cannot be loaded: %s\n", why.c_str());
+    if (help) help(f);
+    else std::fprintf(f, "\nOptions of import: import cannot be loaded: %s\n", why.c_str());
 }
