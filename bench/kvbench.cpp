@@ -721,9 +721,11 @@ const char HOW[] = R"(How they are taken:
   statically. Before, measured the same way, the text report took 2.79x
   cat's CPU time from korvanta-cli and 3.48x through korvanta, mostly the
   loader mapping and relocating 9 shared libraries (and korvanta's 3);
-  under callgrind, 6.94 million instructions (`cat`: 0.32 million). The
-  libraries of import (libzip, expat, libcsv, toml++) are still loaded by
-  every command.
+  under callgrind, 6.94 million instructions (`cat`: 0.32 million).
+  import's readers (libzip with libcrypto, libbz2 and zlib, expat, libcsv,
+  toml++) come likewise from their own module, loaded only by import;
+  while every command loaded them, the text report took 2.48x cat's CPU
+  time from korvanta-cli and 3.04x through korvanta.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
