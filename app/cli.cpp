@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/compare.h"
 #include "app/report.h"
 #include "app/scratch.h"
 
@@ -28,6 +29,7 @@ struct Args {
     const char* growth = nullptr;
     const char* format = "text";
     const char* output = nullptr;
+    const char* period = "1";
 };
 
 using Run = int (*)(const Args&);
@@ -40,7 +42,7 @@ struct Command {
     unsigned opts;  // the options it takes (bits of OPT_*)
 };
 
-enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8 };
+enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16 };
 
 struct Opt {
     const char* lng;
@@ -53,7 +55,8 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text (the default), csv, json, html or xlsx"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text (the default), csv, json, html or xlsx"},
+    {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (a file is replaced whole)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
@@ -62,6 +65,7 @@ const Opt opts[] = {
 int cmdreport(const Args& a);
 int cmdcheck(const Args& a);
 int cmdlist(const Args& a);
+int cmdcompare(const Args& a);
 
 const Command commands[] = {
     {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
@@ -69,6 +73,9 @@ const Command commands[] = {
      OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT},
     {"check", cmdcheck, "NAME... [-o FILE]", "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
+    {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]",
+     "one period's ratios and further figures of many files side by side, with median, quartiles and ranks",
+     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
 };
@@ -116,7 +123,8 @@ const char EXAMPLES[] =
     "  korvanta report acme                     the report as the screens show it\n"
     "  korvanta report acme beta -f csv -o all.csv\n"
     "  korvanta report acme -g plan -f xlsx -o acme.xlsx\n"
-    "  korvanta -C clients/acme check acme      exit 1 when something is found\n";
+    "  korvanta -C clients/acme check acme      exit 1 when something is found\n"
+    "  korvanta -C clients compare . -f html -o peers.html\n";
 
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
@@ -143,7 +151,7 @@ void usage(FILE* f) {
         std::string left = std::string("-") + (char)o.shrt + ", --" + o.lng + (o.arg ? std::string(" ") + o.arg : "");
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
-    std::fprintf(f, "\nFormats of report:");
+    std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
     std::fprintf(f, "\n\n%s\n%s\n%s", EXAMPLES, EXITS, KEYS);
 }
@@ -381,6 +389,56 @@ int cmdlist(const Args& a) {
     return outclose(o, true);
 }
 
+int cmdcompare(const Args& a) {
+    static const struct {
+        const char* name;
+        int (*write)(const Peers&, FILE*);
+        bool binary;
+    } writers[] = {{"text", peertext, false},
+                   {"csv", peercsv, false},
+                   {"json", peerjson, false},
+                   {"html", peerhtml, false},
+                   {"xlsx", peerxlsx, true}};
+    const auto* w = std::find_if(std::begin(writers), std::end(writers),
+                                 [&](const auto& x) { return std::strcmp(x.name, a.format) == 0; });
+    if (w == std::end(writers))
+        return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
+    if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
+        return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
+    if (a.names.empty()) return wrong("compare: no NAME given");
+    if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE");
+    int failed = 0;
+    Peers peers;
+    peerstart(peers, a.period[0] - '1');
+    std::string why;
+    for (const char* n : a.names) {
+        std::vector<std::string> files;
+        if (!peernames(n, files, why)) {
+            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            ++failed;
+            continue;
+        }
+        for (const std::string& f : files)
+            if (!peeradd(peers, f.c_str(), why)) {
+                std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+                ++failed;
+            }
+    }
+    Output o;
+    int code = outopen(a.output, o);
+    if (code) return code;
+    bool done = !peers.names.empty();
+    bool bad = done && w->write(peers, o.f) != 0;
+    code = outclose(o, done && !bad);
+    if (bad && !code) {
+        std::fprintf(stderr, "korvanta: %s: the comparison could not be written\n",
+                     a.output ? a.output : "standard output");
+        code = EXIT_OUTPUT;
+    }
+    if (code) return code;
+    return failed ? EXIT_FILE : 0;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ entry
@@ -429,6 +487,7 @@ int cli(int argc, char** argv) {
             case 'g': a->growth = optarg; break;
             case 'f': a->format = optarg; break;
             case 'o': a->output = optarg; break;
+            case 'p': a->period = optarg; break;
             }
         }
         if (a)

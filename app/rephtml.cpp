@@ -480,6 +480,7 @@ void onereport(Page& p, const Report& r, int n) {
     p.put("<h2>Growth projection</h2>\n");
     projchart(p, r, id + "-proj");
     growth(p, r);
+    p.put(fightml(r));
     p.put("</section>\n");
 }
 

@@ -181,6 +181,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     for (int s = 0; s < 2; ++s)
         for (int i = 0; i < 19; ++i)
             out.growlines.push_back({glabel[19 * s + i], s, grline[s][i].row, grline[s][i].form});
+    analyse(out);
     return true;
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/analysis.h"
 #include "app/app.h"
 
 // One row of a statement screen: a typed line or a computed total.
@@ -51,6 +53,7 @@ struct Report {
     std::string growsrc;         // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
+    std::vector<RepFigure> figures;      // the further analysis, in figtable()'s order
 };
 
 // Reads one financial data file and computes everything its screens would
@@ -113,3 +116,6 @@ int writehtml(const std::vector<Report>& reps, FILE* out);
 // program's own figure as its cached result. Returns 0, or -1 when the
 // workbook could not be built or written.
 int writexlsx(const std::vector<Report>& reps, FILE* out);
+// Builds a workbook with build(file) in a private temporary file and copies
+// it whole to out. Returns 0, or -1.
+int xlsxvia(const std::function<bool(const char*)>& build, FILE* out);

@@ -415,7 +415,7 @@ bool copyout(int fd, FILE* out) {
 
 }  // namespace
 
-int writexlsx(const std::vector<Report>& reps, FILE* out) {
+int xlsxvia(const std::function<bool(const char*)>& build, FILE* out) {
     if (!out) return -1;
     // The library writes a workbook only by name: a private temporary file,
     // read back through the descriptor that made it, so that the bytes
@@ -425,10 +425,14 @@ int writexlsx(const std::vector<Report>& reps, FILE* out) {
     int fd = mkstemp(tmp.data());
     if (fd < 0) return -1;
     scratch_keep(tmp.c_str());
-    bool ok = build(reps, tmp.c_str());
+    bool ok = build(tmp.c_str());
     unlink(tmp.c_str());
     scratch_drop(tmp.c_str());
     ok = ok && copyout(fd, out);
     close(fd);
     return ok ? 0 : -1;
+}
+
+int writexlsx(const std::vector<Report>& reps, FILE* out) {
+    return xlsxvia([&](const char* file) { return build(reps, file); }, out);
 }

@@ -63,11 +63,39 @@ int row(FILE* out, const Report& r, const char* section, const char* text, const
         line.add(',');
         if (i < n) line.number(v[i]);
     }
+    line.add(",\r\n", 3);
+    return std::fwrite(line.b, 1, line.n, out) == line.n ? 0 : -1;
+}
+
+// A further figure: an undefined value is an empty cell, and the note says
+// which are undefined; a zone is its name.
+int figrow(FILE* out, const Report& r, const FigDef& d, const RepFigure& f) {
+    Line line;
+    line.field(r.path.data(), r.path.size());
+    line.add(',');
+    line.field(d.section.data(), d.section.size());
+    line.add(',');
+    line.field(d.label.data(), d.label.size());
+    std::string note;
+    int n = figslots(d, r.periods);
+    for (int i = 0; i < 5; ++i) {
+        line.add(',');
+        if (i >= n) continue;
+        if (undefined(f.value[i])) {
+            note += (note.empty() ? "undefined: " : ", ") + (d.change ? changename(i) : std::string(periodname[i]));
+        } else if (d.form == FIG_ZONE) {
+            line.label(zonename(f.value[i]));
+        } else {
+            line.number(f.value[i]);
+        }
+    }
+    line.add(',');
+    line.field(note.data(), note.size());
     line.add("\r\n", 2);
     return std::fwrite(line.b, 1, line.n, out) == line.n ? 0 : -1;
 }
 
-int csvbegin(FILE* out) { return std::fputs("file,section,label,1,2,3,4,5\r\n", out) < 0 ? -1 : 0; }
+int csvbegin(FILE* out) { return std::fputs("file,section,label,1,2,3,4,5,note\r\n", out) < 0 ? -1 : 0; }
 
 int csvone(const Report& r, int, FILE* out) {
     int bad = 0;
@@ -85,6 +113,7 @@ int csvone(const Report& r, int, FILE* out) {
         const char* sec = gscreenname[g.screen == 0 ? 0 : 1];
         bad |= row(out, r, sec, g.label, r.grow[g.row], 5);
     }
+    for (const RepFigure& f : r.figures) bad |= figrow(out, r, figtable()[f.def], f);
     return bad ? -1 : 0;
 }
 

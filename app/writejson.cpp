@@ -93,6 +93,26 @@ json filejson(const Report& r) {
         rows.push_back(o);
     }
     f["projection"] = {{"source", r.growsrc}, {"rows", rows}};
+    json further = json::array();
+    for (const RepFigure& g : r.figures) {
+        const FigDef& d = figtable()[g.def];
+        int n = figslots(d, r.periods);
+        json o = {{"key", d.key},     {"section", d.section}, {"label", d.label},
+                  {"unit", d.unit},   {"formula", d.words},   {"expression", d.expr},
+                  {"from", d.from}};
+        json v = json::array(), s = json::array(), of = json::array();
+        for (int i = 0; i < n; ++i) {
+            bool none = undefined(g.value[i]);
+            v.push_back(none ? json(nullptr) : d.form == FIG_ZONE ? json(zonename(g.value[i])) : num(g.value[i]));
+            s.push_back(figshown(d, g.value[i]));
+            of.push_back(d.change ? changename(i) : periodname[i]);
+        }
+        o[d.change ? "compares" : "periods"] = of;
+        o["value"] = v;
+        o["shown"] = s;
+        further.push_back(o);
+    }
+    f["analysis"] = further;
     return f;
 }
 
