@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/analysis.h"
+#include "app/anxlsx.h"
 #include "app/app.h"
 #include "app/report.h"
 #include "app/scratch.h"
@@ -344,6 +347,25 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
     return ok;
 }
 
+// The further figures' sheet, its keys resolved to this report's cells.
+bool analysis(const FigFormats& ff, lxw_worksheet* ws, const Report& r, const Layout& L, const std::string& here) {
+    worksheet_set_column(ws, 0, 0, 44, nullptr);
+    worksheet_set_column(ws, 1, 3, 16, nullptr);
+    worksheet_freeze_panes(ws, 1, 1);
+    auto ref = [&](const std::string& key, int p) -> std::string {
+        if (p >= r.periods) return "NA()";
+        if (key == "mult") return sheetref(L.stmt, here, cell(L.multrow, FIRSTCOL, true));
+        for (int k = 0; k < 27; ++k)
+            if (key == stmtline[k].name) return sheetref(L.stmt, here, cell(L.itemrow[k], FIRSTCOL + p));
+        for (int k = 0; k < 13; ++k)
+            if (key == tottab[k].name) return sheetref(L.stmt, here, cell(L.totalrow[k], FIRSTCOL + p));
+        for (int k = 0; k < 17; ++k)
+            if (key == ratiokey(k)) return sheetref(L.rats, here, cell(L.ratrow[k], FIRSTCOL + p));
+        return "NA()";
+    };
+    return figsheet(ff, ws, r, ref);
+}
+
 bool build(const std::vector<Report>& reps, const char* file) {
     lxw_workbook_options opt = {};
     Book b;
@@ -371,6 +393,8 @@ bool build(const std::vector<Report>& reps, const char* file) {
     b.head = fmt(nullptr, true, false);
     format_set_bottom(b.head, LXW_BORDER_THIN);
 
+    FigFormats ff = figformats(b.wb);
+    std::vector<Layout> placed;
     bool ok = true;
     for (size_t i = 0; i < reps.size() && ok; ++i) {
         Layout L;
@@ -394,6 +418,13 @@ bool build(const std::vector<Report>& reps, const char* file) {
         worksheet_freeze_panes(q, 2, 1);
         worksheet_freeze_panes(g, 3, 1);
         ok = statements(b, s, reps[i], L) && ratios(b, q, reps[i], L) && growth(b, g, reps[i], L);
+        placed.push_back(L);
+    }
+    // The further analysis after every report's own sheets.
+    for (size_t i = 0; i < placed.size() && ok; ++i) {
+        std::string an = sheetname(reps, i, "Analysis");
+        lxw_worksheet* a = workbook_add_worksheet(b.wb, an.c_str());
+        ok = a && analysis(ff, a, reps[i], placed[i], an);
     }
     lxw_error e = workbook_close(b.wb);
     return ok && e == LXW_NO_ERROR;
