@@ -53,7 +53,7 @@ std::string hover(const FigDef& d) {
 
 int figtextout(const Report& r, FILE* out) {
     const std::vector<FigDef>& tb = figtable();
-    int bad = line(out, "FURTHER ANALYSIS (n/a: undefined, a zero divisor or a period not held)");
+    int bad = line(out, "FURTHER ANALYSIS") | line(out, "n/a: undefined, for a zero divisor or a period not held");
     for (int s = 0; s < nfigsections; ++s) {
         const std::string sec = figsections[s];
         bool change = false;

@@ -102,8 +102,8 @@ TEST(Cli, BadFilesAreNamedAndTheOthersStillReported) {
               "korvanta: EMPT61: not a data file (no data line)\n"
               "korvanta: DIRS61: Is a directory\n"
               "korvanta: FIFO61: not a regular file\n");
-    EXPECT_NE(r.out.find("\r\nTRIO61,ASSETS,Cash,1000,2000,0,,\r\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,Cash,0,,,,\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nTRIO61,ASSETS,Cash,1000,2000,0,,,\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,Cash,0,,,,,\r\n"), std::string::npos);
     if (geteuid() != 0) {
         chmod("TRIO61", 0);
         EXPECT_EQ(korvanta("check trio").err, "korvanta: TRIO61: Permission denied\n");
@@ -119,7 +119,7 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "");
     std::string csv = slurp("out.csv");
-    EXPECT_EQ(csv.rfind("file,section,label,1,2,3,4,5\r\n", 0), 0u);
+    EXPECT_EQ(csv.rfind("file,section,label,1,2,3,4,5,note\r\n", 0), 0u);
 
     // A run that reports nothing, or cannot write, leaves the old file.
     EXPECT_EQ(korvanta("report nof -o out.csv -f csv").code, EXIT_FILE);
@@ -385,13 +385,13 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string q = "\"a \"\"b\"\", c/CSV 61\"";
     for (const std::string& want : {
-             q + ",ASSETS,Cash,inf,1,,,\r\n",
-             q + ",ASSETS,Accounts Receivable,1234.5677,3,,,\r\n",
-             q + ",ASSETS,Net Accounts Receivable,1234.3177,-1,,,\r\n",
-             q + ",ASSETS,\"Property, Plant, and Equipment\",100.5,8,,,\r\n",
-             q + ",ASSETS,Other Non-Current Assets,-inf,10,,,\r\n",
-             q + ",ASSETS,TOTAL ASSETS,nan,29,,,\r\n",
-             q + ",INCOME STATEMENT,Short-Term Interest Rate,7.25,,,,\r\n",
+             q + ",ASSETS,Cash,inf,1,,,,\r\n",
+             q + ",ASSETS,Accounts Receivable,1234.5677,3,,,,\r\n",
+             q + ",ASSETS,Net Accounts Receivable,1234.3177,-1,,,,\r\n",
+             q + ",ASSETS,\"Property, Plant, and Equipment\",100.5,8,,,,\r\n",
+             q + ",ASSETS,Other Non-Current Assets,-inf,10,,,,\r\n",
+             q + ",ASSETS,TOTAL ASSETS,nan,29,,,,\r\n",
+             q + ",INCOME STATEMENT,Short-Term Interest Rate,7.25,,,,,\r\n",
          })
         EXPECT_NE(r.out.find(want), std::string::npos) << want;
 
@@ -418,13 +418,14 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
         if (g.row >= 0)
             want.push_back({g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, rep.grow[g.row], 5});
 
-    ASSERT_EQ(recs.size(), want.size() + 1);
-    EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "label", "1", "2", "3", "4", "5"}));
+    // Then the further analysis, one row per figure.
+    ASSERT_EQ(recs.size(), want.size() + 1 + rep.figures.size());
+    EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "label", "1", "2", "3", "4", "5", "note"}));
     for (size_t i = 0; i < want.size(); ++i) {
         const std::vector<std::string>& f = recs[i + 1];
         const Row& w = want[i];
         SCOPED_TRACE(w.section + " " + w.label);
-        ASSERT_EQ(f.size(), 8u);
+        ASSERT_EQ(f.size(), 9u);
         EXPECT_EQ(f[0], path);
         EXPECT_EQ(f[1], w.section);
         EXPECT_EQ(f[2], trim(w.label));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis.h"
 #include "app/report.h"
 #include "app/repviews.h"
 #include "support.h"
@@ -463,6 +464,16 @@ std::vector<std::string> tablerows(const Report& r) {
                 }
             v.push_back(row);
         }
+    // The further analysis, a table per heading, each figure as the text
+    // report shows it ("n/a" where undefined).
+    const std::vector<FigDef>& tb = figtable();
+    for (size_t k = 0; k < tb.size(); ++k) {
+        int n = figslots(tb[k], r.periods);
+        if (n < 1) continue;
+        std::string row = tb[k].section + "|" + tb[k].label;
+        for (int t = 0; t < n; ++t) row += "|" + figshown(tb[k], r.figures[k].value[t]);
+        v.push_back(row);
+    }
     return v;
 }
 
