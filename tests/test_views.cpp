@@ -742,4 +742,113 @@ TEST(Page, EveryChartFitsOnePrintedPageOfA4AndOfLetter) {
     }
 }
 
+// ------------------------------------------------------------ further analysis
+
+// VIEW61 with some of its present-year lines replaced (by index in the data
+// file's order), saved under name.
+Report edited(const char* name, const std::vector<std::pair<int, const char*>>& lines) {
+    std::string bytes = slurp("VIEW61");
+    for (const auto& [k, text] : lines) {
+        size_t at = bytes.find('\n') + 1;
+        for (int i = 0; i < k + 2; ++i) at = bytes.find('|', at) + 1;
+        bytes.replace(at, bytes.find('|', at) - at, text);
+    }
+    spit(name, bytes);
+    return built(name);
+}
+
+// VIEW61 and the shapes that break naive code: zero equity, zero sales and
+// negative equity (lines 16 and 17 the equity, 18 sales).
+std::vector<Report> shapes() {
+    return {views(), edited("VZEQ61", {{16, "0"}, {17, "0"}}), edited("VZSA61", {{18, "0"}}),
+            edited("VNEQ61", {{17, "-90000"}})};
+}
+
+// The further figures a workbook must hold as formulas: the defined,
+// finite ones; the rest are checked by what they show.
+std::vector<Want> wantfigs(const Report& r, const std::string& sheet) {
+    std::vector<Want> w;
+    const std::vector<FigDef>& tb = figtable();
+    std::map<std::string, int> seen;
+    for (size_t k = 0; k < tb.size(); ++k) {
+        const FigDef& d = tb[k];
+        int nth = seen[d.label]++;
+        if (d.form == FIG_ZONE) continue;
+        int form = d.form == FIG_SHARE ? '%' : d.form == FIG_TIMES ? 2 : 0;
+        for (int t = 0; t < figslots(d, r.periods); ++t)
+            if (std::isfinite(r.figures[k].value[t])) w.push_back({sheet, d.label, nth, 1 + t, form, r.figures[k].value[t]});
+    }
+    return w;
+}
+
+// The undefined figures recompute to empty cells, the zones to their names;
+// the number of undefined cells.
+int emptyandzones(const Report& r, const Sheet& sheet) {
+    const std::vector<FigDef>& tb = figtable();
+    std::map<std::string, int> seen;
+    int empty = 0;
+    for (size_t k = 0; k < tb.size(); ++k) {
+        const FigDef& d = tb[k];
+        int nth = seen[d.label]++, at = 0;
+        size_t row = 0;
+        for (; row < sheet.size(); ++row)
+            if (!sheet[row].empty() && sheet[row][0] == d.label && at++ == nth) break;
+        if (row == sheet.size()) {
+            ADD_FAILURE() << "no row " << d.label;
+            continue;
+        }
+        for (int t = 0; t < figslots(d, r.periods); ++t) {
+            float v = r.figures[k].value[t];
+            std::string cell = (size_t)(1 + t) < sheet[row].size() ? sheet[row][1 + t] : "";
+            if (undefined(v)) {
+                EXPECT_EQ(cell, "") << d.key << " " << t;
+                ++empty;
+            } else if (d.form == FIG_ZONE) {
+                EXPECT_EQ(cell, zonename(v)) << d.key << " " << t;
+            }
+        }
+    }
+    return empty;
+}
+
+TEST(Workbook, FurtherFiguresAreLiveFormulasThatLibreOfficeRecalculates) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    std::vector<Report> reps = shapes();
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    std::map<std::string, std::map<std::string, Stored>> parts;
+    std::vector<Want> want;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < reps.size(); ++i) {
+        // Each report's analysis sheet follows every report's own three.
+        std::string sheet = std::to_string(i + 1) + " " + reps[i].name + " Analysis";
+        names.push_back(sheet);
+        parts[sheet] = stored("out.xlsx", (int)(3 * reps.size() + i + 1));
+        for (Want& w : wantfigs(reps[i], sheet)) want.push_back(w);
+    }
+    std::map<std::string, Sheet> sheets = recompute("out.xlsx");
+    agree(want, sheets, parts, true);
+    int empty = 0;
+    for (size_t i = 0; i < reps.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        empty += emptyandzones(reps[i], sheets[names[i]]);
+    }
+    EXPECT_GT(empty, 0) << "the shapes hold undefined figures";
+
+    // Present-year Sales changed in the first report's statements: the
+    // recalculated figures are the program's for the changed file.
+    ASSERT_EQ(
+        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
+              30),
+        0);
+    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
+    size_t at = xml.find("<v>32457</v>");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 12, "<v>40000</v>");
+    spit("x/xl/worksheets/sheet1.xml", xml);
+    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
+    Report after = views("40000");
+    agree(wantfigs(after, names[0]), recompute("changed.xlsx"), parts, false);
+}
+
 }  // namespace
