@@ -67,8 +67,7 @@ const Fixed fixed[] = {
      "grossale*mult/totalas", FIG_TIMES, "times"},
     {"dupont_equity_multiplier", "Equity Multiplier", DUPONT, "TOTAL ASSETS / TOTAL STOCKHOLDERS' EQUITY",
      "totalas/totstockeq", FIG_TIMES, "times"},
-    {"dupont_return_on_equity", "Return on Equity (DuPont)", DUPONT,
-     "Net Margin x Asset Turnover x Equity Multiplier",
+    {"dupont_return_on_equity", "Return on Equity (DuPont)", DUPONT, "Net Margin x Asset Turnover x Equity Multiplier",
      "dupont_net_margin*dupont_asset_turnover*dupont_equity_multiplier", FIG_TIMES, "fraction"},
     {"cash_conversion_cycle", "Cash Conversion Cycle (days)", CYCLE,
      "Days Sales in Receivables + Days Cost of Goods Sold in Inventory - Days Cost of Goods Sold in Payables",
@@ -245,8 +244,7 @@ const Table& table() {
         std::vector<std::string> labels(40);
         for (int k = 0; k < 27; ++k) rows.push_back({stmtline[k].screen * 100 + stmtline[k].row, stmtline[k].name});
         for (int k = 0; k < 13; ++k) rows.push_back({tottab[k].screen * 100 + tottab[k].row, tottab[k].name});
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         auto label = [](const std::string& key) {
             for (const StmtLine& l : stmtline)
                 if (key == l.name) return trimlead(l.label);
@@ -257,16 +255,39 @@ const Table& table() {
         for (const auto& [at, key] : rows) {
             bool income = at >= 200;
             std::string l = label(key);
-            enter(t, {"cs_" + key, l, COMMON, l + (income ? " / Sales" : " / TOTAL ASSETS"),
-                      key + (income ? "/grossale" : "/totalas"), FIG_SHARE, "fraction", false, false, {}});
+            enter(t, {"cs_" + key,
+                      l,
+                      COMMON,
+                      l + (income ? " / Sales" : " / TOTAL ASSETS"),
+                      key + (income ? "/grossale" : "/totalas"),
+                      FIG_SHARE,
+                      "fraction",
+                      false,
+                      false,
+                      {}});
         }
         for (const auto& [at, key] : rows) {
             std::string l = label(key);
-            enter(t, {"chg_" + key, l, CHANGE, l + ": this period's less the period before's", key + "-" + key + "'",
-                      FIG_AMOUNT, "amount", true, false, {}});
-            enter(t, {"chg_share_" + key, l + " (share)", CHANGE,
-                      "the change / the size of the period before's " + l, "(" + key + "-" + key + "')/abs(" + key + "')",
-                      FIG_SHARE, "fraction", true, false, {}});
+            enter(t, {"chg_" + key,
+                      l,
+                      CHANGE,
+                      l + ": this period's less the period before's",
+                      key + "-" + key + "'",
+                      FIG_AMOUNT,
+                      "amount",
+                      true,
+                      false,
+                      {}});
+            enter(t, {"chg_share_" + key,
+                      l + " (share)",
+                      CHANGE,
+                      "the change / the size of the period before's " + l,
+                      "(" + key + "-" + key + "')/abs(" + key + "')",
+                      FIG_SHARE,
+                      "fraction",
+                      true,
+                      false,
+                      {}});
         }
         return t;
     }();
@@ -284,8 +305,7 @@ struct Inputs {
     int periods = 1;
 };
 
-long double eval(const Tree& tr, int at, const Inputs& in, const std::vector<std::vector<long double>>& figs,
-                 int t) {
+long double eval(const Tree& tr, int at, const Inputs& in, const std::vector<std::vector<long double>>& figs, int t) {
     const Node& x = tr.n[at];
     int p = t + (x.prior ? 1 : 0);
     bool there = p < in.periods;

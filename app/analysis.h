@@ -26,15 +26,15 @@ enum FigForm {
 };
 
 struct FigDef {
-    std::string key;      // its output key ("debt_ratio")
-    std::string label;    // as the reports write it
-    std::string section;  // the heading it stands under
-    std::string words;    // the formula in words
-    std::string expr;     // the formula, as described above
-    int form;             // FigForm
-    const char* unit;     // in the CSV and JSON outputs: amount, fraction, times, days, score, zone
-    bool change;          // slot t compares period t with t + 1, not a period
-    bool peer;            // one of the figures `compare` sets side by side
+    std::string key;                // its output key ("debt_ratio")
+    std::string label;              // as the reports write it
+    std::string section;            // the heading it stands under
+    std::string words;              // the formula in words
+    std::string expr;               // the formula, as described above
+    int form;                       // FigForm
+    const char* unit;               // in the CSV and JSON outputs: amount, fraction, times, days, score, zone
+    bool change;                    // slot t compares period t with t + 1, not a period
+    bool peer;                      // one of the figures `compare` sets side by side
     std::vector<std::string> from;  // the line and total keys it rests on
 };
 
@@ -66,7 +66,6 @@ std::string changename(int slot);
 // The slots of a figure a report of n periods fills: periods, or n - 1
 // comparisons.
 int figslots(const FigDef& d, int periods);
-
 
 // A spreadsheet formula (without "=") for figure def in slot t: each key is
 // replaced by what ref gives for it (a cell reference, "NA()" for a period

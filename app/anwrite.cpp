@@ -62,7 +62,8 @@ int figtextout(const Report& r, FILE* out) {
         std::string head;
         at(head, 1, sec);
         if (change) {
-            for (int c = 0; c + 1 < r.periods; ++c) at(head, CHGCOL[c][0], c ? "Year 2 vs Year 3" : "Present vs Year 2");
+            for (int c = 0; c + 1 < r.periods; ++c)
+                at(head, CHGCOL[c][0], c ? "Year 2 vs Year 3" : "Present vs Year 2");
         } else {
             for (int t = 0; t < r.periods; ++t) at(head, periodcol[t], periodname[t]);
         }
@@ -94,8 +95,9 @@ int figtextout(const Report& r, FILE* out) {
 
 std::string fightml(const Report& r) {
     const std::vector<FigDef>& tb = figtable();
-    std::string h = "<h2>Further analysis</h2>\n<p class=\"note\">n/a: undefined, for a zero divisor or a period the "
-                    "file does not hold. Hover over a label for its formula and the lines it is computed from.</p>\n";
+    std::string h =
+        "<h2>Further analysis</h2>\n<p class=\"note\">n/a: undefined, for a zero divisor or a period the "
+        "file does not hold. Hover over a label for its formula and the lines it is computed from.</p>\n";
     for (int s = 0; s < nfigsections; ++s) {
         const std::string sec = figsections[s];
         bool change = false;
@@ -103,14 +105,16 @@ std::string fightml(const Report& r) {
             if (d.section == sec) change = d.change;
         int n = change ? r.periods - 1 : r.periods;
         if (n < 1) continue;
-        h += "<table class=\"further\"><caption>" + htmlesc(sec) + "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
-        for (int t = 0; t < n; ++t) h += "<th scope=\"col\">" + htmlesc(change ? changename(t) : periodname[t]) + "</th>";
+        h += "<table class=\"further\"><caption>" + htmlesc(sec) +
+             "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
+        for (int t = 0; t < n; ++t)
+            h += "<th scope=\"col\">" + htmlesc(change ? changename(t) : periodname[t]) + "</th>";
         h += "</tr></thead>\n<tbody>\n";
         for (size_t k = 0; k < tb.size(); ++k) {
             const FigDef& d = tb[k];
             if (d.section != sec) continue;
-            h += "<tr id=\"" + htmlesc(d.key) + "\"><th scope=\"row\" title=\"" + htmlesc(hover(d)) + "\">" + htmlesc(d.label) +
-                 "</th>";
+            h += "<tr id=\"" + htmlesc(d.key) + "\"><th scope=\"row\" title=\"" + htmlesc(hover(d)) + "\">" +
+                 htmlesc(d.label) + "</th>";
             for (int t = 0; t < n; ++t) {
                 float v = r.figures[k].value[t];
                 h += undefined(v) ? "<td class=\"na\" title=\"undefined\">n/a</td>"

@@ -73,7 +73,10 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
         std::string from;
         for (const std::string& s : d.from) from += (from.empty() ? "" : ", ") + s;
         good = good && ok(worksheet_write_comment(ws, row[k], 0, (d.words + "\nfrom " + from).c_str()));
-        lxw_format* fmt = d.form == FIG_SHARE ? f.pct : d.form == FIG_TIMES ? f.dec : d.form == FIG_ZONE ? nullptr : f.whole;
+        lxw_format* fmt = d.form == FIG_SHARE   ? f.pct
+                          : d.form == FIG_TIMES ? f.dec
+                          : d.form == FIG_ZONE  ? nullptr
+                                                : f.whole;
         int n = figslots(d, r.periods);
         for (int t = 0; t < n && good; ++t) {
             float v = r.figures[k].value[t];
@@ -85,8 +88,8 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
             } else if (d.form == FIG_ZONE) {
                 good = ok(worksheet_write_formula_str(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, zonename(v)));
             } else {
-                good = ok(worksheet_write_formula_num(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt,
-                                                      std::isfinite(v) ? v : 0));
+                good = ok(
+                    worksheet_write_formula_num(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, std::isfinite(v) ? v : 0));
             }
         }
     }

@@ -316,7 +316,8 @@ int peerhtml(const Peers& p, FILE* out) {
         if (p.rows[row].zone || !s.count) continue;
         double lo = s.lower, hi = s.upper;
         for (size_t f = 0; f < p.names.size(); ++f)
-            if (std::isfinite(p.at(f, row))) lo = std::min(lo, (double)p.at(f, row)), hi = std::max(hi, (double)p.at(f, row));
+            if (std::isfinite(p.at(f, row)))
+                lo = std::min(lo, (double)p.at(f, row)), hi = std::max(hi, (double)p.at(f, row));
         if (hi == lo) hi = lo + 1, lo -= 1;
         auto x = [&](double v) { return X0 + (v - lo) / (hi - lo) * (X1 - X0); };
         char b[256];

@@ -97,9 +97,8 @@ json filejson(const Report& r) {
     for (const RepFigure& g : r.figures) {
         const FigDef& d = figtable()[g.def];
         int n = figslots(d, r.periods);
-        json o = {{"key", d.key},     {"section", d.section}, {"label", d.label},
-                  {"unit", d.unit},   {"formula", d.words},   {"expression", d.expr},
-                  {"from", d.from}};
+        json o = {{"key", d.key},       {"section", d.section}, {"label", d.label}, {"unit", d.unit},
+                  {"formula", d.words}, {"expression", d.expr}, {"from", d.from}};
         json v = json::array(), s = json::array(), of = json::array();
         for (int i = 0; i < n; ++i) {
             bool none = undefined(g.value[i]);

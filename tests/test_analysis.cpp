@@ -33,13 +33,12 @@ std::string datafile(char kind, const std::vector<Year>& years) {
 // debt 300 + other long-term 100 + equity 700; sales 2000, EBIT 360,
 // interest 60, taxes 80, so earnings after taxes 220.
 Year hand() {
-    return {{"cash", "100"},      {"marksec", "50"},    {"accrec", "300"},    {"doubtacc", "20"},
-            {"inventory", "200"}, {"prepaidex", "30"},  {"other", "40"},      {"proppleq", "600"},
-            {"accdep", "100"},    {"invsub", "300"},    {"notes", "100"},     {"accountpay", "150"},
-            {"accrued", "50"},    {"liother", "20"},    {"curldeb", "80"},    {"longdebt", "300"},
-            {"othlong", "100"},   {"commonst", "400"},  {"retained", "300"},  {"grossale", "2000"},
-            {"goodcost", "1200"}, {"operate", "400"},   {"deprec", "10"},     {"otherex", "50"},
-            {"intexpen", "60"},   {"inctax", "80"},     {"divcash", "50"}};
+    return {{"cash", "100"},      {"marksec", "50"},     {"accrec", "300"},   {"doubtacc", "20"},  {"inventory", "200"},
+            {"prepaidex", "30"},  {"other", "40"},       {"proppleq", "600"}, {"accdep", "100"},   {"invsub", "300"},
+            {"notes", "100"},     {"accountpay", "150"}, {"accrued", "50"},   {"liother", "20"},   {"curldeb", "80"},
+            {"longdebt", "300"},  {"othlong", "100"},    {"commonst", "400"}, {"retained", "300"}, {"grossale", "2000"},
+            {"goodcost", "1200"}, {"operate", "400"},    {"deprec", "10"},    {"otherex", "50"},   {"intexpen", "60"},
+            {"inctax", "80"},     {"divcash", "50"}};
 }
 
 Year with(Year y, const Year& changes) {
@@ -97,7 +96,8 @@ TEST(Analysis, HandWorkedFiguresOneEach) {
         {"dupont_asset_turnover", 0, "1.33", "2000 x 1 / 1500"},
         {"dupont_equity_multiplier", 0, "2.14", "1500 / 700"},
         {"dupont_return_on_equity", 0, "0.31", "0.11 x 1.3333 x 2.1429 = 220 / 700 = 0.3143"},
-        {"cash_conversion_cycle", 0, "66", "280/2000 x 365 = 51.10, + 365 / (1200/200) = 60.83, - 150/1200 x 365 = 45.63"},
+        {"cash_conversion_cycle", 0, "66",
+         "280/2000 x 365 = 51.10, + 365 / (1200/200) = 60.83, - 150/1200 x 365 = 45.63"},
         {"ebit_interest_cover", 0, "6.00", "360 / 60"},
         {"ebt_interest_cover", 0, "5.00", "(360 - 60) / 60"},
         {"all_liabilities", 0, "800", "400 + 300 + 100"},
@@ -107,7 +107,8 @@ TEST(Analysis, HandWorkedFiguresOneEach) {
         {"altman_x2", 0, "0.20", "300 / 1500"},
         {"altman_x3", 0, "0.24", "360 x 1 / 1500"},
         {"altman_x4", 0, "0.88", "700 / 800 = 0.875"},
-        {"altman_z", 0, "4.50", "6.56 x 0.2 + 3.26 x 0.2 + 6.72 x 0.24 + 1.05 x 0.875 = 1.312 + 0.652 + 1.6128 + 0.91875"},
+        {"altman_z", 0, "4.50",
+         "6.56 x 0.2 + 3.26 x 0.2 + 6.72 x 0.24 + 1.05 x 0.875 = 1.312 + 0.652 + 1.6128 + 0.91875"},
         {"altman_zone", 0, "safe", "4.4956 above 2.6"},
         {"cs_cash", 0, "6.67%", "100 / 1500"},
         {"cs_goodcost", 0, "60.00%", "1200 / 2000"},

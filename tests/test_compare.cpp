@@ -87,8 +87,8 @@ TEST(Compare, TextCsvAndJsonAgree) {
     std::istringstream in(line.substr(40));
     std::vector<std::string> cells;
     for (std::string c; in >> c;) cells.push_back(c);
-    EXPECT_EQ(cells, (std::vector<std::string>{"1.00", "2.00", "3.00", "4.00", "n/a", "2.50", "1.75", "3.25", "4",
-                                                "4", "3", "2", "1", "-"}));
+    EXPECT_EQ(cells, (std::vector<std::string>{"1.00", "2.00", "3.00", "4.00", "n/a", "2.50", "1.75", "3.25", "4", "4",
+                                               "3", "2", "1", "-"}));
 }
 
 TEST(Compare, ADirectoryOrAPatternStandsForItsStatementsFiles) {
@@ -130,7 +130,8 @@ TEST(Compare, AWrongCommandLineIsRefusedInOneLine) {
     } cases[] = {
         {"compare aaaa -p 4", "korvanta: period '4' (1, 2 or 3); see 'korvanta --help'\n"},
         {"compare aaaa -f xlsx", "korvanta: format xlsx needs -o FILE; see 'korvanta --help'\n"},
-        {"compare aaaa -f pdf", "korvanta: unknown format 'pdf' (text, csv, json, html or xlsx); see 'korvanta --help'\n"},
+        {"compare aaaa -f pdf",
+         "korvanta: unknown format 'pdf' (text, csv, json, html or xlsx); see 'korvanta --help'\n"},
         {"compare", "korvanta: compare: no NAME given; see 'korvanta --help'\n"},
         {"compare aaaa -g plan", "korvanta: option '--growth' is not for this command; see 'korvanta --help'\n"},
     };

@@ -777,7 +777,8 @@ std::vector<Want> wantfigs(const Report& r, const std::string& sheet) {
         if (d.form == FIG_ZONE) continue;
         int form = d.form == FIG_SHARE ? '%' : d.form == FIG_TIMES ? 2 : 0;
         for (int t = 0; t < figslots(d, r.periods); ++t)
-            if (std::isfinite(r.figures[k].value[t])) w.push_back({sheet, d.label, nth, 1 + t, form, r.figures[k].value[t]});
+            if (std::isfinite(r.figures[k].value[t]))
+                w.push_back({sheet, d.label, nth, 1 + t, form, r.figures[k].value[t]});
     }
     return w;
 }
@@ -958,8 +959,8 @@ TEST(Page, CompareDrawsADotPerFileWithTheMedianInsideTheQuartileBand) {
             for (size_t f = 0; f < (*r)["value"].size(); ++f) {
                 if ((*r)["value"][f].is_null()) continue;
                 ASSERT_LT(d + 1, c.size());
-                EXPECT_EQ(c[d + 1], doc["files"][f]["file"].get<std::string>() + ": " +
-                                        (*r)["shown"][f].get<std::string>());
+                EXPECT_EQ(c[d + 1],
+                          doc["files"][f]["file"].get<std::string>() + ": " + (*r)["shown"][f].get<std::string>());
                 dots.push_back({(*r)["value"][f].get<double>(), std::stod(c[d])});
                 d += 2;
             }
