@@ -967,7 +967,9 @@ TEST(Page, CompareDrawsADotPerFileWithTheMedianInsideTheQuartileBand) {
             EXPECT_EQ(d, c.size()) << "a dot too many";
             for (auto& a : dots)
                 for (auto& b : dots) {
-                    if (a.first < b.first) EXPECT_LT(a.second, b.second);
+                    if (a.first < b.first) {
+                        EXPECT_LT(a.second, b.second);
+                    }
                 }
         } else if (c[0] == "R") {
             EXPECT_EQ(c[1], "0") << "the page fetched something";
