@@ -236,14 +236,13 @@ json jnum(double v) {
 }  // namespace
 
 int peerjson(const Peers& p, FILE* out) {
-    json doc;
-    doc["program"] = "korvanta";
-    doc["version"] = KV_VERSION;
-    doc["period"] = periodtitle(p);
+    // Row by row, so that a long run does not hold the document twice.
     json files = json::array();
     for (size_t f = 0; f < p.names.size(); ++f) files.push_back({{"file", p.names[f]}, {"has_period", (bool)p.has[f]}});
-    doc["files"] = files;
-    json rows = json::array();
+    std::string head = "{\"program\":\"korvanta\",\"version\":" + json(KV_VERSION).dump() +
+                       ",\"period\":" + json(periodtitle(p)).dump() +
+                       ",\"files\":" + files.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"rows\":[";
+    if (std::fputs(head.c_str(), out) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
         PeerStats s = peerstats(p, row);
@@ -265,11 +264,10 @@ int peerjson(const Peers& p, FILE* out) {
             o["upper_quartile"] = s.count ? jnum(s.upper) : json(nullptr);
             o["rank"] = rk;
         }
-        rows.push_back(o);
+        std::string t = (row ? ",\n" : "\n") + o.dump(-1, ' ', false, json::error_handler_t::replace);
+        if (std::fputs(t.c_str(), out) < 0) return -1;
     }
-    doc["rows"] = rows;
-    std::string t = doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
-    return std::fputs(t.c_str(), out) < 0 ? -1 : 0;
+    return std::fputs("\n]}\n", out) < 0 ? -1 : 0;
 }
 
 // ------------------------------------------------------------ page
@@ -360,7 +358,9 @@ std::string col(size_t c) {
 }
 
 bool peerbook(const Peers& p, const char* file) {
+    // Rows are written in order, so the sheet need not be held whole.
     lxw_workbook_options opt = {};
+    opt.constant_memory = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(file, &opt);
     if (!wb) return false;
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Compare");

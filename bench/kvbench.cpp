@@ -9,6 +9,8 @@
 //      beside dialog --menu, an ncurses menu program written in C
 //   6. `report --format csv` over 10,000 generated data files in one run,
 //      and its peak resident size beside a run over 1,000
+//   7. `compare` of 1,000 of those files in one run, and its peak resident
+//      size beside a compare of 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -55,6 +57,9 @@ constexpr int BATCH_FILES = 10000;
 constexpr int BATCH_SMALL = 1000;
 constexpr int BATCH_RUNS = 3;
 constexpr double BATCH_GOAL = 10000.0;  // files a second
+constexpr int PEER_FILES = 1000;
+constexpr int PEER_SMALL = 100;
+constexpr double PEER_GOAL = 0.25;  // seconds: "well under a second"
 constexpr int DIALOG_RUNS = 3;
 
 // The memory reference: a comparable menu in an ncurses program written in C.
@@ -485,11 +490,13 @@ struct Batch {
     long maxrss_kb = 0;
 };
 
-// One run of the real binary over the first `count` names, its output
-// thrown away; a run that takes over 30 s is killed.
-Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count) {
+// One run of the real binary's command cmd over the first `count` names,
+// its output thrown away; a run that takes over 30 s is killed.
+Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count,
+                const std::vector<std::string>& cmd = {"report", "--format", "csv"}) {
     Batch b;
-    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", "csv"};
+    std::vector<std::string> args = {BINARY, "-C", dir};
+    args.insert(args.end(), cmd.begin(), cmd.end());
     args.insert(args.end(), names.begin(), names.begin() + count);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -540,6 +547,10 @@ const char HOW[] = R"(How they are taken:
 - Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+- Compare: `korvanta -C DIR compare` of the first 1,000 of those files (the
+  17 ratios and the further figures of the present year, with median,
+  quartiles and ranks), text to /dev/null, median of 3 runs; its peak
+  resident size beside a compare of 100.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -823,6 +834,39 @@ int main(int argc, char** argv) {
                             verdict(rate >= BATCH_GOAL)});
             rows.push_back({"Batch: peak resident size, 10,000 files", strf("1,000 files: %ld KiB", rss_small),
                             "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
+        }
+    }
+
+    std::printf("\n7. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
+    if ((int)names.size() != BATCH_FILES) {
+        fail("the batch's data files could not be made", nullptr);
+    } else {
+        std::vector<double> secs;
+        long rss_big = 0, rss_small = 0;
+        bool ok = true;
+        for (int i = 0; i < BATCH_RUNS && ok; ++i) {
+            Batch big = run_batch("batch", names, PEER_FILES, {"compare"});
+            Batch small = run_batch("batch", names, PEER_SMALL, {"compare"});
+            ok = big.ok && small.ok;
+            secs.push_back(big.seconds);
+            rss_big = std::max(rss_big, big.maxrss_kb);
+            rss_small = std::max(rss_small, small.maxrss_kb);
+        }
+        if (!ok) {
+            fail("a compare run did not end with exit code 0", nullptr);
+        } else {
+            double m = median(secs);
+            std::printf("   %-50s %8.3f s   goal <= %.2f s   %s\n", "1,000 files (median of 3)", m, PEER_GOAL,
+                        verdict(m <= PEER_GOAL));
+            // Each file adds its few dozen figures and its name, a few
+            // hundred bytes; a report kept per file would be megabytes.
+            bool flat = rss_big <= rss_small + 1024;
+            std::printf("   %-50s %8ld KiB (100 files: %ld KiB)   %s\n", "peak resident size, 1,000 files", rss_big,
+                        rss_small, flat ? "flat" : "GROWS with the files");
+            rows.push_back({"Compare: compare over 1,000 data files (median of 3)", "",
+                            strf("at most %.2f s", PEER_GOAL), strf("%.3f s", m), verdict(m <= PEER_GOAL)});
+            rows.push_back({"Compare: peak resident size, 1,000 files", strf("100 files: %ld KiB", rss_small),
+                            "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(flat)});
         }
     }
 
