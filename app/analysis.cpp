@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 
 #include "app/app.h"
 #include "app/report.h"
@@ -117,8 +116,8 @@ struct Tree {
     int root = -1;
 };
 
-// The reader: a small recursive descent over the table's own texts, which
-// a test checks all read; a fault in them is a fault of the program.
+// The reader: a small recursive descent over the table's own texts. A
+// fault in them is the program's, found by any run that builds the table.
 struct Reader {
     const std::string& s;
     size_t i = 0;
@@ -129,7 +128,10 @@ struct Reader {
         t.n.push_back(std::move(x));
         return (int)t.n.size() - 1;
     }
-    [[noreturn]] void fail(const char* what) { throw std::logic_error(std::string(what) + " in \"" + s + "\""); }
+    [[noreturn]] void fail(const char* what) {
+        std::fprintf(stderr, "korvanta: the table of figures: %s in \"%s\"\n", what, s.c_str());
+        std::abort();
+    }
     int atom() {
         if (i < s.size() && s[i] == '(') {
             ++i;
@@ -241,7 +243,6 @@ const Table& table() {
             enter(t, {f.key, f.label, f.section, f.words, f.expr, f.form, f.unit, false, f.peer, {}});
         // Every line and total in the screens' order.
         std::vector<std::pair<int, std::string>> rows;
-        std::vector<std::string> labels(40);
         for (int k = 0; k < 27; ++k) rows.push_back({stmtline[k].screen * 100 + stmtline[k].row, stmtline[k].name});
         for (int k = 0; k < 13; ++k) rows.push_back({tottab[k].screen * 100 + tottab[k].row, tottab[k].name});
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -55,7 +55,7 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text (the default), csv, json, html or xlsx"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "text (the default), csv, json, html or xlsx"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (a file is replaced whole)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
@@ -74,7 +74,7 @@ const Command commands[] = {
     {"check", cmdcheck, "NAME... [-o FILE]", "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
     {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]",
-     "one period's ratios and further figures of many files side by side, with median, quartiles and ranks",
+     "one period of many files side by side, with median, quartiles, ranks",
      OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
@@ -118,6 +118,22 @@ const char KEYS[] =
     "-o FILE replaces a file only once the whole output is written; a device\n"
     "or a pipe is written to as it is. xlsx, being binary, needs -o.\n";
 
+const char FURTHER[] =
+    "After the projection, report adds the further analysis per period:\n"
+    "common-size statements (each balance-sheet line / total assets, each\n"
+    "income line / sales); the change between periods (amount, and share of\n"
+    "the size of the earlier figure); DuPont (net margin x asset turnover x\n"
+    "equity multiplier = return on equity); the cash conversion cycle (days\n"
+    "in receivables + days in inventory - days in payables); interest cover\n"
+    "(EBIT / interest) beside times interest earned (EBT / interest); the\n"
+    "debt ratio (all liabilities / assets) and equity ratio (equity /\n"
+    "assets); and Altman's Z'' score (6.56 X1 + 3.26 X2 + 6.72 X3 + 1.05 X4)\n"
+    "with its zone: safe above 2.6, grey 1.1 to 2.6, distress below 1.1. A\n"
+    "figure whose divisor is zero, or whose period is not in the file, is\n"
+    "undefined: n/a in text and HTML, null in JSON, an empty cell in CSV and\n"
+    "the workbook; never 0. compare sets one period of many files side by\n"
+    "side, with median, quartiles and ranks (1 the largest).\n";
+
 const char EXAMPLES[] =
     "Examples:\n"
     "  korvanta report acme                     the report as the screens show it\n"
@@ -153,7 +169,7 @@ void usage(FILE* f) {
     }
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
-    std::fprintf(f, "\n\n%s\n%s\n%s", EXAMPLES, EXITS, KEYS);
+    std::fprintf(f, "\n\n%s\n%s\n%s\n%s", FURTHER, EXAMPLES, EXITS, KEYS);
 }
 
 // One line for a wrong command line; the whole usage is one option away.

@@ -143,4 +143,12 @@ TEST(Compare, AWrongCommandLineIsRefusedInOneLine) {
     }
 }
 
+TEST(Compare, HelpNamesTheCommandAndWhatUndefinedMeans) {
+    Ran r = korvanta("--help");
+    ASSERT_EQ(r.code, 0);
+    for (const char* want : {"compare NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]", "-p, --period 1|2|3", "DuPont",
+                             "Z'' score", "undefined: n/a in text and HTML, null in JSON"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want;
+}
+
 }  // namespace
