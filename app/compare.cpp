@@ -211,9 +211,8 @@ int peercsv(const Peers& p, FILE* out) {
             else if (undefined(v)) none += (none.empty() ? "" : "; ") + p.names[f];
             else l += r.zone ? zonename(v) : numtext(v);
         }
-        if (r.zone) l += ",,,,";
-        else if (s.count) l += "," + csvnum(s.median) + "," + csvnum(s.lower) + "," + csvnum(s.upper) + ",";
-        else l += ",,,,";
+        bool stats = !r.zone && s.count;
+        l += stats ? "," + csvnum(s.median) + "," + csvnum(s.lower) + "," + csvnum(s.upper) + "," : ",,,,";
         if (!r.zone) l += std::to_string(s.count);
         for (size_t f = 0; f < n; ++f) l += "," + (s.rank[f] ? std::to_string(s.rank[f]) : std::string());
         std::string note;
