@@ -40,6 +40,21 @@ const struct {
     {"return_on_equity", "totstockeq"},
 };
 
+// Ratio k's guard as a line (0..26) or a total (TOTREF + index); -1 none.
+int guardref(int k) {
+    static const auto refs = [] {
+        std::vector<int> v(17, -1);
+        for (int r = 0; r < 17; ++r) {
+            for (int i = 0; i < 27; ++i)
+                if (std::strcmp(ratref[r].guard, stmtline[i].name) == 0) v[r] = i;
+            for (int i = 0; i < 13; ++i)
+                if (std::strcmp(ratref[r].guard, tottab[i].name) == 0) v[r] = TOTREF + i;
+        }
+        return v;
+    }();
+    return refs[k];
+}
+
 const char* const DUPONT = "DUPONT ANALYSIS (Annualized)";
 const char* const CYCLE = "CASH CONVERSION CYCLE";
 const char* const COVER = "INTEREST COVER AND LEVERAGE";
@@ -370,10 +385,12 @@ const char* ratiokey(int k) { return ratref[k].key; }
 
 bool ratioheld(const Report& r, int k, int t) {
     if (t >= r.periods) return false;
-    const char* g = ratref[k].guard;
-    if (!*g) return true;
-    for (const RepLine& l : r.lines)
-        if (std::strcmp(l.key, g) == 0) return l.item >= 0 ? amount(l.text[t].c_str()) != 0 : l.value[t] != 0;
+    int g = guardref(k);
+    if (g < 0) return true;
+    for (const RepLine& l : r.lines) {
+        if (g < TOTREF && l.item == g) return amount(l.text[t].c_str()) != 0;
+        if (g >= TOTREF && l.total == g - TOTREF) return l.value[t] != 0;
+    }
     return true;
 }
 
@@ -408,11 +425,13 @@ void analyse(Report& rep) {
             if (l.item >= 0) in.line[l.item][t] = amount(l.text[t].c_str());
             else in.total[l.total][t] = l.value[t];
         }
-    for (int k = 0; k < 17; ++k)
+    for (int k = 0; k < 17; ++k) {
+        int g = guardref(k);
         for (int t = 0; t < rep.periods; ++t) {
             in.ratio[k][t] = rep.ratios[k].value[t];
-            in.held[k][t] = ratioheld(rep, k, t);
+            in.held[k][t] = g < 0 || (g < TOTREF ? in.line[g][t] : in.total[g - TOTREF][t]) != 0;
         }
+    }
     // Nothing but a report of rounded figures: a figure that uses another
     // takes it unrounded, as a spreadsheet's cell does.
     std::vector<std::vector<long double>> figs(tb.defs.size(), std::vector<long double>(3, NaN));

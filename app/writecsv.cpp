@@ -20,7 +20,9 @@ struct Line {
         if (n < sizeof b) b[n++] = c;
     }
     void add(const char* s, size_t len) {
-        for (size_t i = 0; i < len; ++i) add(s[i]);
+        size_t m = len < sizeof b - n ? len : sizeof b - n;
+        std::memcpy(b + n, s, m);
+        n += m;
     }
     // s as one field, quoted when it holds a comma, a quote or a line end.
     void field(const char* s, size_t len) {
