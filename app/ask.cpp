@@ -1,8 +1,6 @@
-// What the statement, ratio and growth screens share: the periods in use,
-// their column headings and the closing save question.
+// What the statement, ratio and growth screens share: the periods'
+// column headings and the closing save question.
 #include "app/app.h"
-
-int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
 
 void headings() {
     for (int t = 0; t < 3; ++t)

@@ -1,7 +1,7 @@
 // String and field helpers of the data files.
 #include <cstring>
 
-#include "app/app.h"
+#include "model/model.h"
 
 // ASCII letters only: bytes above 127 are code-page characters, not letters.
 int strup(char* string) {

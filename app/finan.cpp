@@ -154,8 +154,8 @@ int princome() {
         reprompt(divcash, 8, 18);
         comptot(ernafdiv);
         reflput(20, ernafdiv);
-        prompt(sint, 8, 21, 58);
-        prompt(lint, 8, 22, 58);
+        prompt(sint, 8, 21, ratecol);
+        prompt(lint, 8, 22, ratecol);
         redo();
     }
     mk_wndw(10, 13, 15, 67, "");

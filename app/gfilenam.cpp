@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "model/model.h"
 
 namespace {
 

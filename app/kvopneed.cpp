@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "model/model.h"
 #include "platform/console.h"
 
 namespace {

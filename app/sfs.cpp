@@ -5,31 +5,10 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/report.h"
 #include "kit/kit.h"
+#include "model/figtext.h"
 
 namespace {
-
-// The program keeps 9 cells for a figure. A wider text, an infinity or a
-// NaN is shown in a form that fits them and still tells the size.
-void figure(char* out, size_t room, const char* fmt, float dec) {
-    double v = dec;
-    char buf[64];
-    if (std::isnan(v)) {
-        std::snprintf(buf, sizeof buf, "%8s", "nan");
-    } else if (std::isinf(v)) {
-        std::snprintf(buf, sizeof buf, "%8s", v < 0 ? "-inf" : "inf");
-    } else {
-        std::snprintf(buf, sizeof buf, fmt, v);
-        if (std::strlen(buf) > 9) {
-            for (int prec = 3; prec >= 0 && std::strlen(buf) > 9; --prec)
-                std::snprintf(buf, sizeof buf, "%.*e", prec, v);
-            std::snprintf(out, room, "%9.9s", buf);
-            return;
-        }
-    }
-    std::snprintf(out, room, "%s", buf);
-}
 
 // Every cell of a figure's place is written, so a shorter figure leaves
 // nothing of a longer one behind, nor of its 9th cell where it wrapped.
@@ -89,10 +68,6 @@ bool fieldform(char* out, const char* data, int len) {
 }
 
 }  // namespace
-
-void wholetext(char out[10], float dec) { figure(out, 10, "%8.0f", dec); }
-
-void dectext(char out[10], float dec) { figure(out, 10, "%8.2f", dec); }
 
 int tput(int y, int x, const char* text) {
     display(text, y, x, high);

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "kit/kit.h"
+#include "model/figtext.h"
 #include "platform/console.h"
 
 int app_main() {
@@ -13,78 +14,6 @@ int app_main() {
     intro();
     buscontrol();
     return 0;
-}
-
-// ------------------------------------------------------------ text forms
-
-// The most precise exponent form of v (with suffix appended) that is at
-// most width characters long.
-static void expfit(char* out, size_t n, double v, int width, const char* suffix) {
-    char b[64] = "";
-    for (int p = 8; p >= 0; p--) {
-        snprintf(b, sizeof b, "%.*e", p, v);
-        tightexp(b);
-        strncat(b, suffix, sizeof b - strlen(b) - 1);
-        if ((int)strlen(b) <= width) break;
-    }
-    snprintf(out, n, "%s", b);
-}
-
-void pcttext(char* out, size_t n, float v) {
-    char b[64];
-    snprintf(b, sizeof b, "%3.2f%%", (double)v);
-    if (strlen(b) <= 9) {
-        snprintf(out, n, "%s", b);
-        return;
-    }
-    expfit(out, n, v, 9, "%");
-}
-
-// A whole number, without the maths library: from 2^52 on every double is.
-static bool whole(double v) { return std::fabs(v) >= 0x1p52 || (double)(long long)v == v; }
-
-void fillfld(char* out, float v) {
-    char b[64];
-    char res[64];
-    snprintf(b, sizeof b, "%8.0f", (double)v);
-    if (std::isinf(v)) {
-        // Beyond the single-precision range, as the amount reads it back.
-        snprintf(res, sizeof res, "%8s", v > 0 ? "1e39" : "-1e39");
-    } else if (strlen(b) <= 8 && (std::isnan(v) || whole(v))) {
-        snprintf(res, sizeof res, "%s", b);
-    } else {
-        // The shortest form that reads back as v; failing that, the one
-        // that fits and comes nearest. A whole mantissa ("123457e3") holds
-        // a digit more than a decimal one ("1.2346e8").
-        char best[64] = "";
-        double err = INFINITY;
-        auto consider = [&](const char* t) {
-            size_t len = strlen(t);
-            if (len > 8) return;
-            double back = tofloat(amount(t));
-            double e = std::fabs(back - v);
-            if (e < err || (e == err && len < strlen(best))) {
-                err = e;
-                snprintf(best, sizeof best, "%s", t);
-            }
-        };
-        for (int p = 1; p <= 9 && err > 0; p++) {
-            snprintf(b, sizeof b, "%.*g", p, (double)v);
-            tightexp(b);
-            consider(b);
-        }
-        for (int k = -45; k <= 38 && err > 0; k++) {
-            double m = roundhalf(v / tenpow(k));
-            if (m == 0 || std::fabs(m) > 1e8) continue;
-            snprintf(b, sizeof b, "%.0fe%d", m, k);
-            consider(b);
-        }
-        snprintf(res, sizeof res, "%8s", best);
-    }
-    size_t n = strlen(res);
-    if (n > 8) n = 8;
-    memcpy(out, res, n);
-    out[n] = 0;
 }
 
 // A percent figure: two decimals and a percent sign, two columns to the
@@ -112,7 +41,7 @@ int doratio() {
     calcrat(ratio);
     int n = periods();
     for (int t = 0; t < n; t++) {
-        int x = 47 + 10 * t;
+        int x = ratcol(t);
         for (int k = 0; k < 17; k++) {
             if (ratwhole(k)) flput(ratrow[k], x, ratio[k][t]);
             else fldput(ratrow[k], x, ratio[k][t]);
@@ -130,13 +59,6 @@ int doratio() {
 static char pybuf[5][9];
 static const int pyscr[5] = {8, 9, 11, 12, 13};
 static const auto& pyrow = GROW_PRESENT;
-
-int yrmult() {
-    const auto& rows = GROW_YEARLY;
-    for (int r : rows)
-        for (int c = 1; c < 5; c++) grow[r][c] = grow[r][c - 1];
-    return 0;
-}
 
 int grchek() {
     for (;;) {
@@ -212,11 +134,11 @@ static void ingrow() {
         grow[GR_NEW_EQUITY][0] = 0;
     }
     if (!p)
-        for (int c = 1; c < 5; c++) growfld(ingin, fill, GR_NEW_EQUITY, c, 3, 25 + 10 * c);
+        for (int c = 1; c < 5; c++) growfld(ingin, fill, GR_NEW_EQUITY, c, 3, grcol(c));
     // The debts and their rates, each on the screen row of its table row.
     for (int r = GR_SHORT_DEBT; r <= GR_LONG_RATE; r++) {
         if (!rerun) strcpy(ingin, "0");
-        for (int c = 0; c < years; c++) growfld(ingin, fill, r, c, r, 25 + 10 * c);
+        for (int c = 0; c < years; c++) growfld(ingin, fill, r, c, r, grcol(c));
     }
     grow[GR_NEW_DEBT][0] = 0;
     for (int i = 0; i < 5; i++) growfld(pybuf[i], fill, pyrow[i], 0, pyscr[i], 25);
@@ -255,7 +177,7 @@ int prgrowth() {
             const GLine& g = grline[s][i];
             if (g.row < 0) continue;
             for (int c = 0; c < 5; c++) {
-                int x = 25 + 10 * c;
+                int x = grcol(c);
                 if (g.form == '%') pctput(3 + i, x, grow[g.row][c]);
                 else if (g.form == 2) fldput(3 + i, x, grow[g.row][c]);
                 else flput(3 + i, x, grow[g.row][c]);

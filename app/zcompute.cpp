@@ -2,9 +2,9 @@
 #include "app/app.h"
 
 void reprompt(LineItem& inch, int len, int yput) {
-    for (int t = 0; t < periods(); ++t) prompt(inch.t[t], len, yput, 47 + 11 * t);
+    for (int t = 0; t < periods(); ++t) prompt(inch.t[t], len, yput, stmtcol(t));
 }
 
 void reflput(int yput, const YearTotals& flash) {
-    for (int t = 0; t < periods(); ++t) flput(yput, 47 + 11 * t, flash.v[t]);
+    for (int t = 0; t < periods(); ++t) flput(yput, stmtcol(t), flash.v[t]);
 }

@@ -22,6 +22,7 @@ build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON rep
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
+test   cmd:nm            binutils         binutils, to test which symbols each program holds
 test   cmd:chromium      chromium         Chromium, to test the page report
 test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook
 test   cmd:zip           zip              zip, to test the workbook

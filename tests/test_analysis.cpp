@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
-#include "app/report.h"
+#include "report/analysis.h"
+#include "report/report.h"
 #include "support.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,26 +17,38 @@
 
 namespace {
 
-// The layers from the bottom up; a file may include its own layer's
-// headers and those below it.
-const char* const LAYERS[] = {"platform", "kit", "app"};
+// The layers, and for each the layers whose headers its files may
+// include: the model sees only the platform, the interactive program the
+// kit and the model, the commands only the model.
+struct Layer {
+    const char* name;
+    std::vector<std::string> sees;
+};
+const Layer LAYERS[] = {
+    {"platform", {"platform"}},
+    {"kit", {"platform", "kit"}},
+    {"model", {"platform", "model"}},
+    {"app", {"platform", "kit", "model", "app"}},
+    {"report", {"platform", "model", "report"}},
+};
 
-int layer_of(const fs::path& root, const fs::path& file) {
+// The layer's name of a file, or "" for a file of no layer.
+std::string layer_of(const fs::path& root, const fs::path& file) {
     fs::path rel = fs::weakly_canonical(file).lexically_relative(fs::weakly_canonical(root));
     std::string top = rel.empty() ? "" : rel.begin()->string();
-    for (int i = 0; i < 3; ++i)
-        if (top == LAYERS[i]) return i;
-    return -1;
+    for (const Layer& l : LAYERS)
+        if (top == l.name) return top;
+    return "";
 }
 
-// Every include in root's platform/ and kit/ of a header of a higher layer:
-// "file: header" lines. A quoted name is looked for beside the file first,
-// then from the root, as the compiler does.
+// Every include in root's layers of a header of a layer the file may not
+// see: "file: header" lines. A quoted name is looked for beside the file
+// first, then from the root, as the compiler does.
 std::vector<std::string> layer_faults(const fs::path& root) {
     static const std::regex include(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
     std::vector<std::string> faults;
-    for (int layer = 0; layer < 2; ++layer) {
-        fs::path dir = root / LAYERS[layer];
+    for (const Layer& layer : LAYERS) {
+        fs::path dir = root / layer.name;
         if (!fs::is_directory(dir)) continue;
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
             std::string ext = e.path().extension().string();
@@ -45,12 +59,31 @@ std::vector<std::string> layer_faults(const fs::path& root) {
                 if (!std::regex_search(line, m, include)) continue;
                 fs::path beside = e.path().parent_path() / m[1].str(), from_root = root / m[1].str();
                 fs::path found = fs::exists(beside) ? beside : from_root;
-                if (fs::exists(found) && layer_of(root, found) > layer)
+                std::string to = fs::exists(found) ? layer_of(root, found) : "";
+                if (!to.empty() && std::find(layer.sees.begin(), layer.sees.end(), to) == layer.sees.end())
                     faults.push_back(e.path().lexically_relative(root).string() + ": " + m[1].str());
             }
         }
     }
     return faults;
+}
+
+// The global functions and variables a program or library defines, as
+// nm names them (weak ones, the inline functions every user of a header
+// gets, left out).
+std::set<std::string> defined(const char* file) {
+    int rc = -1;
+    std::string out = run({"nm", "-C", "--defined-only", "--format=posix", file}, &rc);
+    std::set<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        // "name type [value [size]]"; a demangled name may hold blanks. A
+        // function is known by its name without its parameters.
+        static const std::regex entry(R"(^(.+?) ([TDBR])( [0-9a-f]*)*\s*$)");
+        std::smatch m;
+        if (std::regex_match(line, m, entry)) names.insert(m[1].str().substr(0, m[1].str().find('(')));
+    }
+    return names;
 }
 
 // The DT_NEEDED entries of a 64-bit ELF file, or nothing when it is none.
@@ -92,23 +125,57 @@ TEST(Build, LayersIncludeOnlyTheLayersBelowThem) {
     std::vector<std::string> faults = layer_faults(KV_SOURCE_DIR);
     std::string all;
     for (const std::string& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << "headers of a higher layer included:" << all;
+    EXPECT_TRUE(faults.empty()) << "headers of a layer it may not see included:" << all;
 }
 
 TEST(Build, TheLayerCheckFindsEachKindOfFault) {
     TempDir root("kvlayers");
-    for (const char* d : {"platform", "kit", "app"}) fs::create_directory(root.dir / d);
-    for (const char* h : {"platform/console.h", "kit/kit.h", "app/app.h"}) spit(root.dir / h, "");
+    for (const char* d : {"platform", "kit", "model", "app", "report"}) fs::create_directory(root.dir / d);
+    for (const char* h : {"platform/console.h", "kit/kit.h", "model/model.h", "app/app.h", "report/report.h"})
+        spit(root.dir / h, "");
     spit(root.dir / "platform/a.cpp", "#include \"platform/console.h\"\n#include <cstdio>\n");
     spit(root.dir / "platform/b.cpp", "#include \"kit/kit.h\"\n");
     spit(root.dir / "platform/c.h", "  #  include \"../app/app.h\"\n");
     spit(root.dir / "kit/d.cpp", "#include \"platform/console.h\"\n#include \"kit.h\"\n#include <app/app.h>\n");
     spit(root.dir / "kit/e.cpp", "#include \"../app/app.h\"\n// #include \"app/app.h\"\n");
-    spit(root.dir / "app/f.cpp", "#include \"kit/kit.h\"\n#include \"app.h\"\n");
+    spit(root.dir / "app/f.cpp",
+         "#include \"kit/kit.h\"\n#include \"app.h\"\n#include \"model/model.h\"\n#include \"report/report.h\"\n");
+    spit(root.dir / "model/g.cpp",
+         "#include \"platform/console.h\"\n#include \"model.h\"\n#include \"kit/kit.h\"\n#include \"app/app.h\"\n");
+    spit(root.dir / "report/h.cpp", "#include \"model/model.h\"\n#include \"report.h\"\n#include \"../kit/kit.h\"\n");
+    spit(root.dir / "report/i.cpp", "#include \"app/app.h\"\n");
     std::vector<std::string> faults = layer_faults(root.dir);
     std::sort(faults.begin(), faults.end());
-    EXPECT_EQ(faults, (std::vector<std::string>{"kit/d.cpp: app/app.h", "kit/e.cpp: ../app/app.h",
-                                                "platform/b.cpp: kit/kit.h", "platform/c.h: ../app/app.h"}));
+    EXPECT_EQ(faults, (std::vector<std::string>{
+                          "app/f.cpp: report/report.h", "kit/d.cpp: app/app.h", "kit/e.cpp: ../app/app.h",
+                          "model/g.cpp: app/app.h", "model/g.cpp: kit/kit.h", "platform/b.cpp: kit/kit.h",
+                          "platform/c.h: ../app/app.h", "report/h.cpp: ../kit/kit.h", "report/i.cpp: app/app.h"}));
+}
+
+// Each program holds only its own room and the model: the commands no kit
+// operation and no screen, the interactive program nothing of the reports
+// and nothing of the workbook library.
+TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
+    if (on_path("nm").empty()) GTEST_SKIP() << "nm not installed";
+    std::set<std::string> cli = defined(KV_CLI), program = defined(KV_BINARY);
+    std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
+    // The reading is sound: each holds what it must.
+    for (const char* s : {"buildreport", "writexlsx", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
+    for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
+    ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("writejson"));
+    auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
+        std::string all;
+        for (const std::string& s : of)
+            if (in.count(s)) all += " " + s;
+        return all;
+    };
+    EXPECT_EQ(found(cli, kit), "") << "kit symbols in korvanta-cli";
+    EXPECT_EQ(found(cli, screens), "") << "screen symbols in korvanta-cli";
+    EXPECT_EQ(found(program, reports), "") << "report symbols in korvanta";
+    std::string xlsx;
+    for (const std::string& s : program)
+        if (s.rfind("lxw_", 0) == 0 || s.rfind("workbook_", 0) == 0 || s.rfind("worksheet_", 0) == 0) xlsx += " " + s;
+    EXPECT_EQ(xlsx, "") << "xlsx symbols in korvanta";
 }
 
 TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {

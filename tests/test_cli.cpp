@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "app/report.h"
 #include "pane.h"
+#include "report/cli.h"
+#include "report/report.h"
 #include "support.h"
 
 namespace {
@@ -249,6 +249,18 @@ TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
     r = shell("./p/bin/korvanta -V");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("korvanta ", 0), 0u) << r.out;
+}
+
+// The other way round: the commands' program runs no screen itself.
+TEST(Cli, TheScreensNeedTheirProgramBesideKorvantaCli) {
+    Scratch d;
+    fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-cli", "korvanta-cli");
+    mkdir("firm", 0755);
+    Ran r = shell("./korvanta-cli -C firm </dev/null");
+    EXPECT_EQ(r.code, 127);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "korvanta-cli: the interactive program korvanta cannot be run: not installed beside korvanta-cli\n");
 }
 
 // The page and the workbook through the program: whole, as their formats

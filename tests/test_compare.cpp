@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
+#include "report/cli.h"
 #include "support.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/figtext.h"
 #include "support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report.h"
+#include "report/report.h"
 #include "support.h"
 
 using namespace session;

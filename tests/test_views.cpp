@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
-#include "app/report.h"
-#include "app/repviews.h"
+#include "model/figtext.h"
+#include "report/analysis.h"
+#include "report/report.h"
 #include "support.h"
 
 namespace {
@@ -211,12 +211,14 @@ std::vector<Want> wanted(const Report& r, const std::string& prefix) {
     auto grow = [&](const std::string& label, int row, int form) {
         int nth = seen[label]++;
         bool fromfin = r.growsrc == "statements";
-        bool carried = row == 4 || row == 5 || row == 6 || row == 7 || row == 23;
-        bool first = row == 1 || row == 3 || row == 11 || row == 16 || row == 19;
+        auto among = [row](const auto& rows) {
+            return std::find(std::begin(rows), std::end(rows), row) != std::end(rows);
+        };
+        const int fixedrows[] = {GR_REINVESTED, GR_NEW_DEBT, GR_NEW_EQUITY};
+        bool carried = among(GROW_YEARLY), first = among(GROW_PRESENT), fixed = among(fixedrows);
         for (int c = 0; c < 5; ++c) {
             // Fixed cells and the inputs read from a growth file are numbers.
-            if ((c == 0 && (row == 0 || row == 2 || row == 23)) || (!fromfin && (carried || (c == 0 && first))))
-                continue;
+            if ((c == 0 && fixed) || (!fromfin && (carried || (c == 0 && first)))) continue;
             float v = r.grow[row][c];
             if (form == '%') v = tofloat(v / 100.0L);
             w.push_back({prefix + "Growth", label, nth, 1 + c, form, v});
@@ -225,7 +227,7 @@ std::vector<Want> wanted(const Report& r, const std::string& prefix) {
     for (const RepGrowLine& g : r.growlines) {
         if (g.row < 0) continue;
         grow(trimlead(g.label), g.row, g.form);
-        if (g.row == 13) grow("Profit before Taxes", 14, 0);
+        if (g.row == GR_INTEREST) grow("Profit before Taxes", GR_PRETAX, 0);
     }
     return w;
 }
@@ -290,7 +292,7 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     copy_fixture("views3.61", "VIEW61");
     Report before = views();
     Report after = views("40000");
-    ASSERT_NE(figtext(after.grow[1][4], true), figtext(before.grow[1][4], true));
+    ASSERT_NE(figtext(after.grow[GR_EQUITY][4], true), figtext(before.grow[GR_EQUITY][4], true));
     ASSERT_EQ(writeto("out.xlsx", writexlsx, {before}), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!std::isfinite(grow[r][c])) finite = false;
         }
     if (nodat[0] == 'N') return 0;
-    FUZZ_CHECK(grow[23][0] == 0);
+    FUZZ_CHECK(grow[GR_NEW_EQUITY][0] == 0);
     // "%8.0f" has no form for an infinity or a NaN that reads back.
     if (!finite) return 0;
 

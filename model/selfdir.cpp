@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "model/model.h"
 
 std::string beside_self(std::initializer_list<const char*> rels) {
     // Only this program's own location counts, never the environment or

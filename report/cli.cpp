@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "app/compare.h"
-#include "app/report.h"
-#include "app/scratch.h"
+#include "report/cli.h"
+#include "report/compare.h"
+#include "report/report.h"
+#include "report/scratch.h"
 
 namespace {
 
@@ -336,12 +336,13 @@ int cmdcheck(const Args& a) {
         const std::string* rate[2] = {&r.sint, &r.lint};
         for (int k = 0; k < 2; ++k)
             if (partread(*rate[k], &v)) {
-                std::fprintf(o.f, "%s: %s row %d \"%s\": \"%s\" is read as %s\n", f, screenname[2], 21 + k,
+                std::fprintf(o.f, "%s: %s row %d \"%s\": \"%s\" is read as %s\n", f, screenname[2], stmthead[4 + k].row,
                              trimmed(stmthead[4 + k].text).c_str(), rate[k]->c_str(), numtext(v).c_str());
                 ++found;
             }
+        const RepLine &assets = repline(r, "totalas"), &liabeq = repline(r, "totliabeq");
         for (int t = 0; t < r.periods; ++t) {
-            float as = totalas.v[t], le = totliabeq.v[t];
+            float as = assets.value[t], le = liabeq.value[t];
             if (as == le) {
                 std::fprintf(o.f, "%s: %s: balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = %s\n", f,
                              periodname[t], numtext(as).c_str());

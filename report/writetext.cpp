@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report.h"
+#include "report/report.h"
 
 namespace {
 
@@ -43,11 +43,11 @@ int statements(const Report& r, int s, FILE* out) {
     for (const RepLine& l : r.lines) {
         if (l.screen != s) continue;
         p.put(l.row, l.total >= 0 ? tottab[l.total].col : 3, l.label);
-        for (int t = 0; t < r.periods; ++t) p.put(l.row, 47 + 11 * t, l.total >= 0 ? wholeform(l.value[t]) : l.text[t]);
+        for (int t = 0; t < r.periods; ++t) p.put(l.row, stmtcol(t), l.total >= 0 ? wholeform(l.value[t]) : l.text[t]);
     }
     if (s == 2) {
-        p.put(21, 58, r.sint);
-        p.put(22, 58, r.lint);
+        p.put(stmthead[4].row, ratecol, r.sint);
+        p.put(stmthead[5].row, ratecol, r.lint);
     }
     periodheads(p, r.periods);
     if (std::fprintf(out, "%s\n", screenname[s]) < 0) return -1;
@@ -60,7 +60,7 @@ int ratios(const Report& r, FILE* out) {
     for (const RepRatio& q : r.ratios) {
         p.put(q.row, 3, q.label);
         for (int t = 0; t < r.periods; ++t)
-            p.put(q.row, 47 + 10 * t, q.whole ? wholeform(q.value[t]) : decform(q.value[t]));
+            p.put(q.row, ratcol(t), q.whole ? wholeform(q.value[t]) : decform(q.value[t]));
     }
     periodheads(p, r.periods);
     if (std::fprintf(out, "RATIOS\n") < 0) return -1;
@@ -78,7 +78,7 @@ int growth(const Report& r, int s, FILE* out) {
         if (g.row < 0) continue;
         for (int c = 0; c < 5; ++c) {
             float v = r.grow[g.row][c];
-            int x = 25 + 10 * c;
+            int x = grcol(c);
             if (g.form == '%') p.put(y, x + 2, pctform(v));
             else p.put(y, x, g.form == 2 ? decform(v) : wholeform(v));
         }

@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
-#include "app/app.h"
+#include "model/figtext.h"
+#include "model/model.h"
+#include "report/analysis.h"
 
 // One row of a statement screen: a typed line or a computed total.
 struct RepLine {
-    const char* label;    // as the screen writes it
-    int screen;           // 0 assets, 1 liabilities and equity, 2 income statement
-    int row;              // row inside the screen's window
-    int item;             // typed line: index in the data file's order (0..26); total: -1
-    int total;            // total: index in the table of totals (0..12); typed line: -1
-    std::string text[3];  // typed text per period, trailing blanks dropped (typed lines only)
-    float value[3];       // value per period; periods beyond `periods` are 0
+    const char* label;     // as the screen writes it
+    int screen;            // 0 assets, 1 liabilities and equity, 2 income statement
+    int row;               // row inside the screen's window
+    int item;              // typed line: index in the data file's order (0..26); total: -1
+    int total;             // total: index in the table of totals (0..12); typed line: -1
+    std::string text[3];   // typed text per period, trailing blanks dropped (typed lines only)
+    float value[3];        // value per period; periods beyond `periods` are 0
     const char* key = "";  // the program's name of the line or total ("cash", "totalas")
 };
 
@@ -41,16 +42,16 @@ struct RepGrowLine {
 };
 
 struct Report {
-    std::string name;     // the name as given on the command line
-    std::string path;     // the data file read
-    int periods = 1;      // 1..3
-    char kind = 'A';      // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
-    int mult = 1;         // annualising factor: 1, 12 or 4
+    std::string name;            // the name as given on the command line
+    std::string path;            // the data file read
+    int periods = 1;             // 1..3
+    char kind = 'A';             // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
+    int mult = 1;                // annualising factor: 1, 12 or 4
     std::vector<RepLine> lines;  // the three screens in order, rows in screen order
     std::string sint, lint;      // interest rate texts as typed (percent)
     float sintv = 0, lintv = 0;  // their values
     RepRatio ratios[17];
-    std::string growsrc;         // the growth file read, or "statements"
+    std::string growsrc;                 // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
     std::vector<RepFigure> figures;      // the further analysis, in figtable()'s order
@@ -64,27 +65,12 @@ struct Report {
 // a file cannot be read as a data file; the program's data are reset
 // first either way. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
+// The line or total of a built report with that key ("cash", "totalas").
+const RepLine& repline(const Report& rep, const char* key);
 // Reads one data file, statements or growth, into the program's data with
 // the program's readers; name as for buildreport. shown: the file as named
 // in messages. False with a one-line reason.
 bool readfile(const char* name, bool growth, std::string& shown, std::string& why);
-
-// The screens' text forms of a figure: "%8.0f" and "%8.2f" in 8 cells, a
-// wider value in an exponent form of at most 9 characters, an infinity as
-// "inf" or "-inf". The percent form is pcttext (app.h).
-void wholetext(char out[10], float dec);
-void dectext(char out[10], float dec);
-
-// The same forms as strings (blanks kept), and a text without the blanks
-// before and after it.
-std::string wholeform(float v);
-std::string decform(float v);
-std::string pctform(float v);
-std::string trimmed(const std::string& s);
-
-// A value at full single precision, the shortest text that reads back as
-// it ("inf", "-inf", "nan" for those): the machine-readable form.
-std::string numtext(float v);
 
 // The writers. Each renders every report in order and returns 0, or -1
 // when a write failed.

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
-#include "app/anxlsx.h"
-#include "app/app.h"
-#include "app/report.h"
-#include "app/scratch.h"
+#include "model/model.h"
+#include "report/analysis.h"
+#include "report/anxlsx.h"
+#include "report/report.h"
+#include "report/scratch.h"
 
 namespace {
 

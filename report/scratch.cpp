@@ -1,5 +1,5 @@
 // Temporary files of the commands, removed when a signal ends the run.
-#include "app/scratch.h"
+#include "report/scratch.h"
 
 #include <signal.h>
 #include <unistd.h>

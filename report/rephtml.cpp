@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report.h"
-#include "app/repviews.h"
+#include "model/figtext.h"
+#include "report/report.h"
 
 namespace {
 

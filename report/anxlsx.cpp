@@ -1,14 +1,14 @@
 // The further analysis in the workbook: each figure's formula printed from
 // the one table, so the sheet recalculates what the reports show.
-#include "app/anxlsx.h"
+#include "report/anxlsx.h"
 
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <vector>
 
-#include "app/analysis.h"
-#include "app/report.h"
+#include "report/analysis.h"
+#include "report/report.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // korvanta compare: the figures of many files for one period, with their
 // statistics, as text, CSV, JSON, a page and a workbook.
-#include "app/compare.h"
+#include "report/compare.h"
 
 #include <dirent.h>
 #include <glob.h>
@@ -13,9 +13,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "app/analysis.h"
-#include "app/report.h"
-#include "app/repviews.h"
+#include "report/analysis.h"
+#include "report/report.h"
+#include "model/figtext.h"
 
 using nlohmann::json;
 

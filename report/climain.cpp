@@ -3,12 +3,14 @@
 // interactive program in the directory chosen.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "app/cli.h"
-#include "app/scratch.h"
-#include "platform/console.h"
+#include "model/model.h"
+#include "report/cli.h"
+#include "report/scratch.h"
 
 int main(int argc, char** argv) {
     scratch_guard();
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
         char* args[] = {name, nullptr};
         execv(prog.c_str(), args);
     }
-    // Not found: the same program, in this process.
-    con_use_terminal();
-    return app_main();
+    std::fprintf(stderr, "korvanta-cli: the interactive program korvanta cannot be run: %s\n",
+                 prog.empty() ? "not installed beside korvanta-cli" : std::strerror(errno));
+    return 127;
 }

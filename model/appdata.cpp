@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/app.h"
+#include "model/model.h"
 
 namespace {
 
@@ -18,56 +18,53 @@ const LineItem ZERO_LINE = {{"0", "0", "0"}};
 
 }  // namespace
 
-LineItem cash = ZERO_LINE, marksec = ZERO_LINE, accrec = ZERO_LINE, doubtacc = ZERO_LINE,
-         inventory = ZERO_LINE, prepaidex = ZERO_LINE, other = ZERO_LINE, proppleq = ZERO_LINE,
-         accdep = ZERO_LINE, invsub = ZERO_LINE, notes = ZERO_LINE, accountpay = ZERO_LINE,
-         accrued = ZERO_LINE, liother = ZERO_LINE, longdebt = ZERO_LINE, othlong = ZERO_LINE,
-         commonst = ZERO_LINE, retained = ZERO_LINE, grossale = ZERO_LINE, goodcost = ZERO_LINE,
-         operate = ZERO_LINE, deprec = ZERO_LINE, intexpen = ZERO_LINE, inctax = ZERO_LINE,
-         divcash = ZERO_LINE, curldeb = ZERO_LINE, otherex = ZERO_LINE;
+// Their initial values are given once, by app_reset, run before main.
+LineItem cash, marksec, accrec, doubtacc, inventory, prepaidex, other, proppleq, accdep, invsub, notes, accountpay,
+    accrued, liother, longdebt, othlong, commonst, retained, grossale, goodcost, operate, deprec, intexpen, inctax,
+    divcash, curldeb, otherex;
 
-YearTotals netaccrec, totcuras, netprop, totnoncur, totalas, totalculi, totstockeq, totliabeq,
-    margross, beforein, earnbef, earnaft, ernafdiv;
+YearTotals netaccrec, totcuras, netprop, totnoncur, totalas, totalculi, totstockeq, totliabeq, margross, beforein,
+    earnbef, earnaft, ernafdiv;
 
-char re[3] = "3";
-char report[3] = "A";
-int rep = 0;
-int mult = 0;
-char sint[10] = "0";
-char lint[10] = "0";
-char inorf[3] = "F";
-char nodat[3] = "";
-char fnamee[8] = "NAME";
-char repeater[3] = "";
-char redoit[2] = "";
+char re[3];
+char report[3];
+int rep;
+int mult;
+char sint[10];
+char lint[10];
+char inorf[3];
+char nodat[3];
+char fnamee[8];
+char repeater[3];
+char redoit[2];
 
-char gnamee[8] = "NAME";
-char strg1[10] = "";
-char strg2[10] = "";
-char vfile[10] = "";
-char gfile[10] = "";
-FILE* sfile = nullptr;
-FILE* lfile = nullptr;
+char gnamee[8];
+char strg1[10];
+char strg2[10];
+char vfile[10];
+char gfile[10];
+FILE* sfile;
+FILE* lfile;
 
 float grow[GR_ROWS][5];
-char slcdata[3] = "F";
-char inyrs[3] = "A";
-char ingin[9] = "0";
+char slcdata[3];
+char inyrs[3];
+char ingin[9];
 
+// clang-format off
 LineItem* const fileorder[27] = {
     &cash,     &marksec,  &accrec,   &doubtacc, &inventory, &prepaidex, &other,
     &proppleq, &accdep,   &invsub,   &notes,    &accountpay, &accrued,  &liother,
     &longdebt, &othlong,  &commonst, &retained, &grossale,  &goodcost,  &operate,
     &deprec,   &intexpen, &inctax,   &divcash,  &curldeb,   &otherex,
 };
+// clang-format on
 
 namespace {
 
 bool isdig(char c) { return c >= '0' && c <= '9'; }
 
-bool isblank_lead(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isblank_lead(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
@@ -204,9 +201,8 @@ int repof(const char* text) {
 
 void app_reset() {
     for (LineItem* li : fileorder) *li = ZERO_LINE;
-    for (YearTotals* yt : {&netaccrec, &totcuras, &netprop, &totnoncur, &totalas, &totalculi,
-                           &totstockeq, &totliabeq, &margross, &beforein, &earnbef, &earnaft,
-                           &ernafdiv})
+    for (YearTotals* yt : {&netaccrec, &totcuras, &netprop, &totnoncur, &totalas, &totalculi, &totstockeq, &totliabeq,
+                           &margross, &beforein, &earnbef, &earnaft, &ernafdiv})
         *yt = YearTotals{};
     std::strcpy(re, "3");
     std::strcpy(report, "A");
@@ -227,3 +223,11 @@ void app_reset() {
     std::strcpy(inyrs, "A");
     std::strcpy(ingin, "0");
 }
+
+namespace {
+
+struct InitialValues {
+    InitialValues() { app_reset(); }
+} initial_values;
+
+}  // namespace

@@ -1,6 +1,6 @@
 // The further analysis: the table of figures, the reader of their
 // expressions, the evaluator and the spreadsheet printer.
-#include "app/analysis.h"
+#include "report/analysis.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "app/app.h"
-#include "app/report.h"
+#include "model/model.h"
+#include "report/report.h"
 
 namespace {
 

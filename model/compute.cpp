@@ -3,7 +3,7 @@
 // projection, with the tables of labels and rows that show them.
 #include <initializer_list>
 
-#include "app/app.h"
+#include "model/model.h"
 
 namespace {
 
@@ -450,3 +450,12 @@ const char* const gheading[2] = {
     "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5",
     "PROFITABILITY              Year1     Year2     Year3     Year4     Year5",
 };
+
+int periods() { return rep < 0 ? 0 : rep > 3 ? 3 : rep; }
+
+int yrmult() {
+    const auto& rows = GROW_YEARLY;
+    for (int r : rows)
+        for (int c = 1; c < 5; c++) grow[r][c] = grow[r][c - 1];
+    return 0;
+}

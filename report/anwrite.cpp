@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
-#include "app/report.h"
+#include "report/analysis.h"
+#include "report/report.h"
 
 namespace {
 

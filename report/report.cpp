@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/report.h"
+#include "model/model.h"
+#include "report/report.h"
 
 namespace {
 
@@ -185,12 +186,10 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     return true;
 }
 
-std::string numtext(float v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
+const RepLine& repline(const Report& rep, const char* key) {
+    for (const RepLine& l : rep.lines)
+        if (std::strcmp(l.key, key) == 0) return l;
+    std::abort();  // every report holds every line and total
 }
 
 int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {

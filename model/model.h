@@ -1,0 +1,259 @@
+// The model both programs share: the program-wide financial data and the
+// growth table, their data files' names and readers, and the one
+// computation with the tables of labels and places that show it.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+// ------------------------------------------------------------ data model
+
+struct LineItem {
+    char t[3][10];  // typed text per period: 0 present year, 1 year 2, 2 year 3
+};
+
+struct YearTotals {
+    float v[3];
+};
+
+// The 27 statement lines, in the data file's order.
+extern LineItem cash, marksec, accrec, doubtacc, inventory, prepaidex, other, proppleq, accdep, invsub, notes,
+    accountpay, accrued, liother, longdebt, othlong, commonst, retained, grossale, goodcost, operate, deprec, intexpen,
+    inctax, divcash, curldeb, otherex;
+
+// The 13 computed totals.
+extern YearTotals netaccrec, totcuras, netprop, totnoncur, totalas, totalculi, totstockeq, totliabeq, margross,
+    beforein, earnbef, earnaft, ernafdiv;
+
+extern char re[3];
+extern char report[3];
+extern int rep;
+extern int mult;
+extern char sint[10];
+extern char lint[10];
+extern char inorf[3];
+extern char nodat[3];
+extern char fnamee[8];
+extern char repeater[3];
+extern char redoit[2];
+
+// File names (file names and delimited fields).
+extern char gnamee[8];
+extern char strg1[10];
+extern char strg2[10];
+extern char vfile[10];
+extern char gfile[10];
+extern FILE* sfile;
+extern FILE* lfile;
+
+// The rows of the growth table.
+enum GrowRow {
+    GR_REINVESTED,     // the earnings reinvested in the year before
+    GR_EQUITY,         // total equity
+    GR_NEW_DEBT,       // affordable new debt
+    GR_CUR_LIAB,       // current liabilities
+    GR_SHORT_DEBT,     // short-term debt
+    GR_SHORT_RATE,     // its interest rate
+    GR_LONG_DEBT,      // long-term debt
+    GR_LONG_RATE,      // its interest rate
+    GR_TOTAL_DEBT,     // total debt
+    GR_DEBT_EQUITY,    // debt equity ratio
+    GR_ASSETS,         // total assets
+    GR_GROSS_PROFIT,   // gross profits: before interest and taxes
+    GR_RETURN_ASSETS,  // return on assets
+    GR_INTEREST,       // interest expense
+    GR_PRETAX,         // profit before taxes (no report shows it)
+    GR_TAX_RATE,       // tax rate
+    GR_TAX,            // tax expense
+    GR_AFTER_TAX,      // profit after tax
+    GR_PAYOUT,         // dividend payout
+    GR_DIVIDENDS,      // dividends paid
+    GR_RETAINED,       // earnings reinvested
+    GR_RETURN_EQUITY,  // net return on equity
+    GR_GROWTH_RATE,    // sustainable growth rate
+    GR_NEW_EQUITY,     // new equity
+    GR_USED,           // the number of rows in use; the others stay 0
+    GR_ROWS = 26,
+};
+
+// The growth table: GR_ROWS rows by 5 years (column 0 the present year).
+extern float grow[GR_ROWS][5];
+// The rows the growth file holds, in its order: five years of each yearly
+// row, then the present year of each present-year row.
+inline constexpr int GROW_YEARLY[5] = {GR_NEW_EQUITY, GR_SHORT_DEBT, GR_SHORT_RATE, GR_LONG_DEBT, GR_LONG_RATE};
+inline constexpr int GROW_PRESENT[5] = {GR_EQUITY, GR_CUR_LIAB, GR_GROSS_PROFIT, GR_TAX, GR_DIVIDENDS};
+// The rows that rest in percent between runs (8 is 8 %); the projection
+// works with them as fractions.
+inline constexpr int GROW_PERCENT[7] = {GR_SHORT_RATE, GR_LONG_RATE,     GR_RETURN_ASSETS, GR_TAX_RATE,
+                                        GR_PAYOUT,     GR_RETURN_EQUITY, GR_GROWTH_RATE};
+inline constexpr bool grow_percent(int row) {
+    for (int r : GROW_PERCENT)
+        if (r == row) return true;
+    return false;
+}
+extern char slcdata[3];
+extern char inyrs[3];
+extern char ingin[9];
+
+// The one amount conversion: decimal, locale-independent, "no number" is 0.
+double amount(const char* text);
+// The same, with *end set to where the reading stopped (text itself when
+// the text holds no number).
+double amountat(const char* text, const char** end);
+// Number helpers that need no maths library (the program loads none):
+// printf's exponent without its plus sign and leading zeros ("1e+05" ->
+// "1e5"), so that a digit more fits; the nearest whole number, ties to
+// even, as nearbyint gives it; 10 to the power k as pow gives it.
+void tightexp(char* s);
+double roundhalf(double v);
+double tenpow(int k);
+// Rounds an extended-precision sum once to single precision; a value beyond
+// the single-precision range becomes an infinity of its sign.
+float tofloat(long double v);
+// The number of periods a text announces (its whole number, held to 1..3):
+// the one rule of the assets screen and of the data file's writer and reader.
+int repof(const char* text);
+// The 27 statement lines in the data file's order.
+extern LineItem* const fileorder[27];
+
+// The first of rels (paths relative to this program's directory, such as
+// "/korvanta-cli") that is an executable file, or "".
+std::string beside_self(std::initializer_list<const char*> rels);
+
+// Every program-wide variable to its initial value (run once before main;
+// again by the reports and the tests between files).
+void app_reset();
+
+// The periods in use (rep held to 0..3).
+int periods();
+// The present year of each yearly row carried over to years 2 to 5.
+int yrmult();
+
+// File names and fields.
+int strup(char* string);
+int appndstr(const char* string1, char* string2);
+char* strfld(const char* from_rec, int fld_num, char* to_str);
+int filenam();
+int cfilenam();
+// False for a name the file system must not be given: empty, or holding
+// '/', a backslash, a control byte or a byte above 127.
+bool fileok(const char* name);
+
+// The data file readers.
+int opneeds();
+int gopneeds();
+
+// ------------------------------------------------------------ computations
+// One set of computations and tables for the screens and the reports.
+
+// The set-up's kind of period. The program treats a letter other than M or
+// Q (either case) as annual: kindof gives 'A', 'M' or 'Q' for any letter;
+// kindfactor the annualising factor (M 12, Q 4, else 1); kindname
+// "monthly", "quarterly" or "annual".
+char kindof(char letter);
+int kindfactor(char kind);
+const char* kindname(char kind);
+// Takes the set-up as the assets screen does: report's letter upper-cased
+// in place, mult from it and rep from re.
+void takesetup();
+// The periods' column headings of the statement and ratio screens, and the
+// screen column each starts at.
+extern const char* const periodname[3];
+extern const int periodcol[3];
+
+// A term of a total: a statement line (ref 0..26, the data file's order) or
+// an earlier total (ref TOTREF + index in tottab), added (sign 1) or
+// subtracted (sign -1).
+constexpr int TOTREF = 100;
+struct TotTerm {
+    int ref;
+    int sign;
+};
+// A total as the statement screens show it: its label, where it stands,
+// and its terms summed left to right.
+struct TotDef {
+    const char* name;  // the program's name of the total
+    const char* label;
+    YearTotals* v;
+    int screen;  // 0 assets, 1 liabilities and equity, 2 income statement
+    int row;     // inside the screen's window
+    int col;     // of the label
+    int nterms;
+    TotTerm terms[6];
+};
+extern const TotDef tottab[13];
+// A term's value for period t, as the total's sum takes it.
+long double termval(const TotTerm& term, int t);
+// Computes one total (an element of tottab) for the periods in use.
+void comptot(YearTotals& yt);
+// Computes all 13 totals in order for the periods in use.
+void alltot();
+
+// The statement lines' labels and places, in the data file's order (each
+// label at column 3, its fields at 47, 58 and 69).
+struct StmtLine {
+    const char* name;  // the program's name of the line
+    const char* label;
+    int screen;
+    int row;
+};
+extern const StmtLine stmtline[27];
+// The screens' headings and the rate labels, which stand beside no line.
+struct StmtHead {
+    int screen;
+    int row;
+    int col;
+    const char* text;
+};
+extern const StmtHead stmthead[6];
+// The statement windows' titles.
+extern const char* const screenname[3];
+
+// The screens' columns: a statement line's field or total in period t, the
+// interest rates' fields, a ratio in period t, a growth figure in year c.
+constexpr int stmtcol(int t) { return 47 + 11 * t; }
+constexpr int ratecol = 58;
+constexpr int ratcol(int t) { return 47 + 10 * t; }
+constexpr int grcol(int c) { return 25 + 10 * c; }
+
+// The ratio table of the periods in use (the rest 0).
+void calcrat(float ratio[17][3]);
+// Ratio k's label and the row of the ratio screen it stands on.
+extern const char* const ratlabel[17];
+extern const int ratrow[17];
+// The ratio screen's section headings with their rows.
+struct RatHead {
+    int row;
+    const char* text;
+};
+extern const RatHead rathead[4];
+// Ratio k is shown as a whole number (else with two decimals).
+bool ratwhole(int k);
+// The heading ratio k stands under.
+const char* ratgroup(int k);
+
+// The growth inputs from the present-year statements (rates from sint and
+// lint, income figures annualised by mult).
+void fromfin();
+// Stores the value of the growth input field for row r, year c as the
+// input screen does (rates typed in percent are held as fractions).
+void growstore(int r, int c, long double v);
+// The table as the input screen leaves it when every field, filled from
+// the table (a saved file), is passed without a change.
+void growfill();
+// The growth report's 41 label texts (19 per screen, 3 unused) and, per
+// screen line, the table row shown (-1 none) and its form: 0 whole,
+// 2 two decimals, '%' percent.
+extern const char* const glabel[41];
+struct GLine {
+    int row;
+    int form;
+};
+extern const GLine grline[2][19];
+extern const char* const gheading[2];
+// The growth report screens' names, the first word of their headings.
+extern const char* const gscreenname[2];
+
+// The growth projection over the five years.
+int grproj();
