@@ -13,9 +13,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "model/figtext.h"
 #include "report/analysis.h"
 #include "report/report.h"
-#include "model/figtext.h"
 
 using nlohmann::json;
 
