@@ -547,6 +547,7 @@ const char HOW[] = R"(How they are taken:
 - Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+  Each file's CSV holds its further analysis too: about 240 rows, 17 KB.
 - Compare: `korvanta -C DIR compare` of the first 1,000 of those files (the
   17 ratios and the further figures of the present year, with median,
   quartiles and ranks), text to /dev/null, median of 3 runs; its peak
