@@ -45,6 +45,14 @@ int header(const char* hname);
 int finsav();
 int gheader(const char* hname);
 int growsav();
+// The figures as the data files hold them are noted at every save and
+// recall (finkeep, growkeep after a recall); unsaved is true when either
+// file's figures have changed since. askquit is the menu bar's TOP_QUIT:
+// with figures unsaved it asks whether to end, as Alt-X does.
+void finkeep();
+void growkeep();
+bool unsaved();
+int askquit();
 
 // Ratios and growth.
 int prratio();

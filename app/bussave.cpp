@@ -192,36 +192,109 @@ bool save(const char* name, FILE*& handle, int (*title)(const char*), const char
 
 }  // namespace
 
-int finsav() {
-    // 2 + 81 texts of up to 9 characters + 2 rates, each with its '|', and CR LF.
-    char line[1024] = "";
-    addfld(line, sizeof line, re, sizeof re - 1);
-    addfld(line, sizeof line, report, sizeof report - 1);
+namespace {
+
+// The line a save of the financial file writes.
+void finline(char* line, size_t room) {
+    line[0] = 0;
+    addfld(line, room, re, sizeof re - 1);
+    addfld(line, room, report, sizeof report - 1);
     int n = repof(re);
     for (int y = 0; y < n; ++y)
-        for (LineItem* li : fileorder) addfld(line, sizeof line, li->t[y], sizeof li->t[y] - 1);
-    addfld(line, sizeof line, sint, sizeof sint - 1);
-    addfld(line, sizeof line, lint, sizeof lint - 1);
-    std::strcat(line, "\r\n");
-    return save(vfile, sfile, header, fnamee, line, 350) ? 0 : -1;
+        for (LineItem* li : fileorder) addfld(line, room, li->t[y], sizeof li->t[y] - 1);
+    addfld(line, room, sint, sizeof sint - 1);
+    addfld(line, room, lint, sizeof lint - 1);
+    std::strncat(line, "\r\n", room - std::strlen(line) - 1);
 }
 
 // An infinity is written as a whole number beyond the float range, so that
 // it reads back as the same infinity ("inf" would read as 0).
-static double filed(float v) { return std::isinf(v) ? (v < 0 ? -1e39 : 1e39) : (double)v; }
+double filed(float v) { return std::isinf(v) ? (v < 0 ? -1e39 : 1e39) : (double)v; }
+
+// A growth figure in its 8 characters: a whole one as "%8.0f", one with a
+// fraction with the fewest decimals that read back as the same figure, or
+// as many as fit, so that a recalled file projects as the saved one did.
+int growfld(char* out, size_t room, float v) {
+    double d = filed(v);
+    if (d == roundhalf(d)) return std::snprintf(out, room, "%8.0f|", d);
+    char best[48] = "";
+    for (int dec = 1; dec <= 7; ++dec) {
+        char t[48];
+        if (std::snprintf(t, sizeof t, "%.*f", dec, d) > 8) break;
+        std::memcpy(best, t, sizeof t);
+        if (tofloat(amount(t)) == v) break;
+    }
+    if (!best[0]) return std::snprintf(out, room, "%8.0f|", d);
+    // Trailing zeros of a figure cut to fit say nothing.
+    for (size_t n = std::strlen(best); n > 0 && best[n - 1] == '0'; --n) best[n - 1] = 0;
+    return std::snprintf(out, room, "%8s|", best);
+}
+
+// The line a save of the growth file writes.
+void growline(char* line, size_t room) {
+    size_t n = 0;
+    line[0] = 0;
+    for (int r : GROW_YEARLY)
+        for (int c = 0; c < 5; ++c) n += (size_t)growfld(line + n, room - n, grow[r][c]);
+    for (int r : GROW_PRESENT) n += (size_t)growfld(line + n, room - n, grow[r][0]);
+    std::snprintf(line + n, room - n, "\r\n");
+}
+
+// 2 + 81 texts of up to 9 characters + 2 rates, each with its '|', and CR LF.
+constexpr size_t FIN_LINE = 1024;
+// 30 numbers; "%8.0f" of a float takes at most 48 characters.
+constexpr size_t GROW_LINE = 30 * 50 + 3;
+
+// The figures as typed, without the blanks a field adds, of every period
+// (the set-up's choices are no figures).
+void finfigs(char* out, size_t room) {
+    size_t n = 0;
+    auto add = [&](const char* text, size_t most) {
+        size_t a = 0, b = strnlen(text, most);
+        while (a < b && text[a] == ' ') ++a;
+        while (b > a && text[b - 1] == ' ') --b;
+        for (size_t i = a; i < b && n + 2 < room; ++i) out[n++] = text[i];
+        if (n + 1 < room) out[n++] = '|';
+    };
+    for (int y = 0; y < 3; ++y)
+        for (LineItem* li : fileorder) add(li->t[y], sizeof li->t[y] - 1);
+    add(sint, sizeof sint - 1);
+    add(lint, sizeof lint - 1);
+    out[n] = 0;
+}
+
+// The figures as the last save or recall left them.
+char finkept[FIN_LINE];
+char growkept[GROW_LINE];
+
+}  // namespace
+
+int finsav() {
+    char line[FIN_LINE];
+    finline(line, sizeof line);
+    if (!save(vfile, sfile, header, fnamee, line, 350)) return -1;
+    finkeep();
+    return 0;
+}
 
 int growsav() {
-    const auto& rows = GROW_YEARLY;
-    // 30 numbers; "%8.0f" of a float takes at most 48 characters.
-    char line[30 * 50 + 3] = "";
-    size_t n = 0;
-    for (int r : rows)
-        for (int c = 0; c < 5; ++c)
-            n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][c]));
-    const auto& first = GROW_PRESENT;
-    for (int r : first) n += std::snprintf(line + n, sizeof line - n, "%8.0f|", filed(grow[r][0]));
-    std::snprintf(line + n, sizeof line - n, "\r\n");
-    return save(gfile, lfile, gheader, gnamee, line, 360) ? 0 : -1;
+    char line[GROW_LINE];
+    growline(line, sizeof line);
+    if (!save(gfile, lfile, gheader, gnamee, line, 360)) return -1;
+    std::memcpy(growkept, line, sizeof line);
+    return 0;
 }
+
+void finkeep() { finfigs(finkept, sizeof finkept); }
+void growkeep() { growline(growkept, sizeof growkept); }
+
+bool unsaved() {
+    char fin[FIN_LINE], gro[GROW_LINE];
+    finfigs(fin, sizeof fin);
+    growline(gro, sizeof gro);
+    return std::strcmp(fin, finkept) != 0 || std::strcmp(gro, growkept) != 0;
+}
+
+int askquit() { return !unsaved() || disp_qry(" Do you want to terminate"); }
 
 void mess() { disp_msg("Press any key to continue", 1); }

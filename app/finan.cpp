@@ -50,7 +50,10 @@ int finfil() {
         filenam();
         opneeds();
         tput(3, 25, "           ");
-        if (nodat[0] == 'Y') return 0;
+        if (nodat[0] == 'Y') {
+            finkeep();
+            return 0;
+        }
         tput(2, 1, "No data in file. Select another (F)ile or (I)nput data    ");
         prompt(filemp, 1, 2, 57);
         upfirst(filemp);

@@ -11,6 +11,9 @@
 
 int app_main() {
     CLR_TONE = 0;
+    TOP_QUIT = askquit;
+    finkeep();
+    growkeep();
     intro();
     buscontrol();
     return 0;
@@ -77,6 +80,7 @@ int grchek() {
             prompt(gnamee, 4, 3, 38);
             cfilenam();
             gopneeds();
+            if (nodat[0] == 'Y') growkeep();
             if (nodat[0] == 'N') {
                 tput(2, 1, "      This file contains no data, repeat selections.       ");
                 mess();

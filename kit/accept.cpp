@@ -285,7 +285,13 @@ int accept(void* data, int just, int attr, int len, int dec) {
     for (;;) {
         scrnsave(0);
         int key = grabchar();
-        if (!e.first && key < K_RUBOUT && key != K_ENTER && key != K_ESC && key != K_INS) clear(e);
+        // Only a character typed first replaces the value: a cursor, end or
+        // editing key pressed first acts as in an edited field, so that a
+        // value passed over is never lost.
+        if (!e.first && key < K_RUBOUT && key != K_ENTER && key != K_ESC && key != K_INS) {
+            if (key_printable(key)) clear(e);
+            e.first = true;
+        }
 
         bool graphic = key_graphic(key);
         // A national character typed (a code above 127 that came as a

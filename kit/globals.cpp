@@ -24,6 +24,7 @@ uint8_t _COLORS;
 uint8_t SCRN_LEN;
 uint8_t SCRN_WID;
 uint8_t TOP_LINE;
+int (*TOP_QUIT)();
 uint8_t MAXFILES;
 uint8_t D_FORMAT;
 uint8_t D_PUNCT;
@@ -113,6 +114,7 @@ void kit_reset() {
     SCRN_LEN = 25;
     SCRN_WID = 80;
     TOP_LINE = 1;
+    TOP_QUIT = nullptr;
     MAXFILES = 20;
     D_FORMAT = 'U';
     D_PUNCT = '/';

@@ -1,6 +1,7 @@
 // The orderly end of the program, and the exit check that catches an end
 // which bypassed it.
 #include <cstdio>
+#include <cstring>
 
 #include "kit/kit.h"
 #include "platform/console.h"
@@ -59,7 +60,10 @@ void goodbye(int code) {
 
 void exit_check() {
     if (xgoodbye) return;
-    const char warning[] = "Program exit without using 'goodbye' function";
+    char warning[80] = "Program exit without using 'goodbye' function";
+    // A signal that asked the program to end says so: nothing went wrong.
+    if (int sig = con_end_signal())
+        std::snprintf(warning, sizeof warning, "Program ended by signal %d (%s)", sig, strsignal(sig));
     set_clr(FIRST_WINDOW_CODE, blink);
     scrn_map(warning, SCRN_LEN - 1, 20);
     con_outcome(warning);

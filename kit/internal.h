@@ -8,6 +8,15 @@
 
 // ------------------------------------------------------ screen memory
 
+// v into 1..n, returning how many whole periods were taken off (floored),
+// so that huge or negative positions cost no loop.
+inline long long wrap(long long& v, long long n) {
+    long long z = v - 1, k = z / n;
+    if (z % n < 0) --k;
+    v = z - k * n + 1;
+    return k;
+}
+
 // Screen memory as the kit addresses it: SCRN_PTR's screen from CLR_PTR.
 uint8_t* scrn_mem();
 // The cell at screen row `row`, column `col` (from 1, SCRN_WID to a row), or
@@ -48,6 +57,7 @@ struct MenuKeys {
     void (*draw)(const MenuKeys& m, int k, int attrib);
     void (*help)(MenuKeys& m);
     void (*quit)(MenuKeys& m);  // after F10, or nullptr
+    int (*may_quit)();          // asked before F10 ends the menu (0: it stays), or nullptr
     void* owner;                // the menu's own state, for its callbacks
 };
 // Copies at most `most` items into texts (each cut to width) and sel;

@@ -127,14 +127,18 @@ extern uint8_t _COLORS;    // 7: entries of COLOR
 extern uint8_t SCRN_LEN;   // 25: screen rows; the last is the message line
 extern uint8_t SCRN_WID;   // 80: screen columns
 extern uint8_t TOP_LINE;   // 1: row 1 is the status line; 0: none (window 0 starts at row 0)
-extern uint8_t MAXFILES;   // 20: slots of the record-file table
-extern uint8_t D_FORMAT;   // 'U' month/day/year, 'E' day/month/year, 'I' year/month/day
-extern uint8_t D_PUNCT;    // '/': date separator
-extern uint8_t D_20XX;     // 10: two-digit years below it are 20xx; 0: year 00 is 1900
-extern uint8_t PERIOD;     // '.': decimal point of number fields
-extern uint8_t COMMA;      // ',': thousands separator of J_COMMAS fields
-extern uint8_t BOOL_YES;   // 'Y': the yes letter of disp_qry and v_bool
-extern uint8_t BOOL_NO;    // 'N': the no letter
+// nullptr: F10 ends the menu bar at once. Otherwise top_menu asks it first,
+// and a result of 0 keeps the bar up as it was (the application asks there
+// whether to end with work unsaved).
+extern int (*TOP_QUIT)();
+extern uint8_t MAXFILES;  // 20: slots of the record-file table
+extern uint8_t D_FORMAT;  // 'U' month/day/year, 'E' day/month/year, 'I' year/month/day
+extern uint8_t D_PUNCT;   // '/': date separator
+extern uint8_t D_20XX;    // 10: two-digit years below it are 20xx; 0: year 00 is 1900
+extern uint8_t PERIOD;    // '.': decimal point of number fields
+extern uint8_t COMMA;     // ',': thousands separator of J_COMMAS fields
+extern uint8_t BOOL_YES;  // 'Y': the yes letter of disp_qry and v_bool
+extern uint8_t BOOL_NO;   // 'N': the no letter
 // The end keys of accept besides Enter and F10, one bit per key code:
 // codes 0-31 in words 0-1, 128-176 in word (code - 96) / 16, 177-255 in
 // word (code - 128) / 16; bit code % 16. The defaults (0x0428, 0x0584,
@@ -277,7 +281,8 @@ void idleloop(int ticks);
 // first letters, Enter chooses, F10 quits, F1 helps.
 // The menu bar on row TOP_LINE (width 1 to 27, at most (SCRN_WID + 1) /
 // (width + 1) - 1 items); row 1 comes back afterwards. Returns the item
-// chosen, 0 after F10 or with nothing to choose, -2 bad arguments (330).
+// chosen, 0 after F10 (that TOP_QUIT let end it) or with nothing to choose,
+// -2 bad arguments (330).
 int top_menu(const char* items, int width, int start);
 // The menus' help window, until Esc; INCHAR is then F1. item is unused.
 void helpmenu(int item);
@@ -290,8 +295,8 @@ int menu(const char* items, int width, int start, int cols);
 // Edits the field at the window cursor: data is the value (a text of len
 // + 1 bytes for text codes and J_WHOLE, fld_len(J_SIGNED, len, dec) + 1 for
 // J_COMMAS and J_SIGNED, a DateRec for J_DATE), just its justify code, attr
-// its attribute. The first key below 127 other than Enter, Esc and Ins
-// (typed text, cursor keys, Tab, Del...) clears the field; F-keys do not.
+// its attribute. A character typed first replaces the value; a cursor, end
+// or editing key pressed first leaves it and acts as in an edited field.
 // Returns 0 after Enter or a full field (value stored), 1 after another
 // end key (stored, INCHAR says which) or Ctrl-Enter (unchanged), -1 after
 // an extended key without a code or bad arguments (300).

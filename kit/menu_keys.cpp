@@ -142,6 +142,7 @@ static int menu_key(MenuKeys& m, MenuCode& code, int key, bool* search) {
     case K_ENTER: break;
     case K_F1: m.help(m); break;
     case K_F10:
+        if (m.may_quit && !m.may_quit()) break;
         m.cur = 0;
         if (m.quit) m.quit(m);
         break;
@@ -188,7 +189,7 @@ int menu_run(MenuKeys& m) {
             m.cur = to;
             m.draw(m, m.cur, m.hilite);
         }
-        if (INCHAR == K_ENTER || INCHAR == K_F10) break;
+        if (INCHAR == K_ENTER || (INCHAR == K_F10 && m.cur == 0)) break;
     }
     disp_msg("", 1);
     disp_err("", 1);

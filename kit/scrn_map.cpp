@@ -7,13 +7,6 @@
 
 namespace {
 
-long long wrap(long long& v, long long n) {
-    long long z = v - 1, k = z / n;
-    if (z % n < 0) --k;
-    v = z - k * n + 1;
-    return k;
-}
-
 void put(const char* s, size_t n, long long row, long long col) {
     for (size_t i = 0; i < n; ++i) {
         long long cell = (row - 1) * SCRN_WID + (col - 1) + (long long)i;

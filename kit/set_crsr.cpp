@@ -1,20 +1,7 @@
 // Cursor placement inside the current window, wrapping columns into rows
 // and rows within the window.
-#include "kit/kit.h"
+#include "kit/internal.h"
 #include "platform/console.h"
-
-namespace {
-
-// v into 1..n, returning how many whole periods were taken off (floored),
-// so that huge or negative positions cost no loop.
-long long wrap(long long& v, long long n) {
-    long long z = v - 1, k = z / n;
-    if (z % n < 0) --k;
-    v = z - k * n + 1;
-    return k;
-}
-
-}  // namespace
 
 void set_crsr(int row, int col) {
     const WINDW& w = WINDOW[W_NUM];

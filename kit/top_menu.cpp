@@ -88,7 +88,7 @@ int top_menu(const char* items, int width, int start) {
     m.hilite = alt_reverse;
     m.by_walk = true;
     m.bad_key = 332;
-    m.draw = draw_item, m.help = help, m.quit = quit;
+    m.draw = draw_item, m.help = help, m.quit = quit, m.may_quit = TOP_QUIT;
     m.owner = &b;
     for (int k = 1; k <= count; ++k) draw_item(m, k, sel[k] ? high : low);
     int cur = start < 1 || start > count ? 1 : start;

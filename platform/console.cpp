@@ -68,7 +68,8 @@ void con_prn_close() { backend->prn_close(); }
 int con_get_break() { return backend->get_break(); }
 void con_set_break(int on) { backend->set_break(on); }
 // Callable before a backend is chosen: nothing has asked yet.
-bool con_end_asked() { return backend && backend->end_signal() != 0; }
+bool con_end_asked() { return con_end_signal() != 0; }
+int con_end_signal() { return backend ? backend->end_signal() : 0; }
 void con_poll_end() {
     if (con_end_asked()) con_exit(128 + backend->end_signal());
 }

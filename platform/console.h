@@ -103,6 +103,8 @@ void con_set_break(int on);
 // with the exit code the next key read would give (128 + the signal).
 bool con_end_asked();
 void con_poll_end();
+// That signal's number, or 0.
+int con_end_signal();
 
 // Ctrl-Break: the backend calls this handler from normal context (never
 // inside a signal handler) at the next key poll, then delivers the key pair

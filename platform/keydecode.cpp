@@ -70,6 +70,12 @@ int tilde_key(int n) {
     }
 }
 
+// A letter of the Latin, Greek or Cyrillic scripts.
+bool letter(uint32_t cp) {
+    return (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x370 && cp <= 0x52F) ||
+           (cp >= 0x1E00 && cp <= 0x1EFF);
+}
+
 }  // namespace
 
 void KeyDecoder::set_backspace(uint8_t kbs) { kbs_ = kbs == K_BS ? K_BS : K_RUBOUT; }
@@ -126,14 +132,16 @@ void KeyDecoder::ground(uint8_t b) {
     }
 }
 
-// xterm's Meta sets the eighth bit unless told to send Esc first (the
-// terminal backend asks it to). Where that is ignored, Alt-X and Alt-P, the
-// keys that work everywhere, still arrive: x and p with the eighth bit (ø,
-// ð) are read as them. Every other such character is typed as itself, so
-// that a name like "café" is seen, and refused, whole.
+// Without UTF-8 a byte above 127 may be xterm's Meta, which sets the eighth
+// bit unless told to send Esc first (the terminal backend asks it to). Where
+// that is ignored, Alt-X and Alt-P, the keys that work everywhere, still
+// arrive: x and p with the eighth bit (ø, ð) are read as them. In UTF-8 a
+// character is a letter, always: Alt comes as Esc first there. A letter the
+// code page lacks comes as NO_GLYPH, so that a name like "høy" is seen, and
+// refused, whole.
 void KeyDecoder::high_char(uint32_t cp) {
     uint8_t low = (uint8_t)(cp & 0x7F) | 0x20;
-    if (cp >= 0x80 && cp <= 0xFF && (low == 'x' || low == 'p')) {
+    if (!utf8_ && cp >= 0x80 && cp <= 0xFF && (low == 'x' || low == 'p')) {
         if (uint8_t s = alt_scan((uint8_t)(cp & 0x7F))) {
             ext(s);
             return;
@@ -141,6 +149,7 @@ void KeyDecoder::high_char(uint32_t cp) {
     }
     int c = cp437_from_unicode(cp);
     if (c >= 0) key((uint8_t)c);
+    else if (letter(cp)) key(NO_GLYPH);
 }
 
 void KeyDecoder::feed(uint8_t b) {

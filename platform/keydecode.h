@@ -14,15 +14,19 @@
 
 #include "platform/keys.h"
 
+// The code-page character (a small square) a letter without one comes as.
+constexpr uint8_t NO_GLYPH = 0xFE;
+
 class KeyDecoder {
 public:
     // The byte the terminal's Backspace key sends (terminfo kbs): 127 or 8.
     // It becomes 8; the other of the two becomes 127 (Ctrl-Backspace).
     void set_backspace(uint8_t kbs);
-    // Off: bytes above 127 are single characters instead of UTF-8. Either
-    // way, x and p with the eighth bit set (ø Ø ð Ð, as xterm sends Meta
-    // keys) are Alt-X and Alt-P; any other character 128 to 255 is typed as
-    // its code-page character, or dropped where the code page has none.
+    // Off: bytes above 127 are single characters instead of UTF-8, and x
+    // and p with the eighth bit set (ø Ø ð Ð, as xterm sends Meta keys) are
+    // Alt-X and Alt-P. Any other character 128 to 255, and every character
+    // in UTF-8, is typed as its code-page character; a letter the code page
+    // lacks as NO_GLYPH, anything else without one is dropped.
     void set_utf8(bool on);
     // A sequence of the terminal's own (from terminfo) for an extended key.
     // Only ESC [ and ESC O sequences of 3 to 31 bytes are taken.

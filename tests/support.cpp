@@ -30,6 +30,18 @@ void start_kit(int top_line) {
     vcon::state().tones.clear();
 }
 
+void start_menus() {
+    fresh();
+    TOP_LINE = 1;
+    clr_scrn("");
+}
+
+int occurrences(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
+    return n;
+}
+
 void feed_when_quiet(std::vector<std::vector<uint8_t>> keys) {
     auto queue = std::make_shared<std::deque<std::vector<uint8_t>>>(keys.begin(), keys.end());
     vcon::state().feed = [queue] {

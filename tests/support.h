@@ -30,6 +30,15 @@ void feed_when_quiet(std::vector<std::vector<uint8_t>> keys);
 // takes it out of them.
 void end_key(int key, bool ends = true);
 
+// A fresh kit with the status line on row 1 and a clear screen, as the
+// menus start.
+void start_menus();
+// A menu run on queued keys.
+struct MenuOutcome {
+    int code;    // exit code of the run: -1 returned, 1 keys ran out
+    int result;  // the menu's result when it returned
+};
+
 // Keys written as in the tests' tables: plain characters, and "<U>", "<F1>"
 // and the like for the keys that are not.
 void press(const std::string& keys);
@@ -66,6 +75,9 @@ void copy_fixture(const char* name, const fs::path& to);
 // ------------------------------------------------------------ the screen
 
 inline std::string blanks(int n) { return std::string(n, ' '); }
+
+// How often what occurs in s, overlaps counted.
+int occurrences(const std::string& s, const std::string& what);
 
 // Screen text with its leading and trailing blanks removed.
 std::string trim(std::string s);

@@ -21,7 +21,7 @@ constexpr int X = 0x100;  // extended key: 0, then the scan code
 const int ENTER = K_ENTER, CENTER = K_CENTER, ESC = K_ESC, BS = K_BS, TAB = K_TAB, CBS = K_CBS;
 const int LEFT = X | SC_LEFT, RIGHT = X | SC_RIGHT, DOWN = X | SC_DOWN, UP = X | SC_UP, INS = X | SC_INS,
           DEL = X | SC_DEL, STAB = X | SC_SHIFT_TAB, F1 = X | SC_F1, F2 = X | SC_F2, F3 = X | SC_F3, F10 = X | SC_F10,
-          ALT_F1 = X | SC_ALT_F1, ALT_A = X | SC_ALT_A, KEYPAD5 = X | SC_PAD5;
+          ALT_F1 = X | SC_ALT_F1, ALT_A = X | SC_ALT_A, KEYPAD5 = X | SC_PAD5, HOME = X | SC_HOME;
 
 Keys T(const char* s) {
     Keys k;
@@ -110,7 +110,11 @@ TEST(Accept, TextKeySequences) {
         bool fld_full = true;
     } cases[] = {
         {"first key replaces", "  abc", J_LEFT, 9, T("x") + Keys{ENTER}, 0, "x        ", K_ENTER},
-        {"end key first stores empty", "  abc", J_LEFT, 9, {DOWN}, 1, "         ", K_DOWN},
+        {"end key first keeps the value", "  abc", J_LEFT, 9, {DOWN}, 1, "abc      ", K_DOWN},
+        {"cursor key first, then typing edits", "abc", J_LEFT, 9, Keys{RIGHT} + T("X") + Keys{ENTER}, 0, "aXbc     ",
+         K_ENTER},
+        {"tab first, then an end key", "abc", J_LEFT, 9, {TAB, HOME}, 1, "abc      ", K_HOME},
+        {"del first deletes one", "abc", J_LEFT, 9, {DEL, ENTER}, 0, "bc       ", K_ENTER},
         {"other end key", "abc", J_LEFT, 9, T("xy") + Keys{UP}, 1, "xy       ", K_UP},
         {"F10 ends", "abc", J_LEFT, 5, T("q") + Keys{F10}, 1, "q    ", K_F10},
         {"fills and ends", "", J_LEFT, 9, T("abcdefghi"), 0, "abcdefghi", K_ENTER},
@@ -367,7 +371,8 @@ TEST(Accept, NumberKeySequences) {
         {"backspace", J_WHOLE, 5, 0, T("123") + Keys{LEFT, BS, ENTER}, 0, "   23"},
         {"F2 back to the entry value", J_SIGNED, 3, 2, T("9") + Keys{F2, ENTER}, 0, "   1.50"},
         {"separators typed", J_COMMAS, 7, 0, T("1,234") + Keys{ENTER}, 0, "    1234"},
-        {"down first stores zero", J_SIGNED, 3, 2, {DOWN}, 1, "   0.00"},
+        {"down first keeps the value", J_SIGNED, 3, 2, {DOWN}, 1, "   1.50"},
+        {"left first, then a digit edits", J_SIGNED, 3, 2, Keys{LEFT} + T("7") + Keys{ENTER}, 0, "   1.57"},
     };
     for (const Case& c : cases) {
         start();

@@ -391,7 +391,10 @@ TEST(GrowthFile, WrittenAndReadBack) {
     std::strcpy(gnamee, "gro ");
     cfilenam();
     growsav();
-    EXPECT_EQ(slurp("GRO 62"), fixture("gro.62"));
+    // The rates with a fraction keep it; every whole figure is as it was.
+    std::string want = fixture("gro.62");
+    want.replace(12 + 9 * 12, 18, "     8.5|     9.5|");
+    EXPECT_EQ(slurp("GRO 62"), want);
 
     // The file's first field is not 0: New Equity of Year1 still reads 0.
     std::string data = fixture("gro.62");
@@ -434,6 +437,38 @@ TEST(GrowthFile, InfinitiesReadBackAsInfinities) {
     EXPECT_EQ(grow[GR_SHORT_DEBT][0], INFINITY);
     EXPECT_EQ(grow[GR_LONG_DEBT][4], -INFINITY);
     EXPECT_EQ(grow[GR_EQUITY][0], 12345);
+}
+
+// A figure with a fraction is written with the decimals it needs to read
+// back the same, as many as its 8 characters hold where it needs more; a
+// whole one as before.
+TEST(GrowthFile, FractionsTakeTheDecimalsTheyNeed) {
+    Scratch sc;
+    const struct {
+        float v;
+        const char* text;
+        bool exact;  // reads back as the same float
+    } cases[] = {
+        {7.5f, "     7.5", true},      {6.25f, "    6.25", true},       {0.075f, "   0.075", true},
+        {-0.4f, "    -0.4", true},     {100, "     100", true},         {12345.678f, "12345.68", false},
+        {1.0f / 3, "0.333333", false}, {1234567.5f, " 1234568", false}, {-1234.5f, " -1234.5", true},
+        {-0.0f, "      -0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        app_reset();
+        grow[GR_SHORT_DEBT][1] = c.v;
+        std::strcpy(gnamee, "frac");
+        cfilenam();
+        ASSERT_EQ(growsav(), 0);
+        std::string data = slurp("FRAC62");
+        // Field 7: the short-term debt of Year2.
+        EXPECT_EQ(data.substr(12 + 6 * 9, 9), std::string(c.text) + "|");
+        grow[GR_SHORT_DEBT][1] = 99;
+        gopneeds();
+        if (c.exact) EXPECT_EQ(grow[GR_SHORT_DEBT][1], c.v);
+        else EXPECT_NEAR(grow[GR_SHORT_DEBT][1], c.v, 0.5);
+    }
 }
 
 // A growth data line with the given fields, the rest empty.

@@ -404,17 +404,29 @@ TEST(GrowthInputs, RerunFromAFileKeepsAFraction) {
 
 // ------------------------------------------------------------ save dialogue
 
+// Growth inputs typed and not saved: F10 at the menu bar asks before they
+// are lost; once saved it ends at once.
+TEST(GrowthSave, F10AsksWhileInputsAreUnsaved) {
+    Scratch s;
+    const std::string quit = session::F10 + session::F10;
+    fresh();
+    EXPECT_EQ(play(worked + quit), CON_EXIT_EOF);
+    EXPECT_NE(vcon::row(25).find("Do you want to terminate? Y,N"), std::string::npos) << vcon::dump();
+    fresh();
+    EXPECT_EQ(play(worked + shown + "  \rNab\r " + quit), 0) << vcon::dump();
+}
+
 TEST(GrowthSave, DialogueWritesTheFileOrNothing) {
     // Short-term debt 5000 at 8 %, a negative new equity, 8.5 and 9.5 %.
     std::string run = title + entry + "IA " + fields({"-250", "", "", ""}) +
                       fields({"5000", "", "", "", "", "8", "", "", "", "", "1000", "", "", "",
                               "", "8.5", "9.5", "", "", ""}) +
                       fields({"2000", "500", "600", "100", "50"}) + " " + shown + "  \r";
-    std::string want = "AB   FILE \r\n" +
-                       line({0, -250, -250, -250, -250, 5000, 5000, 5000, 5000, 5000, 8, 8, 8, 8,
-                             8, 1000, 1000, 1000, 1000, 1000, 8, 10, 10, 10, 10, 2000, 500, 600,
-                             100, 50}) +
-                       "\r\n";
+    // The rates with a fraction keep it.
+    std::string want =
+        "AB   FILE \r\n" +
+        line({0, -250, -250, -250, -250, 5000, 5000, 5000, 5000, 5000, 8, 8, 8, 8, 8, 1000, 1000, 1000, 1000, 1000}) +
+        "     8.5|     9.5|     9.5|     9.5|     9.5|" + line({2000, 500, 600, 100, 50}) + "\r\n";
     struct Case {
         std::string answer;
         const char* file;  // nullptr: nothing written
@@ -434,19 +446,25 @@ TEST(GrowthSave, DialogueWritesTheFileOrNothing) {
     }
 }
 
+// Saved, then recalled and run again with every field as the file fills
+// it: the same projection, figure for figure, rates with a fraction too.
 TEST(GrowthSave, SavedFileReadsBack) {
     Scratch s;
+    std::string run =
+        title + entry + "IA " + fields({"-250", "", "", ""}) +
+        fields({"5000", "", "", "", "", "7.5", "", "6.25", "", "", "1000", "", "", "", "", "8.5", "9.5", "", "", ""}) +
+        fields({"2000", "-500", "600", "100", "50"}) + " " + shown + "  \r";
     fresh();
-    std::string run = title + entry + "IA " + fields({"-250", "", "", ""}) +
-                      fields({"5000", "", "", "", "", "8", "", "", "", "", "1000", "", "", "",
-                              "", "8.5", "9.5", "", "", ""}) +
-                      fields({"2000", "-500", "600", "100", "50"}) + " " + shown + "  \r" +
-                      "Nab\r " + "\r" + "\rab\r " + all29 + " ";
     EXPECT_EQ(play(run), CON_EXIT_EOF);
+    float projected[GR_ROWS][5];
+    std::memcpy(projected, grow, sizeof grow);
+
+    fresh();
+    EXPECT_EQ(play(run + "Nab\r " + "\r" + "\rab\r " + all29 + " "), CON_EXIT_EOF);
     EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][1], -250);
     EXPECT_FLOAT_EQ(grow[GR_CUR_LIAB][0], -500);
-    EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][0], 8);
-    EXPECT_FLOAT_EQ(grow[GR_LONG_RATE][1], 10);
+    for (int r = 0; r < GR_USED; ++r)
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(grow[r][c], projected[r][c]) << "row " << r << ", year " << c + 1;
 }
 
 TEST(GrowthInputs, AFieldLeftWithAKeyWithoutCodeShowsTheStoredValue) {

@@ -460,17 +460,16 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
                       "a"},
                      {"Alt with a character", "\x1b" + utf8(0x2554), B(K_ESC) + B(201)},
                  });
-    // Whatever is typed, at most one byte comes out: the code page's byte
-    // whose glyph it is, never a control byte; a key pair only for the
-    // eighth-bit forms of Alt-X and Alt-P.
+    // Whatever is typed, at most one byte comes out, never a key pair or a
+    // control byte: the code page's byte whose glyph it is, or for a letter
+    // without one the square that stands for it.
     for (char32_t cp = 0x80; cp < 0x30000; ++cp) {
-        if (cp == 0xF8 || cp == 0xD8 || cp == 0xF0 || cp == 0xD0) continue;
         if (cp >= 0xD800 && cp < 0xE000) continue;
         std::string out = decode(d, utf8(cp));
         ASSERT_LE(out.size(), 1u) << std::hex << (unsigned)cp;
         if (!out.empty()) {
             unsigned char b = (unsigned char)out[0];
-            ASSERT_TRUE(b >= 128 && cp437_unicode[b] == cp)
+            ASSERT_TRUE(b >= 128 && (cp437_unicode[b] == cp || b == NO_GLYPH))
                 << std::hex << (unsigned)cp << " gave " << std::dec << (int)b;
         }
     }
@@ -487,31 +486,39 @@ TEST(KeyDecode, WithoutUtf8HighBytesAreLatin1) {
               show(B(155) + B(152) + "a"));
 }
 
-// xterm's Meta without Esc first: the key with the eighth bit set, as a
-// Latin-1 character in UTF-8 or as a single byte. Only Alt-X and Alt-P are
-// read so; every other such character is typed as itself.
+// xterm's Meta without Esc first, where a byte above 127 is no UTF-8: the
+// key with the eighth bit set is Alt-X or Alt-P. In UTF-8 the same letters
+// are letters (Alt comes as Esc first there); every other such character is
+// typed as itself either way.
 TEST(KeyDecode, EighthBitAltKeys) {
     KeyDecoder u, b;
     b.set_utf8(false);
     const struct {
         const char* what;
         unsigned ch;
-        std::string out;
+        std::string out;   // as a byte
+        std::string utf8;  // in UTF-8
     } cases[] = {
-        {"Alt-X", 0xF8, X(SC_ALT_X)},
-        {"Alt-P", 0xF0, X(SC_ALT_P)},
-        {"Alt-X with Shift", 0xD8, X(SC_ALT_X)},
-        {"Alt-P with Shift", 0xD0, X(SC_ALT_P)},
-        {"a acute, not Alt-A", 0xE1, B(160)},
-        {"e acute, not Alt-I", 0xE9, B(130)},
-        {"n tilde, not Alt-Q", 0xF1, B(164)},
-        {"degree sign, not Alt-0", 0xB0, B(248)},
+        {"o slash", 0xF8, X(SC_ALT_X), B(NO_GLYPH)},
+        {"eth", 0xF0, X(SC_ALT_P), B(NO_GLYPH)},
+        {"O slash", 0xD8, X(SC_ALT_X), B(NO_GLYPH)},
+        {"Eth", 0xD0, X(SC_ALT_P), B(NO_GLYPH)},
+        {"a acute, not Alt-A", 0xE1, B(160), B(160)},
+        {"e acute, not Alt-I", 0xE9, B(130), B(130)},
+        {"n tilde, not Alt-Q", 0xF1, B(164), B(164)},
+        {"degree sign, not Alt-0", 0xB0, B(248), B(248)},
+        {"A tilde, a letter without a glyph", 0xC3, B(NO_GLYPH), B(NO_GLYPH)},
+        {"multiplication sign, no letter", 0xD7, "", ""},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(show(decode(u, utf8(c.ch))), show(c.out)) << c.what << " in UTF-8";
+        EXPECT_EQ(show(decode(u, utf8(c.ch))), show(c.utf8)) << c.what << " in UTF-8";
         EXPECT_EQ(show(decode(b, B((int)c.ch))), show(c.out)) << c.what << " as a byte";
     }
+    EXPECT_EQ(show(decode(u, "h" + utf8(0xF8) + "y")), show("h" + B(NO_GLYPH) + "y"));
     // In a stream, between other keys.
-    EXPECT_EQ(show(decode(u, "a" + utf8(0xF8) + "b" + utf8(0xF0) + "\x1b[A")),
+    EXPECT_EQ(show(decode(b,
+                          "a\xF8"
+                          "b\xF0"
+                          "\x1b[A")),
               show("a" + X(SC_ALT_X) + "b" + X(SC_ALT_P) + X(SC_UP)));
 }

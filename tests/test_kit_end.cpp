@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "support.h"
@@ -94,6 +95,14 @@ TEST(KitEnd, ExitCheckWarnsWhenGoodbyeWasBypassed) {
     EXPECT_EQ(vcon::text(24, 20, 45), warning);
     EXPECT_EQ(vcon::attr(24, 20), 0x9F);
     EXPECT_STREQ(con_outcome_text(), warning);
+
+    // A signal that asked the program to end is named instead.
+    start_kit();
+    vcon::state().end_signal = SIGTERM;
+    EXPECT_EQ(vcon::run([] { con_poll_end(); }), 128 + SIGTERM);
+    EXPECT_STREQ(con_outcome_text(), "Program ended by signal 15 (Terminated)");
+    EXPECT_EQ(vcon::text(24, 20, 39), "Program ended by signal 15 (Terminated)");
+    vcon::state().end_signal = 0;
 
     start_kit();
     xgoodbye = 1;  // the application's own orderly end

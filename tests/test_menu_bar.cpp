@@ -13,18 +13,7 @@ const char* OCQ = "Open&Close|Quit&";
 const std::string KEYS_HINT = " Press F1 for HELP,  F10 to EXIT menu  ";
 const std::string RUB_HINT = " Backspace rubs out selection code     ";
 
-void setup() {
-    fresh();
-    TOP_LINE = 1;
-    clr_scrn("");
-}
-
-struct Outcome {
-    int code;    // exit code of the run: -1 returned, 1 keys ran out
-    int result;  // top_menu's result when it returned
-};
-
-Outcome bar(const char* items, int width, int start, const std::string& keys) {
+MenuOutcome bar(const char* items, int width, int start, const std::string& keys) {
     press(keys);
     int result = -99;
     int code = vcon::run([&] { result = top_menu(items, width, start); });
@@ -46,8 +35,8 @@ std::vector<uint8_t> row_cells(int r) {
 }  // namespace
 
 TEST(MenuBar, MainMenuLayoutColoursAndMessageLine) {
-    setup();
-    Outcome o = bar(MAIN, 15, 3, "");
+    start_menus();
+    MenuOutcome o = bar(MAIN, 15, 3, "");
     ASSERT_EQ(o.code, CON_EXIT_EOF);
     EXPECT_EQ(vcon::text(1, 1, 10), "Financials");
     EXPECT_EQ(vcon::text(1, 17, 6), "Growth");
@@ -64,6 +53,36 @@ TEST(MenuBar, MainMenuLayoutColoursAndMessageLine) {
     EXPECT_TRUE(asks_selection());
 }
 
+// TOP_QUIT is asked at F10: 0 keeps the bar with its highlight, so the
+// keys go on; anything else lets F10 end it.
+TEST(MenuBar, TopQuitDecidesWhetherF10Ends) {
+    static int asked, answer;
+    struct Case {
+        int answer;
+        const char* keys;
+        int result, asked;
+    } cases[] = {{1, "<F10>", 0, 1}, {0, "<L><F10>\r", 2, 1}, {0, "<F10><F10>\r", 3, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keys);
+        start_menus();
+        asked = 0, answer = k.answer;
+        TOP_QUIT = [] { return ++asked, answer; };
+        MenuOutcome o = bar(MAIN, 15, 3, k.keys);
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(o.result, k.result);
+        EXPECT_EQ(asked, k.asked);
+    }
+    // The pop-up menu does not ask.
+    start_menus();
+    asked = 0;
+    TOP_QUIT = [] { return ++asked, 0; };
+    press("<F10>");
+    int result = -99;
+    EXPECT_EQ(vcon::run([&] { result = menu("Display&Entry&", 10, 1, 1); }), -1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(MenuBar, ResultsAndWhatIsLeftBehind) {
     struct Case {
         const char* items;
@@ -77,10 +96,10 @@ TEST(MenuBar, ResultsAndWhatIsLeftBehind) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.items) + " keys " + k.keys);
-        setup();
+        start_menus();
         std::vector<uint8_t> status = row_cells(1);
         CURSR before = _CURSOR;
-        Outcome o = bar(k.items, 15, k.start, k.keys);
+        MenuOutcome o = bar(k.items, 15, k.start, k.keys);
         ASSERT_EQ(o.code, -1);
         EXPECT_EQ(o.result, k.result);
         EXPECT_EQ(row_cells(1), status);  // the status line is back
@@ -130,8 +149,8 @@ TEST(MenuBar, TypeAheadAndMovesLeaveHighlightAndCode) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.items) + " keys " + k.keys);
-        setup();
-        Outcome o = bar(k.items, 15, k.start, k.keys);
+        start_menus();
+        MenuOutcome o = bar(k.items, 15, k.start, k.keys);
         ASSERT_EQ(o.code, CON_EXIT_EOF);
         EXPECT_EQ(lit(15), k.lit);
         std::string shown = k.code + std::string(15 - k.code.size(), ' ');
@@ -144,7 +163,7 @@ TEST(MenuBar, TypeAheadAndMovesLeaveHighlightAndCode) {
 }
 
 TEST(MenuBar, UnselectableItemIsDrawnLow) {
-    setup();
+    start_menus();
     ASSERT_EQ(bar(OCQ, 15, 1, "").code, CON_EXIT_EOF);
     EXPECT_EQ(vcon::text(1, 17, 5), "Close");
     EXPECT_EQ(vcon::attr(1, 17), 0x56);
@@ -152,9 +171,9 @@ TEST(MenuBar, UnselectableItemIsDrawnLow) {
 }
 
 TEST(MenuBar, OnlyUnselectableItemsReturnZeroAndDrawNothing) {
-    setup();
+    start_menus();
     std::vector<uint8_t> before = screen();
-    Outcome o = bar("Open|Close|", 15, 1, "\r");
+    MenuOutcome o = bar("Open|Close|", 15, 1, "\r");
     EXPECT_EQ(o.code, -1);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(screen(), before);
@@ -162,10 +181,10 @@ TEST(MenuBar, OnlyUnselectableItemsReturnZeroAndDrawNothing) {
 }
 
 TEST(MenuBar, FiveWideItemsShowFour) {
-    setup();
+    start_menus();
     std::string items;
     for (char c = 'A'; c <= 'E'; ++c) items += std::string(15, c) + "&";
-    Outcome o = bar(items.c_str(), 15, 1, "<D>");
+    MenuOutcome o = bar(items.c_str(), 15, 1, "<D>");
     ASSERT_EQ(o.code, CON_EXIT_EOF);
     EXPECT_EQ(vcon::text(1, 49, 15), std::string(15, 'D'));
     EXPECT_EQ(vcon::text(1, 65, 16), std::string(16, ' '));
@@ -173,7 +192,7 @@ TEST(MenuBar, FiveWideItemsShowFour) {
 }
 
 TEST(MenuBar, LongTextsAreCutToTheWidth) {
-    setup();
+    start_menus();
     ASSERT_EQ(bar("Financials&Growth&", 4, 1, "").code, CON_EXIT_EOF);
     EXPECT_EQ(vcon::text(1, 1, 10), "Fina Grow ");
     // The code length limit follows the width.
@@ -188,12 +207,12 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
     } cases[] = {{MAIN, 28, 1}, {MAIN, 0, 1}, {nullptr, 15, 1}, {MAIN, 15, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.width);
-        setup();
+        start_menus();
         ERR_BEEP = 0;
         TOP_LINE = k.top;
         std::vector<uint8_t> top = row_cells(1);
         uint32_t t0 = vcon::state().now;
-        Outcome o = bar(k.items, k.width, 1, "");
+        MenuOutcome o = bar(k.items, k.width, 1, "");
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.result, -2);
         EXPECT_EQ(vcon::state().now - t0, 35u);
@@ -203,14 +222,14 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
 }
 
 TEST(MenuBar, InvalidKeyShowsError) {
-    setup();
+    start_menus();
     ASSERT_EQ(bar(MAIN, 15, 3, "<F2>").code, CON_EXIT_EOF);
     EXPECT_TRUE(shows_error(" Invalid function key", 332));
     EXPECT_EQ(lit(15), 3);
 }
 
 TEST(MenuBar, HelpShowsStatusLineAndWindow) {
-    setup();
+    start_menus();
     std::vector<uint8_t> status = row_cells(1);
     ASSERT_EQ(bar(MAIN, 15, 3, "<F1>").code, CON_EXIT_EOF);
     EXPECT_EQ(row_cells(1), status);
@@ -225,34 +244,34 @@ TEST(MenuBar, HelpShowsStatusLineAndWindow) {
 }
 
 TEST(MenuBar, HelpClosedWithEscRestoresTheBar) {
-    setup();
+    start_menus();
     ASSERT_EQ(bar(MAIN, 15, 3, "").code, CON_EXIT_EOF);
     std::vector<uint8_t> plain = screen();
 
-    setup();
+    start_menus();
     // Keys other than Esc are ignored while help is shown.
     ASSERT_EQ(bar(MAIN, 15, 3, "<F1>x\r<F10><ESC>").code, CON_EXIT_EOF);
     EXPECT_EQ(screen(), plain);
 
-    setup();
+    start_menus();
     std::vector<uint8_t> status = row_cells(1);
-    Outcome o = bar(MAIN, 15, 3, "<F1><ESC>f\r");
+    MenuOutcome o = bar(MAIN, 15, 3, "<F1><ESC>f\r");
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(row_cells(1), status);
 }
 
 TEST(MenuBar, HelpWindowThatCannotOpenIsReported) {
-    setup();
+    start_menus();
     for (int i = 0; i < 9; ++i) ASSERT_GE(mk_wndw(2 + i, 2, 4 + i, 10, ""), 1);
-    Outcome o = bar(MAIN, 15, 3, "<F1>");
+    MenuOutcome o = bar(MAIN, 15, 3, "<F1>");
     ASSERT_EQ(o.code, CON_EXIT_EOF);
     EXPECT_TRUE(shows_error(" Could not open help window", 261));
     EXPECT_EQ(lit(15), 3);
 }
 
 TEST(MenuBar, AltXAnsweredNoGoesOn) {
-    setup();
-    Outcome o = bar(MAIN, 15, 3, "<AX>n\r");
+    start_menus();
+    MenuOutcome o = bar(MAIN, 15, 3, "<AX>n\r");
     EXPECT_EQ(o.code, -1);
     EXPECT_EQ(o.result, 3);
 }
@@ -265,10 +284,10 @@ TEST(MenuBar, BarBelowTheStatusLineStays) {
     } cases[] = {{"<L>\r", 2, 2}, {"<F10>", 0, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
-        setup();
+        start_menus();
         TOP_LINE = 2;
         std::vector<uint8_t> status = row_cells(1);
-        Outcome o = bar(MAIN, 15, 3, k.keys);
+        MenuOutcome o = bar(MAIN, 15, 3, k.keys);
         EXPECT_EQ(o.result, k.result);
         EXPECT_EQ(lit(15, 2), k.lit);
         EXPECT_EQ(row_cells(1), status);

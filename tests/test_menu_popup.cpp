@@ -12,18 +12,7 @@ const char* GROWTH = "Display&Entry&";
 const char* EIGHT = "A1&B2&C3&D4&E5&F6&G7&H8&";
 const char* E_OFF = "A1&B2&C3&D4&E5|F6&G7&H8&";
 
-void setup() {
-    fresh();
-    TOP_LINE = 1;
-    clr_scrn("");
-}
-
-struct Outcome {
-    int code;    // exit code of the run: -1 returned, 1 keys ran out
-    int result;  // menu's result when it returned
-};
-
-Outcome pop(const char* items, int width, int start, int cols, const std::string& keys) {
+MenuOutcome pop(const char* items, int width, int start, int cols, const std::string& keys) {
     press(keys);
     int result = -99;
     int code = vcon::run([&] { result = menu(items, width, start, cols); });
@@ -83,9 +72,9 @@ TEST(PopupMenu, GrowthMenuResults) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
-        setup();
+        start_menus();
         ASSERT_EQ(mk_wndw(2, 20, 6, 32, "GROWTH"), 1);
-        Outcome o = pop(GROWTH, 10, 2, 1, k.keys);
+        MenuOutcome o = pop(GROWTH, 10, 2, 1, k.keys);
         ASSERT_EQ(o.code, -1);
         EXPECT_EQ(o.result, k.result);
         // The menu stays drawn; the message line and cursor are as before.
@@ -128,7 +117,7 @@ TEST(PopupMenu, MovesAndTypeAhead) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.items) + " keys " + k.keys);
-        setup();
+        start_menus();
         ASSERT_EQ(mk_wndw(2, 2, 24, 79, "T"), 1);
         ASSERT_EQ(pop(k.items, 5, k.start, k.cols, k.keys).code, CON_EXIT_EOF);
         EXPECT_EQ(lit(8, 5, k.cols), k.lit);
@@ -136,7 +125,7 @@ TEST(PopupMenu, MovesAndTypeAhead) {
 }
 
 TEST(PopupMenu, ColumnsFillRowsLeftToRight) {
-    setup();
+    start_menus();
     ASSERT_EQ(mk_wndw(2, 2, 24, 79, "T"), 1);
     ASSERT_EQ(pop(E_OFF, 5, 1, 3, "").code, CON_EXIT_EOF);
     EXPECT_EQ(vcon::text(3, 3, 14), "A1    B2    C3");
@@ -156,7 +145,7 @@ TEST(PopupMenu, FirstHighlight) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.items) + " start " + std::to_string(k.start));
-        setup();
+        start_menus();
         ASSERT_EQ(mk_wndw(2, 2, 24, 79, "T"), 1);
         ASSERT_EQ(pop(k.items, 5, k.start, 1, "").code, CON_EXIT_EOF);
         EXPECT_EQ(lit(3, 5, 1), k.lit);
@@ -164,10 +153,10 @@ TEST(PopupMenu, FirstHighlight) {
 }
 
 TEST(PopupMenu, OnlyUnselectableItemsReturnZeroAndDrawNothing) {
-    setup();
+    start_menus();
     ASSERT_EQ(mk_wndw(2, 20, 6, 32, "GROWTH"), 1);
     std::vector<uint8_t> before(con_screen, con_screen + sizeof con_screen);
-    Outcome o = pop("Display|Entry|", 10, 1, 1, "\r");
+    MenuOutcome o = pop("Display|Entry|", 10, 1, 1, "\r");
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(std::vector<uint8_t>(con_screen, con_screen + sizeof con_screen), before);
 }
@@ -180,10 +169,10 @@ TEST(PopupMenu, ItemsBeyondTheCapacityAreIgnored) {
     } cases[] = {{1, "<D><D><D>\r", 2}, {2, "<D>\r", 1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.origin_row);
-        setup();
+        start_menus();
         ASSERT_EQ(mk_wndw(2, 20, 5, 32, "SMALL"), 1);  // two rows inside
         set_crsr(k.origin_row, 1);
-        Outcome o = pop("A&B&C&D&", 10, 1, 1, k.keys);
+        MenuOutcome o = pop("A&B&C&D&", 10, 1, 1, k.keys);
         EXPECT_EQ(o.result, k.result);
         EXPECT_EQ(vcon::ch(5, 21), 205);  // the bottom border, no item on it
     }
@@ -200,11 +189,11 @@ TEST(PopupMenu, ParameterErrors) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.cols));
-        setup();
+        start_menus();
         ERR_BEEP = 0;
         ASSERT_EQ(mk_wndw(2, 20, 6, 32, "GROWTH"), 1);
         uint32_t t0 = vcon::state().now;
-        Outcome o = pop(k.items, k.width, 1, k.cols, k.result ? "" : "<F10>");
+        MenuOutcome o = pop(k.items, k.width, 1, k.cols, k.result ? "" : "<F10>");
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.result, k.result);
         bool shown = shows_error(" Parameter error on menu", 335);
@@ -216,7 +205,7 @@ TEST(PopupMenu, ParameterErrors) {
 }
 
 TEST(PopupMenu, InvalidKeyShowsError) {
-    setup();
+    start_menus();
     ASSERT_EQ(mk_wndw(2, 20, 6, 32, "GROWTH"), 1);
     ASSERT_EQ(pop(GROWTH, 10, 2, 1, "<F2>").code, CON_EXIT_EOF);
     EXPECT_TRUE(shows_error(" Invalid function key", 337));
@@ -232,9 +221,9 @@ TEST(PopupMenu, ItemsNeedingTheHeapBlock) {
     } cases[] = {{"\r", 2}, {"<D><D><D>\r", 11}, {"item3\r", 30}, {"<U><R>", -99}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
-        setup();
+        start_menus();
         ASSERT_EQ(mk_wndw(2, 2, 24, 79, "T"), 1);
-        Outcome o = pop(items.c_str(), 10, 2, 3, k.keys);
+        MenuOutcome o = pop(items.c_str(), 10, 2, 3, k.keys);
         EXPECT_EQ(o.result, k.result);
         EXPECT_EQ(vcon::text(12, 25, 6), "Item30");
     }

@@ -71,7 +71,7 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
         SCOPED_TRACE(strsignal(sig));
         Pane p;
         spit(p.dir / "SAVE61", oldfile());
-        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(p.start("xterm-256color", {"KV_HOLD=5"}));
         ASSERT_TRUE(recall(p, "save") && p.shows("Enter the number of years"));
         p.keys({"Enter", "Enter"});
         ASSERT_TRUE(p.shows("ASSETS"));
@@ -81,6 +81,9 @@ TEST(Signals, InAFieldTheTerminalIsPutBack) {
         EXPECT_EQ(p.status(), 128 + sig);
         EXPECT_TRUE(p.modes_kept());
         EXPECT_EQ(p.screen().find("ASSETS"), std::string::npos) << p.screen();
+        // Said on the shell's screen: which signal, not a fault of the program.
+        EXPECT_TRUE(p.shows("Program ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")"))
+            << p.screen();
         EXPECT_EQ(p.err(), "");
         EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
         EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
@@ -309,26 +312,41 @@ TEST(Signals, ASaveCutOffOrCompleted) {
     EXPECT_TRUE(std::regex_search(trace.substr(at), dirsync)) << trace.substr(at);
 }
 
-// "café" typed as a new file's name is refused, as every name holding a
-// character outside ASCII: nothing is saved.
+// A name holding a letter outside ASCII typed as a new file's name is
+// refused, as every such name: nothing is saved. A letter is a letter in
+// UTF-8, whether the code page has it (é) or not (ø, which a terminal
+// setting the eighth bit for Meta would send for Alt-X): the program goes
+// on, and F10 asks before the figures typed are lost.
 TEST(Faults, ANameOutsideAsciiSavesNothing) {
     SKIP_WITHOUT_TMUX();
-    Pane p;
-    spit(p.dir / "SAVE61", oldfile());
-    ASSERT_TRUE(p.start("xterm-256color"));
-    ASSERT_TRUE(to_save_question(p));
-    p.type("n");
-    ASSERT_TRUE(p.shows("File Name"));
-    // é as a UTF-8 terminal sends it.
-    p.type("caf");
-    p.tmux({"send-keys", "-t", "m", "-H", "c3", "a9"});
-    EXPECT_TRUE(p.shows("File name not usable #  351")) << p.screen();
-    p.type(" ");
-    ASSERT_TRUE(p.shows("Financials"));
-    p.keys({"F10"});
-    EXPECT_EQ(p.status(), 0);
-    EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
-    EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
+    const struct {
+        const char* what;
+        std::vector<std::string> hex;  // the name's bytes as the terminal sends them
+    } cases[] = {
+        {"café", {"63", "61", "66", "c3", "a9"}},
+        {"høy", {"68", "c3", "b8", "79", "0d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane p;
+        spit(p.dir / "SAVE61", oldfile());
+        ASSERT_TRUE(p.start("xterm-256color"));
+        ASSERT_TRUE(to_save_question(p));
+        p.type("n");
+        ASSERT_TRUE(p.shows("File Name"));
+        std::vector<std::string> send = {"send-keys", "-t", "m", "-H"};
+        send.insert(send.end(), c.hex.begin(), c.hex.end());
+        p.tmux(send);
+        EXPECT_TRUE(p.shows("File name not usable #  351")) << p.screen();
+        p.type(" ");
+        ASSERT_TRUE(p.shows("Financials"));
+        p.keys({"F10"});
+        ASSERT_TRUE(p.shows("Do you want to terminate")) << p.screen();
+        p.type("y");
+        EXPECT_EQ(p.status(), 0);
+        EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+        EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
+    }
 }
 
 // A file-size limit of 0 blocks: every write to a file fails, as on a full
@@ -343,7 +361,10 @@ TEST(Faults, FullDiscDuringASaveKeepsTheOldFile) {
     EXPECT_TRUE(p.shows("Error writing the file")) << p.screen();
     p.type(" ");
     EXPECT_TRUE(p.shows("Financials"));
+    // The figures are not saved: F10 asks first.
     p.keys({"F10"});
+    EXPECT_TRUE(p.shows("Do you want to terminate")) << p.screen();
+    p.type("y");
     EXPECT_EQ(p.status(), 0);
     EXPECT_TRUE(p.modes_kept());
     EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
@@ -401,25 +422,13 @@ TEST(Faults, APrinterThatFailsEndsThePageNotTheProgram) {
         EXPECT_TRUE(p.shows("Printer failure #  325", 3)) << p.screen();
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
         if (printer == ShortFile) {
-            // Part of the page, so the write was short rather than refused.
-            auto size = fs::file_size(lp);
-            EXPECT_GT(size, prefill);
-            EXPECT_LT(size, prefill + 25u * 82);
+            // The part of the page the file took is cut off again.
+            EXPECT_EQ(slurp(lp), std::string(prefill, 'x'));
         }
         EXPECT_TRUE(p.quits());
         if (wr >= 0) close(wr);
     }
 }
-
-namespace {
-
-int count(const std::string& s, const std::string& what) {
-    int n = 0;
-    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
-    return n;
-}
-
-}  // namespace
 
 // Too little address space at one point after another of the start-up:
 // each allocation of the C library a mapping of its own, and the limit
@@ -471,10 +480,10 @@ TEST(Faults, AShortageAnywhereInTheStartUp) {
                 std::string left = p[i].screen();
                 if (p[i].err().find("memory") != std::string::npos) continue;
                 ++by_kit;
-                EXPECT_EQ(count(left, banner), 1) << left;
+                EXPECT_EQ(occurrences(left, banner), 1) << left;
                 // The code to record: on the last screen above the banner, or
                 // where the screen is gone, after it on the normal one.
-                EXPECT_EQ(count(left, "No Heap memory"), 1) << left;
+                EXPECT_EQ(occurrences(left, "No Heap memory"), 1) << left;
                 if (second_screen) EXPECT_GT(left.find("No Heap memory - #204"), left.find(banner)) << left;
                 else EXPECT_LT(left.find("No Heap memory #  204"), left.find(banner)) << left;
             }
@@ -561,30 +570,39 @@ TEST(Signals, DuringTheRecallOfAHugeFile) {
 // Random bytes from the terminal, escape sequences and UTF-8 among them, as
 // fast as tmux sends them. Left out: y and Y, which could answer the
 // terminate query, and the terminal's suspend and quit characters. The
-// program takes them all and still ends in order.
+// program takes them all and still ends in order. Most of a program's time
+// goes to its own pauses (an error's beep takes the key after it), so the
+// bytes go to several programs side by side, each its own stream.
 TEST(Faults, RandomBytesFromTheTerminal) {
     SKIP_WITHOUT_TMUX();
-    Pane p;
-    ASSERT_TRUE(p.start("xterm-256color"));
-    ASSERT_TRUE(tmuxpane::to_menu(p));
-    std::mt19937 rng(0x4B56);
-    const int chunks = 64, size = 64;
-    std::printf("random terminal bytes: %d, seed %#x\n", chunks * size, 0x4B56);
+    const unsigned seed = 0x4B56;
+    const int programs = 8, chunks = 8, size = 64;
+    std::printf("random terminal bytes: %d, seed %#x\n", programs * chunks * size, seed);
+    std::vector<Pane> p(programs);
+    for (Pane& q : p) ASSERT_TRUE(q.start("xterm-256color"));
+    std::vector<std::mt19937> rng;
+    for (int k = 0; k < programs; ++k) {
+        ASSERT_TRUE(tmuxpane::to_menu(p[k]));
+        rng.emplace_back(seed + k);
+    }
     for (int c = 0; c < chunks; ++c) {
-        std::vector<std::string> args = {"send-keys", "-t", "m", "-H"};
-        for (int i = 0; i < size; ++i) {
-            int b;
-            do b = (int)(rng() & 0xFF);
-            while (b == 'y' || b == 'Y' || b == 0x1A || b == 0x1C);
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            args.push_back(hex);
+        for (int k = 0; k < programs; ++k) {
+            std::vector<std::string> args = {"send-keys", "-t", "m", "-H"};
+            for (int i = 0; i < size; ++i) {
+                int b;
+                do b = (int)(rng[k]() & 0xFF);
+                while (b == 'y' || b == 'Y' || b == 0x1A || b == 0x1C);
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", b);
+                args.push_back(hex);
+            }
+            p[k].tmux(args);
+            ASSERT_FALSE(fs::exists(p[k].dir / "prog.rc")) << "program " << k << " ended after chunk " << c << "\n"
+                                                           << p[k].screen();
         }
-        p.tmux(args);
-        ASSERT_FALSE(fs::exists(p.dir / "prog.rc")) << "ended after chunk " << c << "\n" << p.screen();
     }
     // A lone Esc ends any sequence still open; then Alt-X and yes.
-    p.keys({"Escape"});
+    for (Pane& q : p) q.keys({"Escape"});
     usleep(200000);
-    EXPECT_TRUE(p.quits(120));
+    for (int k = 0; k < programs; ++k) EXPECT_TRUE(p[k].quits(120)) << "program " << k;
 }

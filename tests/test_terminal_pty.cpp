@@ -519,7 +519,6 @@ TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
         const char* lang;
     } const cases[] = {
         {"Esc x", "\x1bx", "C.UTF-8"},
-        {"eighth bit, UTF-8", "\xc3\xb8", "C.UTF-8"},
         {"eighth bit, a byte", "\xf8", "C"},
         {"interrupt", "", "C.UTF-8"},
     };
@@ -1124,8 +1123,8 @@ TEST(TerminalPty, ReportsLeftOnByAnotherProgramAreDroppedWithTheBell) {
 }
 
 // xterm's Meta: the program asks for Esc first and puts the mode back on
-// every way out; where the terminal still sets the eighth bit, those bytes
-// are the Alt keys too.
+// every way out; where the terminal still sets the eighth bit in a locale
+// without UTF-8, those bytes are the Alt keys too.
 TEST(TerminalPty, XtermMetaKeysAndTheirModeOnEveryWayOut) {
     struct Case {
         const char* term;
@@ -1133,10 +1132,10 @@ TEST(TerminalPty, XtermMetaKeysAndTheirModeOnEveryWayOut) {
         char end;  // 'q' normal end, 's' crash, 0 SIGTERM
         std::string alt_x, alt_p;
     } const cases[] = {
-        {"xterm-256color", "C.UTF-8", 'q', "\xc3\xb8", "\xc3\xb0"},
+        {"xterm-256color", "C.UTF-8", 'q', "\x1bx", "\x1bp"},
         {"xterm", "C", 0, "\xf8", "\xf0"},
         {"xterm-256color", "C.UTF-8", 's', "\x1bx", "\x1bp"},
-        {"linux", "C.UTF-8", 'q', "\xc3\xb8", "\xc3\xb0"},
+        {"linux", "C.UTF-8", 'q', "\x1bx", "\x1bp"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.term) + " " + k.lang + " " + (k.end ? k.end : 'T'));

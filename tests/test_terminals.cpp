@@ -196,12 +196,6 @@ std::vector<std::string> rows_of(const std::string& screen) {
     return rows;
 }
 
-int count(const std::string& s, const std::string& what) {
-    int n = 0;
-    for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 // A terminal without a second screen keeps the program's last screen: the
@@ -233,7 +227,7 @@ TEST(Terminals, WithoutASecondScreenTheLastScreenStays) {
             now.resize((size_t)rows);
             int shift = rows == 25 ? 1 : 0;
             for (int r = shift; r < 25; ++r) EXPECT_EQ(now[r - shift], last[r]) << "row " << r + 1 << "\n" << left;
-            EXPECT_EQ(count(left, "Normal end"), 1) << left;
+            EXPECT_EQ(occurrences(left, "Normal end"), 1) << left;
             EXPECT_EQ(now[25 - shift], "") << left;
             EXPECT_EQ(p.cursor(), std::make_pair(25 - shift, 0));
             EXPECT_TRUE(p.modes_kept());

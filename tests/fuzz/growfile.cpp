@@ -1,6 +1,7 @@
 // The growth data file reader: any bytes as the file, then the table. Only
 // the file's 30 cells may change; a table read is saved and read back, which
-// gives it again with every value rounded to a whole number.
+// gives every whole value again, and every other within what its 8
+// characters can say; a second save writes the same bytes.
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -62,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(nodat[0] == 'Y');
     for (int r = 0; r < 26; ++r)
         for (int c = 0; c < 5; ++c) {
-            float want = infile(r, c) ? (float)std::nearbyint((double)first[r][c]) : 7.5f;
-            FUZZ_CHECK(same(grow[r][c], want));
+            float was = first[r][c], now = grow[r][c];
+            if (!infile(r, c)) FUZZ_CHECK(now == 7.5f);
+            else if (was == std::nearbyint(was)) FUZZ_CHECK(same(now, was));
+            else FUZZ_CHECK(std::fabs((double)now - (double)was) <= 0.5);
         }
     FUZZ_CHECK(growsav() == 0);
     FUZZ_CHECK(slurp("FUZZ62") == saved);
