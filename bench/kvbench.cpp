@@ -8,7 +8,8 @@
 //   5. peak resident memory of the real binary in that session (pty),
 //      beside dialog --menu, an ncurses menu program written in C
 //   6. `report --format csv` over 10,000 generated data files in one run,
-//      and its peak resident size beside a run over 1,000
+//      and its peak resident size beside a run over 1,000; the same run
+//      with --format json beside it
 //   7. `compare` of 1,000 of those files in one run, and its peak resident
 //      size beside a compare of 100
 //
@@ -548,6 +549,8 @@ const char HOW[] = R"(How they are taken:
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
   Each file's CSV holds its further analysis too: about 240 rows, 17 KB.
+  The same run with `--format json` (median of 3) beside the csv run's
+  median.
 - Compare: `korvanta -C DIR compare` of the first 1,000 of those files (the
   17 ratios and the further figures of the present year, with median,
   quartiles and ranks), text to /dev/null, median of 3 runs; its peak
@@ -807,14 +810,16 @@ int main(int argc, char** argv) {
     if ((int)names.size() != BATCH_FILES) {
         fail("the batch's data files could not be made", nullptr);
     } else {
-        std::vector<double> secs;
+        std::vector<double> secs, jsecs;
         long rss_big = 0, rss_small = 0;
         bool ok = true;
         for (int i = 0; i < BATCH_RUNS && ok; ++i) {
             Batch big = run_batch("batch", names, BATCH_FILES);
             Batch small = run_batch("batch", names, BATCH_SMALL);
-            ok = big.ok && small.ok;
+            Batch json = run_batch("batch", names, BATCH_FILES, {"report", "--format", "json"});
+            ok = big.ok && small.ok && json.ok;
             secs.push_back(big.seconds);
+            jsecs.push_back(json.seconds);
             rss_big = std::max(rss_big, big.maxrss_kb);
             rss_small = std::max(rss_small, small.maxrss_kb);
         }
@@ -835,6 +840,11 @@ int main(int argc, char** argv) {
                             verdict(rate >= BATCH_GOAL)});
             rows.push_back({"Batch: peak resident size, 10,000 files", strf("1,000 files: %ld KiB", rss_small),
                             "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
+            double j = median(jsecs), times = j / m;
+            std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
+                        times, verdict(times <= 2));
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", m),
+                            "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
         }
     }
 

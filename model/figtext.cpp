@@ -1,5 +1,5 @@
-// Every text form of a figure: the screens' cells and entry fields, the
-// reports' trimmed and machine-readable forms.
+// The screens' text forms of a figure, their cells and entry fields, and
+// the trimming the reports use (their own forms are in numtext.cpp).
 #include "model/figtext.h"
 
 #include <cmath>
@@ -107,30 +107,8 @@ void fillfld(char* out, float v) {
     out[n] = 0;
 }
 
-std::string wholeform(float v) {
-    char b[10];
-    wholetext(b, v);
-    return b;
-}
-
-std::string decform(float v) {
-    char b[10];
-    dectext(b, v);
-    return b;
-}
-
-std::string pctform(float v) {
-    char b[16];
-    pcttext(b, sizeof b, v);
-    return b;
-}
-
 std::string trimmed(const std::string& s) {
     size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(' ') + 1 - a);
 }
-
-std::string figtext(float v, bool whole) { return trimmed(whole ? wholeform(v) : decform(v)); }
-
-std::string pcttextof(float v) { return trimmed(pctform(v)); }

@@ -27,6 +27,8 @@ std::string figtext(float v, bool whole);
 // A percent figure as the growth report shows it, without leading blanks.
 std::string pcttextof(float v);
 
-// A value at full single precision, the shortest text that reads back as
-// it ("inf", "-inf", "nan" for those): the machine-readable form.
+// A value at full single (or double) precision, the shortest text that
+// reads back as it, without an exponent where that needs fewer than 10
+// digits ("inf", "-inf", "nan" for those): the machine-readable form.
 std::string numtext(float v);
+std::string numtext(double v);

@@ -1,16 +1,78 @@
-// The machine-readable form of a figure, in a file of its own: the shortest
-// form (to_chars) needs the maths library, and the interactive program,
-// which never calls it, must not load that library.
+// The reports' forms of a figure, in a file of their own: they are written
+// by to_chars, which needs the maths library, and the interactive program,
+// which never calls them, must not load that library.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "model/figtext.h"
 
-std::string numtext(float v) {
+namespace {
+
+// The shortest text that reads back as v: without an exponent when that
+// takes fewer than 10 digits, so that scripts can read a whole figure as
+// an integer.
+template <class T>
+std::string shortest(T v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
+    char b[400];
+    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+        int digits = (int)std::count_if(b, r.ptr, [](char c) { return c >= '0' && c <= '9'; });
+        if (digits < 10) return std::string(b, r.ptr);
+    }
+    r = std::to_chars(b, b + sizeof b, v);
     return std::string(b, r.ptr);
 }
+
+// The "%8.*f" form of v by to_chars, which gives printf's digits (as the C
+// locale writes them) in a fraction of its time: a report shows hundreds of
+// figures a file. Empty where the text does not fit the screen's 9 cells
+// (or v is no number): only the screens' own forms handle that.
+std::string fastfixed(float v, int decimals, int width, const char* suffix = "") {
+    if (!std::isfinite(v)) return "";
+    char b[24];
+    auto r = std::to_chars(b, b + 16, (double)v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return "";
+    std::string t(b, r.ptr);
+    t += suffix;
+    if (t.size() > 9) return "";
+    if ((int)t.size() < width) t.insert(0, width - t.size(), ' ');
+    return t;
+}
+
+}  // namespace
+
+std::string numtext(float v) { return shortest(v); }
+
+std::string numtext(double v) { return shortest(v); }
+
+std::string wholeform(float v) {
+    std::string t = fastfixed(v, 0, 8);
+    if (!t.empty()) return t;
+    char b[10];
+    wholetext(b, v);
+    return b;
+}
+
+std::string decform(float v) {
+    std::string t = fastfixed(v, 2, 8);
+    if (!t.empty()) return t;
+    char b[10];
+    dectext(b, v);
+    return b;
+}
+
+std::string pctform(float v) {
+    std::string t = fastfixed(v, 2, 3, "%");
+    if (!t.empty()) return t;
+    char b[16];
+    pcttext(b, sizeof b, v);
+    return b;
+}
+
+std::string figtext(float v, bool whole) { return trimmed(whole ? wholeform(v) : decform(v)); }
+
+std::string pcttextof(float v) { return trimmed(pctform(v)); }

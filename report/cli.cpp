@@ -322,14 +322,15 @@ int cmdcheck(const Args& a) {
             ++failed;
             continue;
         }
-        const char* f = r.path.c_str();
+        std::string shown = systext(r.path);
+        const char* f = shown.c_str();
         float v;
         for (const RepLine& l : r.lines) {
             if (l.item < 0) continue;
             for (int t = 0; t < r.periods; ++t)
                 if (partread(l.text[t], &v)) {
                     std::fprintf(o.f, "%s: %s row %d \"%s\", %s: \"%s\" is read as %s\n", f, screenname[l.screen],
-                                 l.row, l.label, periodname[t], l.text[t].c_str(), numtext(v).c_str());
+                                 l.row, l.label, periodname[t], screentext(l.text[t]).c_str(), numtext(v).c_str());
                     ++found;
                 }
         }
@@ -337,7 +338,7 @@ int cmdcheck(const Args& a) {
         for (int k = 0; k < 2; ++k)
             if (partread(*rate[k], &v)) {
                 std::fprintf(o.f, "%s: %s row %d \"%s\": \"%s\" is read as %s\n", f, screenname[2], stmthead[4 + k].row,
-                             trimmed(stmthead[4 + k].text).c_str(), rate[k]->c_str(), numtext(v).c_str());
+                             trimmed(stmthead[4 + k].text).c_str(), screentext(*rate[k]).c_str(), numtext(v).c_str());
                 ++found;
             }
         const RepLine &assets = repline(r, "totalas"), &liabeq = repline(r, "totliabeq");

@@ -68,9 +68,10 @@ struct Page {
     }
 };
 
+// Valid UTF-8 without a control character, as the page declares it.
 std::string esc(const std::string& s) {
     std::string o;
-    for (char c : s) {
+    for (char c : systext(s)) {
         switch (c) {
         case '&': o += "&amp;"; break;
         case '<': o += "&lt;"; break;
@@ -119,14 +120,16 @@ void statements(Page& p, const Report& r) {
             p.put(l.item >= 0 ? "<tr class=\"item\">" : "<tr class=\"total\">");
             p.put("<th scope=\"row\">" + esc(trimlead(l.label)) + "</th>");
             for (int t = 0; t < r.periods; ++t)
-                p.put(numcell(l.item >= 0 ? trimmed(l.text[t]) : figtext(l.value[t], true)));
+                p.put(numcell(l.item >= 0 ? screentext(trimmed(l.text[t])) : figtext(l.value[t], true)));
             p.put("</tr>\n");
         }
         p.put("</tbody></table>\n");
     }
     p.put("<table class=\"rates\"><caption>Interest rates (percent)</caption><tbody>\n");
-    p.put("<tr class=\"item\"><th scope=\"row\">Short-Term Interest Rate</th>" + numcell(trimmed(r.sint)) + "</tr>\n");
-    p.put("<tr class=\"item\"><th scope=\"row\">Long-Term Interest Rate</th>" + numcell(trimmed(r.lint)) + "</tr>\n");
+    p.put("<tr class=\"item\"><th scope=\"row\">Short-Term Interest Rate</th>" + numcell(screentext(trimmed(r.sint))) +
+          "</tr>\n");
+    p.put("<tr class=\"item\"><th scope=\"row\">Long-Term Interest Rate</th>" + numcell(screentext(trimmed(r.lint))) +
+          "</tr>\n");
     p.put("</tbody></table>\n");
 }
 

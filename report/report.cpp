@@ -25,7 +25,7 @@ struct Stepin {
         if (dir.empty()) return;
         home = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (home < 0 || chdir(dir.c_str()) != 0) {
-            why = dir + ": " + std::strerror(errno);
+            why = systext(dir) + ": " + std::strerror(errno);
             ok = false;
         }
     }
@@ -69,17 +69,17 @@ bool readone(const char* name, char* stem, int (*build)(), char* built, int (*re
         if (slash != std::string::npos) dir = slash == 0 ? "/" : n.substr(0, slash);
         shown = n;
         if (base.empty()) {
-            why = n + ": " + std::strerror(EISDIR);
+            why = systext(n) + ": " + std::strerror(EISDIR);
             return false;
         }
         if (base.size() > 9 || !fileok(base.c_str())) {
-            why = n + ": not a data file's name (at most 9 plain characters)";
+            why = systext(n) + ": not a data file's name (at most 9 plain characters)";
             return false;
         }
         std::snprintf(built, 10, "%s", base.c_str());
     }
     if (!fileok(built)) {
-        why = shown + ": not a usable file name";
+        why = systext(shown) + ": not a usable file name";
         return false;
     }
     Stepin in(dir, why);
@@ -87,7 +87,7 @@ bool readone(const char* name, char* stem, int (*build)(), char* built, int (*re
     reader();
     if (nodat[0] == 'Y') return true;
     std::string r = unreadable(built);
-    why = shown + ": " + (r.empty() ? "not a data file (no data line)" : r);
+    why = systext(shown) + ": " + (r.empty() ? "not a data file (no data line)" : r);
     return false;
 }
 
@@ -111,6 +111,66 @@ const int* screenorder() {
         made = true;
     }
     return order;
+}
+
+// The outputs' names of the ratios and of the projection's rows: stable, as
+// scripts and the importer read the outputs by them, and none the same as a
+// statement line's.
+const struct {
+    const char* key;
+    const char* unit;
+} ratkey[17] = {
+    {"debt_equity", "times"},
+    {"times_interest_earned", "times"},
+    {"net_working_capital", "amount"},
+    {"net_working_capital_assets", "fraction"},
+    {"current_ratio", "times"},
+    {"quick_ratio", "times"},
+    {"cash_ratio", "times"},
+    {"receivables_sales", "fraction"},
+    {"days_sales_in_receivables", "days"},
+    {"payables_cost_of_goods", "fraction"},
+    {"days_cost_in_payables", "days"},
+    {"inventory_turnover", "times"},
+    {"days_cost_in_inventory", "days"},
+    {"sales_fixed_assets", "times"},
+    {"return_on_sales", "fraction"},
+    {"return_on_assets", "fraction"},
+    {"return_on_equity", "fraction"},
+};
+
+const char* growkey(int row) {
+    static const struct {
+        int row;
+        const char* key;
+    } keys[] = {
+        {GR_NEW_EQUITY, "proj_new_equity"},
+        {GR_REINVESTED, "proj_reinvested_equity"},
+        {GR_EQUITY, "proj_total_equity"},
+        {GR_NEW_DEBT, "proj_new_debt"},
+        {GR_CUR_LIAB, "proj_current_liabilities"},
+        {GR_SHORT_DEBT, "proj_short_term_debt"},
+        {GR_SHORT_RATE, "proj_short_term_rate"},
+        {GR_LONG_DEBT, "proj_long_term_debt"},
+        {GR_LONG_RATE, "proj_long_term_rate"},
+        {GR_TOTAL_DEBT, "proj_total_debt"},
+        {GR_DEBT_EQUITY, "proj_debt_equity"},
+        {GR_ASSETS, "proj_total_assets"},
+        {GR_GROSS_PROFIT, "proj_gross_profit"},
+        {GR_RETURN_ASSETS, "proj_return_on_assets"},
+        {GR_INTEREST, "proj_interest_expense"},
+        {GR_TAX_RATE, "proj_tax_rate"},
+        {GR_TAX, "proj_tax_expense"},
+        {GR_AFTER_TAX, "proj_profit_after_tax"},
+        {GR_PAYOUT, "proj_dividend_payout"},
+        {GR_DIVIDENDS, "proj_dividends_paid"},
+        {GR_RETAINED, "proj_earnings_reinvested"},
+        {GR_RETURN_EQUITY, "proj_return_on_equity"},
+        {GR_GROWTH_RATE, "proj_growth_rate"},
+    };
+    for (const auto& k : keys)
+        if (k.row == row) return k.key;
+    return "";
 }
 
 }  // namespace
@@ -156,7 +216,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             l.key = stmtline[k].name;
             for (int t = 0; t < out.periods; ++t) {
                 l.text[t] = rtrim(fileorder[k]->t[t]);
-                l.value[t] = tofloat(amount(fileorder[k]->t[t]));
+                l.read[t] = amount(fileorder[k]->t[t]);
+                l.value[t] = tofloat(l.read[t]);
             }
         } else {
             const TotDef& d = tottab[k - 27];
@@ -167,21 +228,31 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     }
     out.sint = rtrim(sint);
     out.lint = rtrim(lint);
-    out.sintv = tofloat(amount(sint));
-    out.lintv = tofloat(amount(lint));
+    out.sintread = amount(sint);
+    out.lintread = amount(lint);
+    out.sintv = tofloat(out.sintread);
+    out.lintv = tofloat(out.lintread);
     for (int k = 0; k < 17; ++k) {
         RepRatio& r = out.ratios[k];
         r.label = ratlabel[k];
         r.group = ratgroup(k);
         r.whole = ratwhole(k);
         r.row = ratrow[k];
+        r.key = ratkey[k].key;
+        r.unit = ratkey[k].unit;
         for (int t = 0; t < 3; ++t) r.value[t] = ratio[k][t];
     }
     std::memcpy(out.grow, grow, sizeof grow);
     out.growlines.reserve(38);
     for (int s = 0; s < 2; ++s)
-        for (int i = 0; i < 19; ++i)
-            out.growlines.push_back({glabel[19 * s + i], s, grline[s][i].row, grline[s][i].form});
+        for (int i = 0; i < 19; ++i) {
+            const GLine& g = grline[s][i];
+            out.growlines.push_back({glabel[19 * s + i], s, g.row, g.form, growkey(g.row),
+                                     g.row < 0       ? ""
+                                     : g.form == '%' ? "percent"
+                                     : g.form == 2   ? "times"
+                                                     : "amount"});
+        }
     analyse(out);
     return true;
 }

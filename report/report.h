@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/figtext.h"
@@ -23,33 +24,39 @@ struct RepLine {
     std::string text[3];   // typed text per period, trailing blanks dropped (typed lines only)
     float value[3];        // value per period; periods beyond `periods` are 0
     const char* key = "";  // the program's name of the line or total ("cash", "totalas")
+    double read[3] = {};   // typed line: the text's value as read, before the totals narrow it
 };
 
 struct RepRatio {
-    const char* label;  // as the ratio screen writes it
-    const char* group;  // the heading it stands under
-    bool whole;         // shown as a whole number (else two decimals)
-    float value[3];     // per period, annualised by `mult`
-    int row = 0;        // row of the ratio screen
+    const char* label;      // as the ratio screen writes it
+    const char* group;      // the heading it stands under
+    bool whole;             // shown as a whole number (else two decimals)
+    float value[3];         // per period, annualised by `mult`
+    int row = 0;            // row of the ratio screen
+    const char* key = "";   // its name in the outputs ("current_ratio")
+    const char* unit = "";  // amount, fraction, times or days
 };
 
 // One line of the two growth report screens.
 struct RepGrowLine {
-    const char* label;  // as the screen writes it ("" for a blank line)
-    int screen;         // 0 capitalization, 1 profitability
-    int row;            // the growth table's row shown, -1 for none
-    int form;           // 0 whole, 2 two decimals, '%' percent
+    const char* label;      // as the screen writes it ("" for a blank line)
+    int screen;             // 0 capitalization, 1 profitability
+    int row;                // the growth table's row shown, -1 for none
+    int form;               // 0 whole, 2 two decimals, '%' percent
+    const char* key = "";   // its name in the outputs ("proj_total_debt"); "" for none
+    const char* unit = "";  // amount, times or percent
 };
 
 struct Report {
-    std::string name;            // the name as given on the command line
-    std::string path;            // the data file read
-    int periods = 1;             // 1..3
-    char kind = 'A';             // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
-    int mult = 1;                // annualising factor: 1, 12 or 4
-    std::vector<RepLine> lines;  // the three screens in order, rows in screen order
-    std::string sint, lint;      // interest rate texts as typed (percent)
-    float sintv = 0, lintv = 0;  // their values
+    std::string name;                   // the name as given on the command line
+    std::string path;                   // the data file read
+    int periods = 1;                    // 1..3
+    char kind = 'A';                    // 'A' annual, 'M' monthly, 'Q' quarterly (any other letter typed: 'A')
+    int mult = 1;                       // annualising factor: 1, 12 or 4
+    std::vector<RepLine> lines;         // the three screens in order, rows in screen order
+    std::string sint, lint;             // interest rate texts as typed (percent)
+    float sintv = 0, lintv = 0;         // their values
+    double sintread = 0, lintread = 0;  // their values as read
     RepRatio ratios[17];
     std::string growsrc;                 // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
@@ -71,6 +78,15 @@ const RepLine& repline(const Report& rep, const char* key);
 // the program's readers; name as for buildreport. shown: the file as named
 // in messages. False with a one-line reason.
 bool readfile(const char* name, bool growth, std::string& shown, std::string& why);
+
+// What the outputs show of a field's bytes: each byte as the screens show
+// it (code page 437, a control byte as the PC's symbol), written as UTF-8.
+// Every byte but NUL has a glyph of its own, so the bytes can be recovered.
+std::string screentext(std::string_view bytes);
+// A name from the system, such as a path: its printable UTF-8 characters
+// kept, and every other byte (a control, an invalid sequence) shown as
+// screentext shows it, so that no output carries a control character.
+std::string systext(std::string_view bytes);
 
 // The writers. Each renders every report in order and returns 0, or -1
 // when a write failed.

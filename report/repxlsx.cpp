@@ -238,7 +238,7 @@ std::string totaltemplate(int k) {
 }
 
 bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, r.name) && text(ws, 0, 2, r.path);
+    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, systext(r.name)) && text(ws, 0, 2, systext(r.path));
     ok = ok && text(ws, 1, 0, "Kind of period", b.bold) && text(ws, 1, 1, std::string(1, r.kind), b.input);
     std::string k = cell(1, FIRSTCOL, true);
     ok = ok && text(ws, L.multrow, 0, "Annualising factor", b.bold) &&
@@ -271,7 +271,7 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 }
 
 bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, r.name);
+    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, systext(r.name));
     for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 1, FIRSTCOL + t, periodname[t], b.head);
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
@@ -286,7 +286,7 @@ bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 }
 
 bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
-    bool ok = text(ws, 0, 0, "Inputs from", b.bold) && text(ws, 0, 1, r.growsrc);
+    bool ok = text(ws, 0, 0, "Inputs from", b.bold) && text(ws, 0, 1, systext(r.growsrc));
     for (int c = 0; c < 5; ++c) ok = ok && text(ws, 2, FIRSTCOL + c, "Year" + std::to_string(c + 1), b.head);
     // Rows in the report screens' order, with the one unshown row after
     // the interest expense it follows from.

@@ -1,8 +1,6 @@
 // The CSV report (RFC 4180): one row per statement line, total, rate, ratio
-// and projection line; columns 1 to 3 are the periods, 1 to 5 the years of
-// the projection. Values at full single precision.
-#include <charconv>
-#include <cmath>
+// and projection line, each with its key and unit; period1 to period3 hold
+// the periods, year1 to year5 the projection's years.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,112 +9,99 @@
 
 namespace {
 
-// A line being built; a field that does not fit is cut (no label, name or
-// number comes near the room).
-struct Line {
-    char b[1024];
-    size_t n = 0;
-    void add(char c) {
-        if (n < sizeof b) b[n++] = c;
-    }
-    void add(const char* s, size_t len) {
-        size_t m = len < sizeof b - n ? len : sizeof b - n;
-        std::memcpy(b + n, s, m);
-        n += m;
-    }
-    // s as one field, quoted when it holds a comma, a quote or a line end.
-    void field(const char* s, size_t len) {
-        bool quote = false;
-        for (size_t i = 0; i < len && !quote; ++i) quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
-        if (!quote) return add(s, len);
-        add('"');
-        for (size_t i = 0; i < len; ++i) {
-            if (s[i] == '"') add('"');
-            add(s[i]);
+// One report's rows, built whole and written at once.
+struct Rows {
+    std::string b;
+    std::string file;  // the path as shown, the same on every row
+    // A text cell, quoted when it holds a comma, a quote or a line end. One
+    // that a spreadsheet would take as a formula gets a leading apostrophe,
+    // so that it is read as the text it is.
+    void text(std::string_view s) {
+        bool formula = !s.empty() && s[0] && std::strchr("=+-@\t\r", s[0]);
+        bool quote = formula || s.find_first_of(",\"\r\n") != std::string_view::npos;
+        if (!quote) {
+            b += s;
+        } else {
+            b += '"';
+            if (formula) b += '\'';
+            for (char c : s) {
+                if (c == '"') b += '"';
+                b += c;
+            }
+            b += '"';
         }
-        add('"');
+        b += ',';
     }
     // A label as the screen writes it, less the blanks that place it.
-    void label(const char* s) {
-        while (*s == ' ') ++s;
-        size_t len = std::strlen(s);
-        while (len && s[len - 1] == ' ') --len;
-        field(s, len);
+    void label(const char* s) { text(trimmed(s)); }
+    void head(const Report& r, const char* section, const char* key, const char* name, const char* unit) {
+        if (file.empty()) file = systext(r.path);
+        text(file);
+        text(section);
+        text(key);
+        label(name);
+        text(unit);
     }
-    void number(float v) {
-        if (!std::isfinite(v)) {
-            std::string t = numtext(v);
-            return add(t.data(), t.size());
+    // The period and year cells: n figures from column `at` (0 the first
+    // period, 3 the first year), the others empty.
+    template <class T>
+    void figures(const T* v, int n, int at) {
+        for (int i = 0; i < 8; ++i) {
+            if (i >= at && i < at + n) b += numtext(v[i - at]);
+            b += i < 7 ? "," : ",\r\n";  // the note, empty
         }
-        char t[32];
-        auto r = std::to_chars(t, t + sizeof t, v);
-        add(t, (size_t)(r.ptr - t));
     }
 };
 
-int row(FILE* out, const Report& r, const char* section, const char* text, const float* v, int n) {
-    Line line;
-    line.field(r.path.data(), r.path.size());
-    line.add(',');
-    line.field(section, std::strlen(section));
-    line.add(',');
-    line.label(text);
-    for (int i = 0; i < 5; ++i) {
-        line.add(',');
-        if (i < n) line.number(v[i]);
-    }
-    line.add(",\r\n", 3);
-    return std::fwrite(line.b, 1, line.n, out) == line.n ? 0 : -1;
+int csvbegin(FILE* out) {
+    return std::fputs("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n", out) < 0
+               ? -1
+               : 0;
 }
-
-// A further figure: an undefined value is an empty cell, and the note says
-// which are undefined; a zone is its name.
-int figrow(FILE* out, const Report& r, const FigDef& d, const RepFigure& f) {
-    Line line;
-    line.field(r.path.data(), r.path.size());
-    line.add(',');
-    line.field(d.section.data(), d.section.size());
-    line.add(',');
-    line.field(d.label.data(), d.label.size());
-    std::string note;
-    int n = figslots(d, r.periods);
-    for (int i = 0; i < 5; ++i) {
-        line.add(',');
-        if (i >= n) continue;
-        if (undefined(f.value[i])) {
-            note += (note.empty() ? "undefined: " : ", ") + (d.change ? changename(i) : std::string(periodname[i]));
-        } else if (d.form == FIG_ZONE) {
-            line.label(zonename(f.value[i]));
-        } else {
-            line.number(f.value[i]);
-        }
-    }
-    line.add(',');
-    line.field(note.data(), note.size());
-    line.add("\r\n", 2);
-    return std::fwrite(line.b, 1, line.n, out) == line.n ? 0 : -1;
-}
-
-int csvbegin(FILE* out) { return std::fputs("file,section,label,1,2,3,4,5,note\r\n", out) < 0 ? -1 : 0; }
 
 int csvone(const Report& r, int, FILE* out) {
-    int bad = 0;
+    Rows w;
+    w.b.reserve(16384);
     for (int s = 0; s < 3; ++s) {
-        for (const RepLine& l : r.lines)
-            if (l.screen == s) bad |= row(out, r, screenname[s], l.label, l.value, r.periods);
+        for (const RepLine& l : r.lines) {
+            if (l.screen != s) continue;
+            w.head(r, screenname[s], l.key, l.label, "amount");
+            if (l.item >= 0) w.figures(l.read, r.periods, 0);
+            else w.figures(l.value, r.periods, 0);
+        }
     }
     for (const StmtHead& h : stmthead) {
-        if (h.row == 21 && h.screen == 2) bad |= row(out, r, screenname[2], h.text, &r.sintv, 1);
-        if (h.row == 22 && h.screen == 2) bad |= row(out, r, screenname[2], h.text, &r.lintv, 1);
+        if (h.screen != 2 || (h.row != 21 && h.row != 22)) continue;
+        w.head(r, screenname[2], h.row == 21 ? "sint" : "lint", h.text, "percent");
+        w.figures(h.row == 21 ? &r.sintread : &r.lintread, 1, 0);
     }
-    for (const RepRatio& q : r.ratios) bad |= row(out, r, "RATIOS", q.label, q.value, r.periods);
+    for (const RepRatio& q : r.ratios) {
+        w.head(r, "RATIOS", q.key, q.label, q.unit);
+        w.figures(q.value, r.periods, 0);
+    }
     for (const RepGrowLine& g : r.growlines) {
         if (g.row < 0) continue;
-        const char* sec = gscreenname[g.screen == 0 ? 0 : 1];
-        bad |= row(out, r, sec, g.label, r.grow[g.row], 5);
+        w.head(r, gscreenname[g.screen == 0 ? 0 : 1], g.key, g.label, g.unit);
+        w.figures(r.grow[g.row], 5, 3);
     }
-    for (const RepFigure& f : r.figures) bad |= figrow(out, r, figtable()[f.def], f);
-    return bad ? -1 : 0;
+    // The further figures: an undefined value is an empty cell that the
+    // note names; a zone is its name; a change's periods are comparisons.
+    for (const RepFigure& f : r.figures) {
+        const FigDef& d = figtable()[f.def];
+        w.head(r, d.section.c_str(), d.key.c_str(), d.label.c_str(), d.unit);
+        std::string note;
+        int n = figslots(d, r.periods);
+        for (int i = 0; i < 8; ++i) {
+            if (i < n && undefined(f.value[i]))
+                note += (note.empty() ? "undefined: " : ", ") + (d.change ? changename(i) : std::string(periodname[i]));
+            else if (i < n) w.b += d.form == FIG_ZONE ? std::string(zonename(f.value[i])) : numtext(f.value[i]);
+            w.b += ',';
+        }
+        w.text(note);
+        w.b.back() = '\r';
+        w.b += '\n';
+    }
+    return std::fwrite(w.b.data(), 1, w.b.size(), out) == w.b.size() ? 0 : -1;
 }
 
 int csvend(FILE*, int) { return 0; }

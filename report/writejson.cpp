@@ -1,128 +1,233 @@
 // The JSON report: one document, {"program", "version", "files": [...]},
-// each file an object on a line of its own. A value that is not a finite
-// number is null; "shown" beside it holds the text the screen shows.
-#include <charconv>
+// each file an object on a line of its own, its keys in alphabetical order.
+// A value that is not a finite number is null; "shown" beside it holds the
+// text the screen shows. Written as a stream, one file at a time.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cmath>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "report/report.h"
 
-using nlohmann::json;
-
 namespace {
 
-// The shortest decimal that reads back as the single-precision value, so
-// that 0.1f is written 0.1, not the digits of its double.
-json num(float v) {
-    if (!std::isfinite(v)) return nullptr;
-    if (v == std::nearbyint(v) && std::fabs(v) < 9007199254740992.0f && !(v == 0 && std::signbit(v)))
-        return (long long)v;
-    return std::strtod(numtext(v).c_str(), nullptr);
-}
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-json nums(const float* v, int n) {
-    json a = json::array();
-    for (int i = 0; i < n; ++i) a.push_back(num(v[i]));
-    return a;
-}
+struct Json {
+    rapidjson::StringBuffer buf{nullptr, 16384};
+    Writer w{buf};
 
-template <class F>
-json shown(const float* v, int n, F form) {
-    json a = json::array();
-    for (int i = 0; i < n; ++i) a.push_back(trimmed(form(v[i])));
-    return a;
-}
-
-json filejson(const Report& r) {
-    json f;
-    f["name"] = r.name;
-    f["file"] = r.path;
-    f["periods"] = r.periods;
-    f["period_kind"] = std::string(1, r.kind);
-    f["period_name"] = kindname(r.kind);
-    f["annualising_factor"] = r.mult;
-    json lines = json::array(), totals = json::array();
-    for (const RepLine& l : r.lines) {
-        json o;
-        o["screen"] = screenname[l.screen];
-        o["row"] = l.row;
-        o["key"] = l.key;
-        o["label"] = trimmed(l.label);
-        o["value"] = nums(l.value, r.periods);
-        if (l.total >= 0) {
-            o["shown"] = shown(l.value, r.periods, wholeform);
-            totals.push_back(o);
-        } else {
-            json t = json::array();
-            for (int i = 0; i < r.periods; ++i) t.push_back(l.text[i]);
-            o["text"] = t;
-            lines.push_back(o);
+    template <size_t N>
+    void key(const char (&k)[N]) {
+        w.Key(k, N - 1);
+    }
+    void str(const std::string& s) { w.String(s.data(), (rapidjson::SizeType)s.size()); }
+    void str(const char* s) { w.String(s); }
+    // The shortest decimal that reads back as the value, so that 0.1f is
+    // written 0.1, not the digits of its double.
+    template <class T>
+    void num(T v) {
+        if (!std::isfinite(v)) {
+            w.Null();
+            return;
         }
+        std::string t = numtext(v);
+        w.RawValue(t.data(), t.size(), rapidjson::kNumberType);
     }
-    f["statements"] = lines;
-    f["rates"] = {{"short", {{"text", r.sint}, {"value", num(r.sintv)}}},
-                  {"long", {{"text", r.lint}, {"value", num(r.lintv)}}}};
-    f["totals"] = totals;
-    json rats = json::array();
-    for (const RepRatio& q : r.ratios) {
-        json o;
-        o["row"] = q.row;
-        o["label"] = q.label;
-        o["group"] = q.group;
-        o["form"] = q.whole ? "whole" : "decimal";
-        o["value"] = nums(q.value, r.periods);
-        o["shown"] = q.whole ? shown(q.value, r.periods, wholeform) : shown(q.value, r.periods, decform);
-        rats.push_back(o);
+    template <class T, size_t N>
+    void nums(const char (&k)[N], const T* v, int n) {
+        key(k);
+        w.StartArray();
+        for (int i = 0; i < n; ++i) num(v[i]);
+        w.EndArray();
     }
-    f["ratios"] = rats;
-    json rows = json::array();
-    for (const RepGrowLine& g : r.growlines) {
-        if (g.row < 0) continue;
-        json o;
-        o["screen"] = gscreenname[g.screen == 0 ? 0 : 1];
-        o["row"] = g.row;
-        o["label"] = trimmed(g.label);
-        o["form"] = g.form == '%' ? "percent" : g.form == 2 ? "decimal" : "whole";
-        o["value"] = nums(r.grow[g.row], 5);
-        o["shown"] = g.form == '%' ? shown(r.grow[g.row], 5, pctform)
-                     : g.form == 2 ? shown(r.grow[g.row], 5, decform)
-                                   : shown(r.grow[g.row], 5, wholeform);
-        rows.push_back(o);
+    template <class F>
+    void shown(const float* v, int n, F form) {
+        key("shown");
+        w.StartArray();
+        for (int i = 0; i < n; ++i) {
+            std::string t = form(v[i]);
+            size_t a = t.find_first_not_of(' ');
+            if (a == std::string::npos) a = t.size();
+            w.String(t.data() + a, (rapidjson::SizeType)(t.size() - a));
+        }
+        w.EndArray();
     }
-    f["projection"] = {{"source", r.growsrc}, {"rows", rows}};
-    json further = json::array();
+    template <size_t N>
+    void field(const char (&k)[N], const char* v) {
+        key(k);
+        str(v);
+    }
+    template <size_t N>
+    void field(const char (&k)[N], const std::string& v) {
+        key(k);
+        str(v);
+    }
+    template <size_t N>
+    void field(const char (&k)[N], int v) {
+        key(k);
+        w.Int(v);
+    }
+};
+
+const char* formname(int form) { return form == '%' ? "percent" : form == 2 ? "decimal" : "whole"; }
+
+void line(Json& j, const Report& r, const RepLine& l) {
+    j.w.StartObject();
+    j.field("key", l.key);
+    j.field("label", trimmed(l.label));
+    j.field("row", l.row);
+    j.field("screen", screenname[l.screen]);
+    if (l.total >= 0) {
+        j.shown(l.value, r.periods, wholeform);
+        j.nums("value", l.value, r.periods);
+    } else {
+        j.key("text");
+        j.w.StartArray();
+        for (int i = 0; i < r.periods; ++i) j.str(screentext(l.text[i]));
+        j.w.EndArray();
+        j.nums("value", l.read, r.periods);
+    }
+    j.w.EndObject();
+}
+
+void rate(Json& j, bool shortrate, const char* key, const std::string& text, double v) {
+    if (shortrate) j.key("short");
+    else j.key("long");
+    j.w.StartObject();
+    j.field("key", key);
+    j.field("text", screentext(text));
+    j.key("value");
+    j.num(v);
+    j.w.EndObject();
+}
+
+// The further figures, keys in the order of the others.
+void analysis(Json& j, const Report& r) {
+    j.key("analysis");
+    j.w.StartArray();
     for (const RepFigure& g : r.figures) {
         const FigDef& d = figtable()[g.def];
         int n = figslots(d, r.periods);
-        json o = {{"key", d.key},       {"section", d.section}, {"label", d.label}, {"unit", d.unit},
-                  {"formula", d.words}, {"expression", d.expr}, {"from", d.from}};
-        json v = json::array(), s = json::array(), of = json::array();
+        auto slots = [&] {
+            j.w.StartArray();
+            for (int i = 0; i < n; ++i) j.str(d.change ? changename(i) : std::string(periodname[i]));
+            j.w.EndArray();
+        };
+        j.w.StartObject();
+        if (d.change) j.key("compares"), slots();
+        j.field("expression", d.expr);
+        j.field("formula", d.words);
+        j.key("from");
+        j.w.StartArray();
+        for (const std::string& k : d.from) j.str(k);
+        j.w.EndArray();
+        j.field("key", d.key);
+        j.field("label", d.label);
+        if (!d.change) j.key("periods"), slots();
+        j.field("section", d.section);
+        j.key("shown");
+        j.w.StartArray();
+        for (int i = 0; i < n; ++i) j.str(figshown(d, g.value[i]));
+        j.w.EndArray();
+        j.field("unit", d.unit);
+        j.key("value");
+        j.w.StartArray();
         for (int i = 0; i < n; ++i) {
-            bool none = undefined(g.value[i]);
-            v.push_back(none ? json(nullptr) : d.form == FIG_ZONE ? json(zonename(g.value[i])) : num(g.value[i]));
-            s.push_back(figshown(d, g.value[i]));
-            of.push_back(d.change ? changename(i) : periodname[i]);
+            if (undefined(g.value[i])) j.w.Null();
+            else if (d.form == FIG_ZONE) j.str(zonename(g.value[i]));
+            else j.num(g.value[i]);
         }
-        o[d.change ? "compares" : "periods"] = of;
-        o["value"] = v;
-        o["shown"] = s;
-        further.push_back(o);
+        j.w.EndArray();
+        j.w.EndObject();
     }
-    f["analysis"] = further;
-    return f;
+    j.w.EndArray();
+}
+
+void file(Json& j, const Report& r) {
+    j.w.StartObject();
+    analysis(j, r);
+    j.field("annualising_factor", r.mult);
+    j.field("file", systext(r.path));
+    j.field("name", systext(r.name));
+    j.field("period_kind", std::string(1, r.kind));
+    j.field("period_name", kindname(r.kind));
+    j.field("periods", r.periods);
+
+    j.key("projection");
+    j.w.StartObject();
+    j.key("rows");
+    j.w.StartArray();
+    for (const RepGrowLine& g : r.growlines) {
+        if (g.row < 0) continue;
+        const float* v = r.grow[g.row];
+        j.w.StartObject();
+        j.field("form", formname(g.form));
+        j.field("key", g.key);
+        j.field("label", trimmed(g.label));
+        j.field("row", g.row);
+        j.field("screen", gscreenname[g.screen == 0 ? 0 : 1]);
+        if (g.form == '%') j.shown(v, 5, pctform);
+        else j.shown(v, 5, g.form == 2 ? decform : wholeform);
+        j.field("unit", g.unit);
+        j.nums("value", v, 5);
+        j.w.EndObject();
+    }
+    j.w.EndArray();
+    j.field("source", systext(r.growsrc));
+    j.w.EndObject();
+
+    j.key("rates");
+    j.w.StartObject();
+    rate(j, false, "lint", r.lint, r.lintread);
+    rate(j, true, "sint", r.sint, r.sintread);
+    j.w.EndObject();
+
+    j.key("ratios");
+    j.w.StartArray();
+    for (const RepRatio& q : r.ratios) {
+        j.w.StartObject();
+        j.field("form", q.whole ? "whole" : "decimal");
+        j.field("group", q.group);
+        j.field("key", q.key);
+        j.field("label", q.label);
+        j.field("row", q.row);
+        j.shown(q.value, r.periods, q.whole ? wholeform : decform);
+        j.field("unit", q.unit);
+        j.nums("value", q.value, r.periods);
+        j.w.EndObject();
+    }
+    j.w.EndArray();
+
+    for (int total = 0; total < 2; ++total) {
+        if (total) j.key("totals");
+        else j.key("statements");
+        j.w.StartArray();
+        for (const RepLine& l : r.lines)
+            if ((l.total >= 0) == (total == 1)) line(j, r, l);
+        j.w.EndArray();
+    }
+    j.w.EndObject();
 }
 
 int jsonbegin(FILE* out) {
-    std::string head = std::string("{\"program\":\"korvanta\",\"version\":") + json(KV_VERSION).dump() + ",\"files\":[";
+    Json j;
+    j.str(KV_VERSION);
+    std::string head = std::string("{\"program\":\"korvanta\",\"version\":") + j.buf.GetString() + ",\"files\":[";
     return std::fputs(head.c_str(), out) < 0 ? -1 : 0;
 }
 
 int jsonone(const Report& r, int index, FILE* out) {
-    std::string s = (index ? ",\n" : "\n") + filejson(r).dump(-1, ' ', false, json::error_handler_t::replace);
-    return std::fputs(s.c_str(), out) < 0 ? -1 : 0;
+    // One buffer for the run: a file's text is some 10 KB.
+    static Json j;
+    j.buf.Clear();
+    j.w.Reset(j.buf);
+    j.buf.Put(index ? ',' : '\n');
+    if (index) j.buf.Put('\n');
+    file(j, r);
+    return std::fwrite(j.buf.GetString(), 1, j.buf.GetSize(), out) == j.buf.GetSize() ? 0 : -1;
 }
 
 int jsonend(FILE* out, int count) { return std::fputs(count ? "\n]}\n" : "]}\n", out) < 0 ? -1 : 0; }

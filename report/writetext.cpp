@@ -1,5 +1,7 @@
 // The text report: each screen's window as plain lines, with the screens'
 // own text forms, one section after another.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -10,12 +12,17 @@ namespace {
 constexpr int WIDTH = 76;  // the inside of a full-screen window
 
 // A window's inside as text; put() writes like tput, at a window position.
+// A figure or text that the screen wraps at the window's edge is written
+// whole: a text report has no frame. The cells hold the fields' bytes,
+// written as the screens show them.
 struct Page {
     std::vector<std::string> rows;
     explicit Page(int n) : rows(n + 1, std::string(WIDTH, ' ')) {}
     void put(int y, int x, const std::string& s) {
-        if (y < 1 || y >= (int)rows.size()) return;
-        for (size_t i = 0; i < s.size() && x - 1 + (int)i < WIDTH; ++i) rows[y][x - 1 + i] = s[i];
+        if (y < 1 || y >= (int)rows.size() || x < 1) return;
+        std::string& r = rows[y];
+        if (r.size() < x - 1 + s.size()) r.resize(x - 1 + s.size(), ' ');
+        r.replace(x - 1, s.size(), s);
     }
     int write(FILE* out) const {
         size_t last = 0;
@@ -24,7 +31,7 @@ struct Page {
         for (size_t y = 1; y <= last; ++y) {
             std::string r = rows[y];
             r.erase(r.find_last_not_of(' ') + 1);
-            if (std::fprintf(out, "%s\n", r.c_str()) < 0) return -1;
+            if (std::fprintf(out, "%s\n", screentext(r).c_str()) < 0) return -1;
         }
         return 0;
     }
@@ -83,15 +90,17 @@ int growth(const Report& r, int s, FILE* out) {
             else p.put(y, x, g.form == 2 ? decform(v) : wholeform(v));
         }
     }
-    if (s == 0 && std::fprintf(out, "GROWTH PROJECTION (inputs from %s)\n", r.growsrc.c_str()) < 0) return -1;
+    if (s == 0 && std::fprintf(out, "GROWTH PROJECTION (inputs from %s)\n", systext(r.growsrc).c_str()) < 0) return -1;
     return p.write(out);
 }
 
 int textbegin(FILE*) { return 0; }
 
 int textone(const Report& r, int index, FILE* out) {
-    if (index > 0 && std::fprintf(out, "\f\n") < 0) return -1;
-    if (std::fprintf(out, "%s: %d %s, %s figures (annualised by %d)\n\n", r.path.c_str(), r.periods,
+    // A form feed parts the reports for a printer; a terminal gets no
+    // control character.
+    if (index > 0 && std::fputs(isatty(fileno(out)) ? "\n" : "\f\n", out) < 0) return -1;
+    if (std::fprintf(out, "%s: %d %s, %s figures (annualised by %d)\n\n", systext(r.path).c_str(), r.periods,
                      r.periods == 1 ? "period" : "periods", kindname(r.kind), r.mult) < 0)
         return -1;
     for (int s = 0; s < 3; ++s)

@@ -18,13 +18,15 @@ build  cmd:c++           g++              a C++20 compiler
 build  cmd:cmake         cmake            CMake
 build  lib:ncursesw      libncurses-dev   ncursesw
 build  cmd:pkg-config    pkg-config       pkg-config
-build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the JSON report
+build  hdr:rapidjson/writer.h rapidjson-dev  RapidJSON, to write the JSON report
+test   hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, to read the JSON report
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
+test   cmd:script        bsdutils         script, to run a command on a terminal
 test   cmd:nm            binutils         binutils, to test which symbols each program holds
 test   cmd:chromium      chromium         Chromium, to test the page report
-test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook
+test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook and the CSV
 test   cmd:zip           zip              zip, to test the workbook
 test   cmd:unzip         unzip            unzip, to test the workbook
 test   cmd:Xvfb          xvfb             Xvfb, to test in xterm

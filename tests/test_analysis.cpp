@@ -229,7 +229,7 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
         ASSERT_EQ(an.size(), tb.size());
         std::map<std::string, std::vector<std::string>> rows;  // "section|label" -> the CSV record
         for (const auto& rec : records(csv.out))
-            if (rec.size() > 3) rows[rec[1] + "|" + rec[2]] = rec;
+            if (rec.size() > 4) rows[rec[1] + "|" + rec[3]] = rec;
         // The text report's rows under each section heading.
         std::map<std::string, std::vector<std::string>> lines;
         std::string sec;
@@ -257,7 +257,9 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
             EXPECT_EQ(o["formula"], d.words);
             EXPECT_FALSE(o["from"].empty());
             const std::vector<std::string>& rec = rows[d.section + "|" + d.label];
-            ASSERT_EQ(rec.size(), 9u);
+            ASSERT_EQ(rec.size(), 14u);
+            EXPECT_EQ(rec[2], d.key);
+            EXPECT_EQ(rec[4], d.unit);
             int n = figslots(d, r.periods);
             ASSERT_EQ(o["value"].size(), (size_t)std::max(n, 0));
             std::string undef;
@@ -267,14 +269,14 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
                 EXPECT_EQ(o["shown"][t], want);
                 if (undefined(v)) {
                     EXPECT_TRUE(o["value"][t].is_null());
-                    EXPECT_EQ(rec[3 + t], "");
+                    EXPECT_EQ(rec[5 + t], "");
                     undef += undef.empty() ? "x" : "";
                 } else if (d.form == FIG_ZONE) {
                     EXPECT_EQ(o["value"][t], want);
-                    EXPECT_EQ(rec[3 + t], want);
+                    EXPECT_EQ(rec[5 + t], want);
                 } else if (std::isfinite(v)) {
                     EXPECT_EQ((float)o["value"][t].get<double>(), v);
-                    EXPECT_EQ(std::strtof(rec[3 + t].c_str(), nullptr), v);
+                    EXPECT_EQ(std::strtof(rec[5 + t].c_str(), nullptr), v);
                 }
                 // The text report shows the same text in the figure's column.
                 bool share = d.change && d.form == FIG_SHARE;
@@ -284,7 +286,7 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
                 std::string cell = row.size() > from ? row.substr(from, share ? 9 : 8) : "";
                 EXPECT_EQ(trim(cell), want) << row;
             }
-            EXPECT_EQ(rec[8].empty(), undef.empty()) << "the note names what is undefined: " << rec[8];
+            EXPECT_EQ(rec[13].empty(), undef.empty()) << "the note names what is undefined: " << rec[13];
         }
     }
 }

@@ -102,8 +102,8 @@ TEST(Cli, BadFilesAreNamedAndTheOthersStillReported) {
               "korvanta: EMPT61: not a data file (no data line)\n"
               "korvanta: DIRS61: Is a directory\n"
               "korvanta: FIFO61: not a regular file\n");
-    EXPECT_NE(r.out.find("\r\nTRIO61,ASSETS,Cash,1000,2000,0,,,\r\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,Cash,0,,,,,\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nTRIO61,ASSETS,cash,Cash,amount,1000,2000,0,,,,,,\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,cash,Cash,amount,0,,,,,,,,\r\n"), std::string::npos);
     if (geteuid() != 0) {
         chmod("TRIO61", 0);
         EXPECT_EQ(korvanta("check trio").err, "korvanta: TRIO61: Permission denied\n");
@@ -119,7 +119,8 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "");
     std::string csv = slurp("out.csv");
-    EXPECT_EQ(csv.rfind("file,section,label,1,2,3,4,5,note\r\n", 0), 0u);
+    EXPECT_EQ(csv.rfind("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n", 0),
+              0u);
 
     // A run that reports nothing, or cannot write, leaves the old file.
     EXPECT_EQ(korvanta("report nof -o out.csv -f csv").code, EXIT_FILE);
@@ -208,7 +209,7 @@ TEST(Cli, JsonKeysAndValuesThatAreNoNumber) {
     EXPECT_EQ(f["annualising_factor"], 12);
     EXPECT_EQ(f["statements"][0]["key"], "cash");
     EXPECT_EQ(f["statements"][0]["text"][0], "1e39");
-    EXPECT_TRUE(f["statements"][0]["value"][0].is_null());
+    EXPECT_EQ(f["statements"][0]["value"][0], 1e39);
     EXPECT_EQ(f["statements"][1]["value"][0].dump(), "0.1");
     const auto& tot = f["totals"][1];
     EXPECT_EQ(tot["key"], "totcuras");
@@ -380,7 +381,8 @@ TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
 
 // Read back by an RFC 4180 reader, every row of the CSV report holds what the
 // program computed: the file and labels quoted where they need it, each
-// value to the last bit of single precision, the cells beyond the periods
+// typed value as read and every other to the last bit of single precision,
+// the cells beyond the periods
 // empty, and inf, -inf or nan where a figure is no number.
 TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     Scratch d;
@@ -397,13 +399,13 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string q = "\"a \"\"b\"\", c/CSV 61\"";
     for (const std::string& want : {
-             q + ",ASSETS,Cash,inf,1,,,,\r\n",
-             q + ",ASSETS,Accounts Receivable,1234.5677,3,,,,\r\n",
-             q + ",ASSETS,Net Accounts Receivable,1234.3177,-1,,,,\r\n",
-             q + ",ASSETS,\"Property, Plant, and Equipment\",100.5,8,,,,\r\n",
-             q + ",ASSETS,Other Non-Current Assets,-inf,10,,,,\r\n",
-             q + ",ASSETS,TOTAL ASSETS,nan,29,,,,\r\n",
-             q + ",INCOME STATEMENT,Short-Term Interest Rate,7.25,,,,,\r\n",
+             q + ",ASSETS,cash,Cash,amount,1e+39,1,,,,,,,\r\n",
+             q + ",ASSETS,accrec,Accounts Receivable,amount,1234.5678,3,,,,,,,\r\n",
+             q + ",ASSETS,netaccrec,Net Accounts Receivable,amount,1234.3177,-1,,,,,,,\r\n",
+             q + ",ASSETS,proppleq,\"Property, Plant, and Equipment\",amount,100.5,8,,,,,,,\r\n",
+             q + ",ASSETS,invsub,Other Non-Current Assets,amount,-1e+39,10,,,,,,,\r\n",
+             q + ",ASSETS,totalas,TOTAL ASSETS,amount,nan,29,,,,,,,\r\n",
+             q + ",INCOME STATEMENT,sint,Short-Term Interest Rate,percent,7.25,,,,,,,,\r\n",
          })
         EXPECT_NE(r.out.find(want), std::string::npos) << want;
 
@@ -414,38 +416,48 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     ASSERT_TRUE(buildreport(path.c_str(), nullptr, rep, why)) << why;
     // The rows in order: the three statements, the two rates, the ratios
     // and the projection's lines.
+    // A typed line's figures are its texts' values as read; the others the
+    // program's single-precision figures.
     struct Row {
         std::string section, label;
         const float* v;
+        const double* read;
         int n;
+        int at;  // 0 the periods' columns, 3 the years'
     };
     std::vector<Row> want;
     for (int s = 0; s < 3; ++s)
         for (const RepLine& l : rep.lines)
-            if (l.screen == s) want.push_back({screenname[s], l.label, l.value, rep.periods});
-    want.push_back({screenname[2], "Short-Term Interest Rate", &rep.sintv, 1});
-    want.push_back({screenname[2], "Long-Term Interest Rate", &rep.lintv, 1});
-    for (const RepRatio& k : rep.ratios) want.push_back({"RATIOS", k.label, k.value, rep.periods});
+            if (l.screen == s)
+                want.push_back({screenname[s], l.label, l.value, l.item >= 0 ? l.read : nullptr, rep.periods, 0});
+    want.push_back({screenname[2], "Short-Term Interest Rate", nullptr, &rep.sintread, 1, 0});
+    want.push_back({screenname[2], "Long-Term Interest Rate", nullptr, &rep.lintread, 1, 0});
+    for (const RepRatio& k : rep.ratios) want.push_back({"RATIOS", k.label, k.value, nullptr, rep.periods, 0});
     for (const RepGrowLine& g : rep.growlines)
         if (g.row >= 0)
-            want.push_back({g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, rep.grow[g.row], 5});
+            want.push_back(
+                {g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, rep.grow[g.row], nullptr, 5, 3});
 
     // Then the further analysis, one row per figure.
     ASSERT_EQ(recs.size(), want.size() + 1 + rep.figures.size());
-    EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "label", "1", "2", "3", "4", "5", "note"}));
+    EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "key", "label", "unit", "period1", "period2",
+                                                 "period3", "year1", "year2", "year3", "year4", "year5", "note"}));
     for (size_t i = 0; i < want.size(); ++i) {
         const std::vector<std::string>& f = recs[i + 1];
         const Row& w = want[i];
         SCOPED_TRACE(w.section + " " + w.label);
-        ASSERT_EQ(f.size(), 9u);
+        ASSERT_EQ(f.size(), 14u);
         EXPECT_EQ(f[0], path);
         EXPECT_EQ(f[1], w.section);
-        EXPECT_EQ(f[2], trim(w.label));
-        for (int k = 0; k < 5; ++k) {
-            if (k < w.n) {
-                EXPECT_TRUE(readsback(f[3 + k], w.v[k])) << "column " << k + 1;
+        EXPECT_EQ(f[3], trim(w.label));
+        for (int k = 0; k < 8; ++k) {
+            int at = k - w.at;
+            if (at < 0 || at >= w.n) {
+                EXPECT_EQ(f[5 + k], "") << "column " << k + 1;
+            } else if (w.read) {
+                EXPECT_EQ(std::strtod(f[5 + k].c_str(), nullptr), w.read[at]) << "column " << k + 1;
             } else {
-                EXPECT_EQ(f[3 + k], "") << "column " << k + 1;
+                EXPECT_TRUE(readsback(f[5 + k], w.v[at])) << "column " << k + 1;
             }
         }
     }
