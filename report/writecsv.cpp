@@ -54,7 +54,8 @@ struct Rows {
 };
 
 int csvbegin(FILE* out) {
-    return std::fputs("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n", out) < 0
+    return std::fputs("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n",
+                      out) < 0
                ? -1
                : 0;
 }

@@ -119,8 +119,8 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "");
     std::string csv = slurp("out.csv");
-    EXPECT_EQ(csv.rfind("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        csv.rfind("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n", 0), 0u);
 
     // A run that reports nothing, or cannot write, leaves the old file.
     EXPECT_EQ(korvanta("report nof -o out.csv -f csv").code, EXIT_FILE);
