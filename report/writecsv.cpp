@@ -18,7 +18,9 @@ struct Rows {
     // so that it is read as the text it is.
     void text(std::string_view s) {
         bool formula = !s.empty() && s[0] && std::strchr("=+-@\t\r", s[0]);
-        bool quote = formula || s.find_first_of(",\"\r\n") != std::string_view::npos;
+        // A plain loop: find_first_of calls memchr once a character.
+        bool quote = formula;
+        for (size_t i = 0; i < s.size() && !quote; ++i) quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
         if (!quote) {
             b += s;
         } else {
