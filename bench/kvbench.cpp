@@ -10,8 +10,10 @@
 //   6. `report --format csv` over 10,000 generated data files in one run,
 //      and its peak resident size beside a run over 1,000; the same run
 //      with --format json beside it
-//   7. `compare` of 1,000 of those files in one run, and its peak resident
-//      size beside a compare of 100
+//   7. the peak resident size of `report` in every format over 20,000
+//      files, beside a run over 1,000
+//   8. `compare` of 1,000 of the batch's files in one run, and its peak
+//      resident size beside a compare of 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -62,6 +64,10 @@ constexpr int PEER_FILES = 1000;
 constexpr int PEER_SMALL = 100;
 constexpr double PEER_GOAL = 0.25;  // seconds: "well under a second"
 constexpr int DIALOG_RUNS = 3;
+constexpr int FORMAT_FILES = 20000;
+constexpr double FORMAT_GOAL_BYTES = 100e6;  // peak resident size in every format
+constexpr double FORMAT_LIMIT = 600;         // seconds a run may take
+const char* const FORMATS[] = {"text", "csv", "json", "html", "xlsx"};
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -464,13 +470,13 @@ std::string virtual_throughput() {
 
 // ------------------------------------------------------------ batch report
 
-// Data files BATCH_FILES of them, three years each of varied figures, in
+// Data files, `count` of them, three years each of varied figures, in
 // the directory `dir`; returns their four-character names.
-std::vector<std::string> make_batch(const std::string& dir) {
+std::vector<std::string> make_batch(const std::string& dir, int count) {
     std::vector<std::string> names;
     if (mkdir(dir.c_str(), 0755) != 0) return names;
     unsigned seed = 12345;
-    for (int i = 0; i < BATCH_FILES; ++i) {
+    for (int i = 0; i < count; ++i) {
         char n[8];
         std::snprintf(n, sizeof n, "%c%03d", 'A' + i / 1000, i % 1000);
         std::string line = std::string(n) + " FILE \r\n3|" + "AMQ"[i % 3] + "|";
@@ -491,13 +497,13 @@ struct Batch {
     long maxrss_kb = 0;
 };
 
-// One run of the real binary's command cmd over the first `count` names,
-// its output thrown away; a run that takes over 30 s is killed.
-Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count,
-                const std::vector<std::string>& cmd = {"report", "--format", "csv"}) {
+// One run of the real binary over the first `count` names, its output
+// thrown away; a run that takes over `limit` seconds is killed. command:
+// report, or compare.
+Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv",
+                double limit = 30, const char* command = "report") {
     Batch b;
-    std::vector<std::string> args = {BINARY, "-C", dir};
-    args.insert(args.end(), cmd.begin(), cmd.end());
+    std::vector<std::string> args = {BINARY, "-C", dir, command, "--format", format, "-o", "/dev/null"};
     args.insert(args.end(), names.begin(), names.begin() + count);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -515,7 +521,7 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     int status = 0;
     struct rusage ru {};
     while (wait4(pid, &status, WNOHANG, &ru) == 0) {
-        if (now() - t0 > 30) kill(pid, SIGKILL);
+        if (now() - t0 > limit) kill(pid, SIGKILL);
         usleep(2000);
     }
     b.seconds = now() - t0;
@@ -551,9 +557,13 @@ const char HOW[] = R"(How they are taken:
   Each file's CSV holds its further analysis too: about 240 rows, 17 KB.
   The same run with `--format json` (median of 3) beside the csv run's
   median.
-- Compare: `korvanta -C DIR compare` of the first 1,000 of those files (the
-  17 ratios and the further figures of the present year, with median,
-  quartiles and ranks), text to /dev/null, median of 3 runs; its peak
+- Memory per format: `korvanta -C DIR report --format F -o /dev/null`
+  over 20,000 generated data files (the batch's kind) in one run, for
+  each of the five formats, beside a run over 1,000; the peak resident
+  size (`ru_maxrss`) of each, and its wall time.
+- Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
+  files (the 17 ratios and the further figures of the present year, with
+  median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
   resident size beside a compare of 100.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
@@ -806,7 +816,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n6. Batch: report --format csv over %d data files in one run (output to /dev/null)\n", BATCH_FILES);
-    std::vector<std::string> names = make_batch("batch");
+    std::vector<std::string> names = make_batch("batch", BATCH_FILES);
     if ((int)names.size() != BATCH_FILES) {
         fail("the batch's data files could not be made", nullptr);
     } else {
@@ -816,7 +826,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < BATCH_RUNS && ok; ++i) {
             Batch big = run_batch("batch", names, BATCH_FILES);
             Batch small = run_batch("batch", names, BATCH_SMALL);
-            Batch json = run_batch("batch", names, BATCH_FILES, {"report", "--format", "json"});
+            Batch json = run_batch("batch", names, BATCH_FILES, "json");
             ok = big.ok && small.ok && json.ok;
             secs.push_back(big.seconds);
             jsecs.push_back(json.seconds);
@@ -848,7 +858,34 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\n7. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
+    std::printf("\n7. Memory per format: report over %d data files in one run (output to /dev/null)\n", FORMAT_FILES);
+    // Each run has its own time limit; the watchdog starts again beyond them all.
+    alarm((unsigned)(2 * FORMAT_LIMIT * std::size(FORMATS)) + 60);
+    std::vector<std::string> many = make_batch("many", FORMAT_FILES);
+    if ((int)many.size() != FORMAT_FILES) {
+        fail("the data files of the formats could not be made", nullptr);
+    } else {
+        for (const char* format : FORMATS) {
+            Batch big = run_batch("many", many, FORMAT_FILES, format, FORMAT_LIMIT);
+            Batch small = run_batch("many", many, BATCH_SMALL, format, FORMAT_LIMIT);
+            if (!big.ok || !small.ok) {
+                fail(strf("report --format %s did not end with exit code 0", format).c_str(), nullptr);
+                continue;
+            }
+            bool met = big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
+            // Twenty times the files in one run: more than twice the memory is growth.
+            const char* why = met                                   ? "met"
+                              : big.maxrss_kb > 2 * small.maxrss_kb ? "NOT met: grows with the files"
+                                                                    : "NOT met";
+            std::printf("   %-6s %8ld KiB over 1,000 files, %8ld KiB over 20,000 (%.1f s)   goal < 100 MB   %s\n",
+                        format, small.maxrss_kb, big.maxrss_kb, big.seconds, verdict(met));
+            rows.push_back({strf("Peak resident size, report --format %s over 20,000 files", format),
+                            strf("1,000 files: %ld KiB", small.maxrss_kb), "under 100 MB",
+                            strf("%ld KiB (%.1f s)", big.maxrss_kb, big.seconds), why});
+        }
+    }
+
+    std::printf("\n8. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
     if ((int)names.size() != BATCH_FILES) {
         fail("the batch's data files could not be made", nullptr);
     } else {
@@ -856,8 +893,8 @@ int main(int argc, char** argv) {
         long rss_big = 0, rss_small = 0;
         bool ok = true;
         for (int i = 0; i < BATCH_RUNS && ok; ++i) {
-            Batch big = run_batch("batch", names, PEER_FILES, {"compare"});
-            Batch small = run_batch("batch", names, PEER_SMALL, {"compare"});
+            Batch big = run_batch("batch", names, PEER_FILES, "text", 30, "compare");
+            Batch small = run_batch("batch", names, PEER_SMALL, "text", 30, "compare");
             ok = big.ok && small.ok;
             secs.push_back(big.seconds);
             rss_big = std::max(rss_big, big.maxrss_kb);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ struct Format {
 
 const Format formats[] = {
     {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
-    {"html", nullptr, writehtml, false},   {"xlsx", nullptr, writexlsx, true},
+    {"html", &htmlstream, nullptr, false}, {"xlsx", nullptr, writexlsx, true},
 };
 
 const char ABOUT[] =
@@ -266,6 +267,11 @@ int cmdreport(const Args& a) {
         if (std::strcmp(m.name, a.format) == 0) fmt = &m;
     if (!fmt) return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
     if (a.names.empty()) return wrong("report: no NAME given");
+    std::string date, why;
+    if (fmt->stream == &htmlstream && !rundate(date, why)) {
+        std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+        return EXIT_USAGE;
+    }
     Output o;
     int code = outopen(a.output, o);
     if (code) return code;
@@ -274,22 +280,27 @@ int cmdreport(const Args& a) {
         return wrong(std::string("format ") + fmt->name + " needs -o FILE");
     }
     int failed = 0, done = 0, bad = 0;
-    std::vector<Report> all;
-    Report r;
-    std::string why;
-    if (fmt->stream) bad |= fmt->stream->begin(o.f);
-    for (const char* n : a.names) {
-        if (!buildreport(n, a.growth, r, why)) {
-            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
-            ++failed;
-            continue;
+    try {
+        std::vector<Report> all;
+        Report r;
+        if (fmt->stream) bad |= fmt->stream->begin(o.f);
+        for (const char* n : a.names) {
+            if (!buildreport(n, a.growth, r, why)) {
+                std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+                ++failed;
+                continue;
+            }
+            if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
+            else all.push_back(r);
+            ++done;
         }
-        if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
-        else all.push_back(r);
-        ++done;
+        if (fmt->stream) bad |= fmt->stream->end(o.f, done);
+        else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
+    } catch (const std::bad_alloc&) {
+        outclose(o, false);
+        std::fprintf(stderr, "korvanta: out of memory\n");
+        return EXIT_OUTPUT;
     }
-    if (fmt->stream) bad |= fmt->stream->end(o.f, done);
-    else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the report could not be written\n",

@@ -2,6 +2,7 @@
 // ratio table, the projection and charts drawn as inline SVG. The page
 // needs no script and fetches nothing.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -51,11 +52,15 @@ section.report{break-before:page;page-break-before:always}section.report:first-o
  td.neg{color:#000}}
 )";
 
+// Where the page goes: the output, or a string while the first report is
+// held back (the title depends on whether a second one follows).
 struct Page {
     FILE* f;
+    std::string* held = nullptr;
     bool ok = true;
     void put(const std::string& s) {
-        if (ok && std::fwrite(s.data(), 1, s.size(), f) != s.size()) ok = false;
+        if (held) held->append(s);
+        else if (ok && std::fwrite(s.data(), 1, s.size(), f) != s.size()) ok = false;
     }
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         char buf[1024];
@@ -196,18 +201,43 @@ Scale scaleof(const std::vector<double>& vs) {
     return s;
 }
 
+// The digits of a whole number grouped by thousands: 1,500,000.
+std::string grouped(const std::string& num) {
+    size_t start = num[0] == '-' ? 1 : 0, end = num.find('.');
+    if (end == std::string::npos) end = num.size();
+    std::string o = num;
+    for (size_t i = end; i > start + 3; i -= 3) o.insert(i - 3, ",");
+    return o;
+}
+
+// A tick as people read it: 250,000, 2 M, 1.5 bn; a step beyond the
+// trillions as a multiple of a power of ten, 5×10³⁷.
 std::string ticktext(double v, double step) {
-    char b[32];
     if (std::fabs(v) < step / 1e6) v = 0;
-    // Beyond a million the digits would crowd the next tick.
-    if (step >= 1e6) {
-        std::snprintf(b, sizeof b, "%.3g", v);
-        tightexp(b);
-        return b;
+    static const struct {
+        double unit;
+        const char* name;
+    } named[] = {{1e12, " tn"}, {1e9, " bn"}, {1e6, " M"}};
+    double unit = 1;
+    std::string suffix;
+    if (step >= 1e15) {
+        int e = (int)std::floor(std::log10(step) + 1e-9);
+        static const char* const sup[10] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+        unit = std::pow(10, e);
+        suffix = "×10";
+        for (char c : std::to_string(e)) suffix += sup[c - '0'];
+    } else {
+        for (const auto& n : named)
+            if (step >= n.unit) {
+                unit = n.unit, suffix = n.name;
+                break;
+            }
     }
-    int dec = step >= 1 ? 0 : (int)std::ceil(-std::log10(step) - 1e-9);
-    std::snprintf(b, sizeof b, "%.*f", std::min(dec, 6), v);
-    return b;
+    double x = v / unit, st = step / unit;
+    int dec = st >= 1 ? 0 : (int)std::ceil(-std::log10(st) - 1e-9);
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", std::min(dec, 6), x);
+    return grouped(b) + (x == 0 ? "" : suffix);
 }
 
 // The ticks of a scale, lowest first.
@@ -289,40 +319,111 @@ std::string projdesc(const Report& r) {
     return desc;
 }
 
+// Where a text lands, estimated from its length: the page's fonts set a
+// digit in at most 0.64 of the font size, and a line of text reaches 0.93
+// of it above the baseline and 0.24 below.
+struct Box {
+    double x0, y0, x1, y1;
+    bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+double textlen(const std::string& t, double size) { return 0.64 * size * (double)t.size(); }
+
+// A horizontal text at its baseline; anchor -1 start, 0 middle, 1 end.
+Box textbox(double x, double y, const std::string& t, double size, int anchor) {
+    double w = textlen(t, size), x0 = x - w * (anchor + 1) / 2;
+    return {x0, y - 0.93 * size, x0 + w, y + 0.24 * size};
+}
+
+// Whether the segment from (ax, ay) to (bx, by) passes through the box.
+bool crosses(const Box& b, double ax, double ay, double bx, double by) {
+    double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax - b.x0, b.x1 - ax, ay - b.y0, b.y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The projection chart in two bands over one row of years: the
+// debt/equity ratio as a line above, the three amounts as bars below, so
+// that no figure of a bar can stand on the line.
 void projchart(Page& p, const Report& r, const std::string& id) {
     const auto& rows = PROJROWS;
     const auto& names = PROJNAMES;
-    const int W = 720, H = 360, L = 78, R = W - 78, T = 72, B = H - 52;
+    const int W = 720, L = 78, R = W - 78;
+    const int QT = 64, QB = 136;      // the ratio's band
+    const int AT = 188, AB = 398;     // the amounts' band
+    const double VAL = 10, TICK = 9;  // font sizes of the figures and the ticks
+    double gw = (double)(R - L) / 5, bw = gw * 0.22;
+    auto year = [&](int c) { return L + gw * (c + 0.5); };
     std::vector<double> amounts, ratios;
     for (int c = 0; c < 5; ++c) {
         for (int s : rows) amounts.push_back(r.grow[s][c]);
         ratios.push_back(r.grow[GR_DEBT_EQUITY][c]);
     }
+    // The figure of a bar that runs below the scale stands where the years
+    // would be: they move down.
+    bool sunk = false;
+    for (double v : amounts) sunk |= std::isinf(v) && v < 0;
+    const int YEARS = AB + 18 + (sunk ? 26 : 0), H = YEARS + 34;
     Scale a = scaleof(amounts), q = scaleof(ratios);
-    auto ya = [&](double v) { return B - (v - a.lo) / (a.hi - a.lo) * (B - T); };
-    auto yq = [&](double v) { return B - (v - q.lo) / (q.hi - q.lo) * (B - T); };
+    auto ya = [&](double v) { return AB - (v - a.lo) / (a.hi - a.lo) * (AB - AT); };
+    auto yq = [&](double v) { return QB - (v - q.lo) / (q.hi - q.lo) * (QB - QT); };
+    // Room inside the band for the figure written past each bar's end.
+    for (int more = 0; more < 20; ++more) {
+        bool up = false, down = false;
+        for (double v : amounts) {
+            if (!std::isfinite(v)) continue;
+            double len = textlen(figtext((float)v, true), VAL);
+            if (v >= 0) up |= ya(v) - 4 - len < AT;
+            else down |= ya(v) + 5 + len > AB;
+        }
+        if (!up && !down) break;
+        if (up) a.hi += a.step;
+        if (down) a.lo -= a.step;
+    }
 
     p.put(
         "<figure><figcaption>Five-year projection: equity, debt and assets, with the debt/equity ratio</figcaption>\n");
     svgopen(p, id, W, H, "Five-year projection", projdesc(r));
-    // Grid and the two value axes.
+    // Grid and the two value axes, each with its ticks.
+    std::vector<Box> taken;  // tick labels and figures already placed
+    p.printf("<g class=\"valueaxis\" data-scale=\"%s-amount\" data-axis=\"y\">", id.c_str());
     for (double v : ticks(a)) {
+        std::string t = ticktext(v, a.step);
         p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, ya(v), ya(v));
-        p.printf("<text class=\"tick\" x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 4,
-                 ticktext(v, a.step).c_str());
+        p.printf("<line class=\"axis tick\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L - 3, L, ya(v), ya(v));
+        p.printf("<text class=\"tick\" x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", L - 6, ya(v) + 3,
+                 t.c_str());
     }
-    for (double v : ticks(q))
-        p.printf("<text class=\"tick\" x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 4, ticktext(v, q.step).c_str());
-    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", L, L, T, B);
-    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", R, R, T, B);
+    p.put("</g>");
+    p.printf("<g class=\"valueaxis\" data-scale=\"%s-ratio\" data-axis=\"y\">", id.c_str());
+    for (double v : ticks(q)) {
+        std::string t = ticktext(v, q.step);
+        p.printf("<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", L, R, yq(v), yq(v));
+        p.printf("<line class=\"axis tick\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>", R, R + 3, yq(v), yq(v));
+        p.printf("<text class=\"tick\" x=\"%d\" y=\"%.1f\">%s</text>\n", R + 6, yq(v) + 3, t.c_str());
+        taken.push_back(textbox(R + 6, yq(v) + 3, t, TICK, -1));
+    }
+    p.put("</g>");
+    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", L, L, AT, AB);
+    p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>", R, R, QT, QB);
     p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", L, R, ya(0), ya(0));
     p.printf(
         "<text class=\"axistitle\" transform=\"translate(16 %d) rotate(-90)\" text-anchor=\"middle\">Amount</text>",
-        (T + B) / 2);
+        (AT + AB) / 2);
     p.printf(
         "<text class=\"axistitle\" transform=\"translate(%d %d) rotate(90)\" text-anchor=\"middle\">Debt/equity "
         "ratio</text>\n",
-        W - 14, (T + B) / 2);
+        W - 14, (QT + QB) / 2);
     p.printf("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">Year of the projection</text>\n", (L + R) / 2, H - 8);
     legend(p, L, 22, 3, names, FILLS);
     p.printf(
@@ -331,17 +432,15 @@ void projchart(Page& p, const Report& r, const std::string& id) {
         "ratio</text>\n",
         R - 170, R - 146, 18, 18, R - 158, 18, R - 140, 22);
 
-    double gw = (double)(R - L) / 5, bw = gw * 0.22;
-    std::string line;
     for (int c = 0; c < 5; ++c) {
-        double cx = L + gw * (c + 0.5);
-        p.printf("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">Year%d</text>\n", cx, B + 18, c + 1);
+        double cx = year(c);
+        p.printf("<text class=\"year\" x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">Year%d</text>\n", cx, YEARS, c + 1);
         for (int s = 0; s < 3; ++s) {
             double v = r.grow[rows[s]][c];
             double x = cx + (s - 1.5) * bw;
             std::string t = figtext(r.grow[rows[s]][c], true);
             // An infinite amount reaches past the top (or the bottom) of the scale.
-            double end = std::isinf(v) ? (v > 0 ? T - HEAD : B + HEAD) : ya(v);
+            double end = std::isinf(v) ? (v > 0 ? AT - HEAD : AB + HEAD) : ya(v);
             std::string d =
                 std::isnan(v) ? nanpath(x + bw / 2, ya(0)) : barpath(false, ya(0), end, x, x + bw, std::isinf(v));
             p.printf("<g class=\"point\"><path class=\"mark\"%s d=\"%s\" fill=\"%s\">",
@@ -354,28 +453,65 @@ void projchart(Page& p, const Report& r, const std::string& id) {
                 "text-anchor=\"%s\">%s</text></g>\n",
                 x + bw / 2 + 3.5, ty, v < 0 ? "end" : "start", esc(t).c_str());
         }
-        double v = r.grow[GR_DEBT_EQUITY][c];
-        if (std::isfinite(v)) {
-            char b[48];
-            std::snprintf(b, sizeof b, "%s%.1f,%.1f", line.empty() ? "" : " ", cx + 2 * bw, yq(v));
-            line += b;
-        }
     }
-    if (!line.empty())
-        p.put("<polyline points=\"" + line +
-              "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
+
+    // The ratio's line joins the finite figures; a mark stands over its year.
+    double px[5], py[5];
+    bool on[5];
+    std::string line;
     for (int c = 0; c < 5; ++c) {
         double v = r.grow[GR_DEBT_EQUITY][c];
-        double cx = L + gw * (c + 0.5) + 2 * bw;
+        on[c] = std::isfinite(v);
         // Off the line: an infinite ratio above (below) the scale, a NaN on 0.
-        double cy = std::isnan(v) ? yq(0) : std::isinf(v) ? (v > 0 ? T - HEAD : B + HEAD) : yq(v);
+        px[c] = year(c);
+        py[c] = std::isnan(v) ? yq(0) : std::isinf(v) ? (v > 0 ? QT - HEAD : QB + HEAD) : yq(v);
+        if (!on[c]) continue;
+        char b[48];
+        std::snprintf(b, sizeof b, "%s%.1f,%.1f", line.empty() ? "" : " ", px[c], py[c]);
+        line += b;
+    }
+    if (!line.empty())
+        p.put("<polyline class=\"ratio\" points=\"" + line +
+              "\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\" stroke-dasharray=\"5 3\"/>\n");
+    Box marks[5];
+    for (int c = 0; c < 5; ++c) marks[c] = {px[c] - 4, py[c] - 4, px[c] + 4, py[c] + 4};
+    // Each figure where it meets neither the line, a mark, a tick nor
+    // another figure: above or below its mark, else beside it.
+    static const struct {
+        double dx, dy;
+        int anchor;
+    } spots[] = {{0, -8, 0}, {0, 16, 0}, {6, -7, -1}, {-6, -7, 1}, {6, 15, -1}, {-6, 15, 1}, {8, 4, -1}, {-8, 4, 1}};
+    auto clear = [&](const Box& b) {
+        if (b.x0 < 4 || b.x1 > R + 2 || b.y0 < QT - 20 || b.y1 > QB + 20) return false;
+        Box wide{b.x0 - 1.5, b.y0 - 1.5, b.x1 + 1.5, b.y1 + 1.5};
+        for (int k = 0; k < 5; ++k) {
+            if (wide.meets(marks[k])) return false;
+            int n = k + 1;
+            while (n < 5 && !on[n]) ++n;
+            if (on[k] && n < 5 && crosses(wide, px[k], py[k], px[n], py[n])) return false;
+        }
+        for (const Box& o : taken)
+            if (wide.meets(o)) return false;
+        return true;
+    };
+    for (int c = 0; c < 5; ++c) {
+        double v = r.grow[GR_DEBT_EQUITY][c];
         std::string t = figtext(r.grow[GR_DEBT_EQUITY][c], false);
+        size_t pick = 0;
+        for (size_t k = 0; k < std::size(spots); ++k)
+            if (clear(textbox(px[c] + spots[k].dx, py[c] + spots[k].dy, t, VAL, spots[k].anchor))) {
+                pick = k;
+                break;
+            }
+        double tx = px[c] + spots[pick].dx, ty = py[c] + spots[pick].dy;
+        taken.push_back(textbox(tx, ty, t, VAL, spots[pick].anchor));
         p.printf("<g class=\"point\"><circle class=\"mark\"%s cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#fff\"%s>",
-                 markattr(id + "-ratio", "y", v).c_str(), cx, cy,
+                 markattr(id + "-ratio", "y", v).c_str(), px[c], py[c],
                  std::isfinite(v) ? "" : " stroke-dasharray=\"2 1.5\"");
         p.put("<title>Debt/equity ratio, Year" + std::to_string(c + 1) + ": " + esc(t) + "</title></circle>");
-        p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text></g>\n", cx,
-                 v < 0 ? cy + 16 : cy - 8, esc(t).c_str());
+        static const char* const anchors[3] = {"start", "middle", "end"};
+        p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">%s</text></g>\n", tx, ty,
+                 anchors[spots[pick].anchor + 1], esc(t).c_str());
     }
     p.put("</svg></figure>\n");
 }
@@ -446,19 +582,7 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     p.put("</svg></figure>\n");
 }
 
-std::string rundate() {
-    // A fixed date makes a page that can be built again byte for byte.
-    const char* sde = std::getenv("SOURCE_DATE_EPOCH");
-    time_t now = sde && *sde ? (time_t)std::strtoll(sde, nullptr, 10) : std::time(nullptr);
-    struct tm tm;
-    char b[32];
-    if (sde && *sde) gmtime_r(&now, &tm);
-    else localtime_r(&now, &tm);
-    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
-    return b;
-}
-
-void onereport(Page& p, const Report& r, int n) {
+void onereport(Page& p, const Report& r, int n, const std::string& date) {
     std::string id = "r" + std::to_string(n);
     p.put("<section class=\"report\" id=\"" + id + "\">\n<h1>" + esc(r.name) + "</h1>\n<dl class=\"meta\">");
     p.put("<dt>Data file</dt><dd>" + esc(r.path) + "</dd>");
@@ -466,7 +590,7 @@ void onereport(Page& p, const Report& r, int n) {
     for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", periodname[t]);
     p.printf(")</dd><dt>Kind of period</dt><dd>%s (ratios annualised by %d)</dd>", kindname(r.kind), r.mult);
     p.put("<dt>Growth inputs</dt><dd>" + esc(r.growsrc == "statements" ? "from the statements" : r.growsrc) + "</dd>");
-    p.put("<dt>Date of the run</dt><dd>" + rundate() + "</dd></dl>\n");
+    p.put("<dt>Date of the run</dt><dd>" + date + "</dd></dl>\n");
 
     p.put("<h2>Statements</h2>\n");
     statements(p, r);
@@ -487,18 +611,84 @@ void onereport(Page& p, const Report& r, int n) {
     p.put("</section>\n");
 }
 
-}  // namespace
-
-int writehtml(const std::vector<Report>& reps, FILE* out) {
-    if (!out) return -1;
-    Page p{out};
-    std::string title = "KORVANTA report";
-    if (reps.size() == 1) title += ": " + reps[0].name;
+void head(Page& p, const std::string& title) {
     p.put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
     p.put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
     p.put("<title>" + esc(title) + "</title>\n<style>" + std::string(STYLE) + "</style>\n</head>\n<body>\n");
-    for (size_t i = 0; i < reps.size(); ++i) onereport(p, reps[i], (int)i);
+}
+
+// One page at a time: its date, and its first report until the title
+// (which names a report that stands alone) is known.
+struct Run {
+    std::string date, first, name;
+} run;
+
+// Writes the page's head and the report held back.
+void release(Page& p, const std::string& title) {
+    head(p, title);
+    p.put(run.first);
+    std::string().swap(run.first);
+}
+
+int htmlbegin(FILE* out) {
+    std::string why;
+    run = Run{};
+    return out && rundate(run.date, why) ? 0 : -1;
+}
+
+int htmlone(const Report& rep, int index, FILE* out) {
+    Page p{out};
+    if (index == 0) {
+        run.name = rep.name;
+        p.held = &run.first;
+    } else if (index == 1) {
+        release(p, "KORVANTA report");
+    }
+    onereport(p, rep, index, run.date);
+    return p.ok ? 0 : -1;
+}
+
+int htmlend(FILE* out, int count) {
+    Page p{out};
+    if (count <= 1) release(p, count ? "KORVANTA report: " + run.name : "KORVANTA report");
     p.put("</body>\n</html>\n");
     if (std::fflush(out) != 0 || std::ferror(out)) p.ok = false;
     return p.ok ? 0 : -1;
 }
+
+}  // namespace
+
+bool rundate(std::string& date, std::string& why) {
+    // A fixed date makes a page that can be built again byte for byte.
+    const char* sde = std::getenv("SOURCE_DATE_EPOCH");
+    struct tm tm;
+    time_t now;
+    if (sde && *sde) {
+        // Seconds as `date +%s` writes them, up to the last day of 9999.
+        const long long LAST = 253402300799;
+        long long secs = 0;
+        const char* end = sde + std::strlen(sde);
+        auto [at, ec] = std::from_chars(sde, end, secs);
+        if (*sde < '0' || *sde > '9' || ec != std::errc() || at != end || secs > LAST) {
+            bool digits = std::strspn(sde, "0123456789") == std::strlen(sde);
+            std::string shown;
+            for (const char* c = sde; *c && shown.size() < 40; ++c) shown += *c >= ' ' && *c < 127 ? *c : '?';
+            why = "SOURCE_DATE_EPOCH '" + shown + "' is " +
+                  (digits ? "past the year 9999" : "not a whole number of seconds since 1970-01-01 00:00 UTC");
+            return false;
+        }
+        now = (time_t)secs;
+        gmtime_r(&now, &tm);
+    } else {
+        now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    }
+    char b[32];
+    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
+    date = b;
+    return true;
+}
+
+const RepStream htmlstream = {htmlbegin, htmlone, htmlend};
+
+int writehtml(const std::vector<Report>& reps, FILE* out) { return writestream(htmlstream, reps, out); }

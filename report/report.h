@@ -101,7 +101,7 @@ struct RepStream {
     int (*one)(const Report& rep, int index, FILE* out);
     int (*end)(FILE* out, int count);
 };
-extern const RepStream textstream, csvstream, jsonstream;
+extern const RepStream textstream, csvstream, jsonstream, htmlstream;
 // Runs a stream over every report: begin, one per report, end.
 int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 
@@ -109,8 +109,18 @@ int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 
 // Writes the reports as one self-contained HTML page: styles inline, charts
 // as inline SVG, no script and nothing fetched when it is viewed. Returns 0,
-// or -1 when writing to out failed.
+// or -1 when writing to out failed or the date of the run is refused
+// (rundate). As htmlstream, each report is written as it comes; only the
+// first is held until the second, since the page's title names a report
+// that stands alone.
 int writehtml(const std::vector<Report>& reps, FILE* out);
+
+// The page's date of the run, "YYYY-MM-DD": from SOURCE_DATE_EPOCH (in
+// UTC) when it is set and not empty, else today (local time). False, with a
+// one-line reason, when the variable is set to anything but whole seconds
+// since 1970-01-01 00:00 UTC, as `date +%s` writes them, up to the end of
+// the year 9999.
+bool rundate(std::string& date, std::string& why);
 
 // Writes the reports as one workbook to out (built whole in a private
 // temporary file first, so out may be a pipe or a device). Totals, ratios

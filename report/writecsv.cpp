@@ -20,7 +20,8 @@ struct Rows {
         bool formula = !s.empty() && s[0] && std::strchr("=+-@\t\r", s[0]);
         // A plain loop: find_first_of calls memchr once a character.
         bool quote = formula;
-        for (size_t i = 0; i < s.size() && !quote; ++i) quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
+        for (size_t i = 0; i < s.size() && !quote; ++i)
+            quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
         if (!quote) {
             b += s;
         } else {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/figtext.h"
+#include "pane.h"
 #include "report/analysis.h"
 #include "report/report.h"
 #include "support.h"
@@ -369,8 +370,10 @@ std::string unescape(std::string s) {
 // Loads the report in a frame and writes out what the browser rendered:
 // the header, the text of every table row, every misaligned figure, every
 // chart mark's value, the position of its value end, its hover title, the
-// figure written beside it and how far that is from it, the ticks of every
-// value axis, and what the page fetched.
+// figure written beside it and how far that is from it, and where the mark
+// stands across its axis; the ticks of every value axis, the years, the box
+// of every figure and tick label, the points of every line, and what the
+// page fetched.
 const char* const WRAPPER = R"page(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
 function measure(){
  var f=document.getElementById('f'),d=f.contentDocument,w=f.contentWindow,o=[];
@@ -397,13 +400,26 @@ function measure(){
     else if(y)p=v>=0?-r.top:-r.bottom;else p=v>=0?r.right:r.left;
     var t=m.parentNode.querySelector('text.val'),tl=m.querySelector('title');
     o.push(['M',s.id,m.dataset.scale,v,p,tl?tl.textContent:'',t?t.textContent:'',
-            t?apart(r,t.getBoundingClientRect()):-1].join('\t'));
+            t?apart(r,t.getBoundingClientRect()):-1,y?(r.left+r.right)/2:-(r.top+r.bottom)/2].join('\t'));
    });
    s.querySelectorAll('.valueaxis').forEach(function(a){
     var c=['A',s.id,a.dataset.scale];
     a.querySelectorAll('line.tick').forEach(function(l){
-     var r=l.getBoundingClientRect();c.push((r.left+r.right)/2);c.push(l.nextElementSibling.textContent);
+     var r=l.getBoundingClientRect();
+     c.push(a.dataset.axis=='y'?-(r.top+r.bottom)/2:(r.left+r.right)/2);c.push(l.nextElementSibling.textContent);
     });
+    o.push(c.join('\t'));
+   });
+   s.querySelectorAll('text.year').forEach(function(t){
+    var r=t.getBoundingClientRect();o.push(['Y',s.id,(r.left+r.right)/2].join('\t'));
+   });
+   s.querySelectorAll('text.val,text.tick,text.year').forEach(function(t){
+    var r=t.getBoundingClientRect(),k=t.classList.contains('val')?'val':t.classList.contains('year')?'year':'tick';
+    o.push(['B',s.id,k,r.left,r.top,r.right,r.bottom,t.textContent].join('\t'));
+   });
+   s.querySelectorAll('polyline').forEach(function(l){
+    var m=l.getScreenCTM(),c=['P',s.id];
+    for(var i=0;i<l.points.numberOfItems;++i){var q=l.points.getItem(i).matrixTransform(m);c.push(q.x,q.y);}
     o.push(c.join('\t'));
    });
   });
@@ -486,7 +502,64 @@ struct Mark {
     double v, pos;
     std::string title, text;  // its hover title, the figure written beside it
     double apart;             // from the mark to that figure, in pixels
+    double across = 0;        // where it stands across its axis
 };
+
+// A text's box as the browser drew it.
+struct Box {
+    std::string kind, text;  // "val" (a mark's figure), "tick" or "year"
+    double x0, y0, x1, y1;
+};
+
+// Everything the wrapper wrote out, sorted by what it belongs to.
+struct Drawn {
+    std::map<std::string, std::vector<std::string>> rows;               // per report section
+    std::map<std::string, std::map<std::string, std::string>> header;   // per report section
+    std::map<std::string, std::vector<Mark>> marks;                     // per chart
+    std::map<std::string, std::vector<std::string>> charts;             // per report section
+    std::map<std::string, std::vector<std::string>> axes;               // per scale: tick position, label, ...
+    std::map<std::string, std::vector<double>> years;                   // per chart: the years' middles
+    std::map<std::string, std::vector<Box>> boxes;                      // per chart
+    std::map<std::string, std::vector<std::vector<double>>> polylines;  // per chart: x, y, x, y, ...
+};
+
+Drawn drawn(const std::vector<std::string>& lines) {
+    Drawn d;
+    auto num = [](const std::string& t) { return std::strtod(t.c_str(), nullptr); };
+    for (const std::string& l : lines) {
+        std::vector<std::string> c = split(l, '\t');
+        if (c[0] == "H") {
+            d.header[c[1]][c[2]] = c[3];
+        } else if (c[0] == "T") {
+            std::string row = c[2];
+            for (size_t i = 3; i < c.size(); ++i) row += "|" + c[i];
+            d.rows[c[1]].push_back(row);
+        } else if (c[0] == "L") {
+            ADD_FAILURE() << "figure not right-aligned: " << c[1];
+        } else if (c[0] == "C") {
+            d.charts[c[1]].push_back(c[2]);
+            EXPECT_EQ(c[3] + c[4], "11") << c[2] << ": title and description for screen readers";
+            d.marks[c[2]];
+        } else if (c[0] == "M" && c.size() == 9) {
+            d.marks[c[1]].push_back({c[2], num(c[3]), num(c[4]), c[5], c[6], num(c[7]), num(c[8])});
+        } else if (c[0] == "A") {
+            d.axes[c[2]].assign(c.begin() + 3, c.end());
+        } else if (c[0] == "Y") {
+            d.years[c[1]].push_back(num(c[2]));
+        } else if (c[0] == "B" && c.size() == 8) {
+            d.boxes[c[1]].push_back({c[2], c[7], num(c[3]), num(c[4]), num(c[5]), num(c[6])});
+        } else if (c[0] == "P") {
+            std::vector<double> pts;
+            for (size_t i = 2; i < c.size(); ++i) pts.push_back(num(c[i]));
+            d.polylines[c[1]].push_back(pts);
+        } else if (c[0] == "R") {
+            EXPECT_EQ(c[1], "0") << "the page fetched something";
+        } else {
+            ADD_FAILURE() << "unread measurement: " << l;
+        }
+    }
+    return d;
+}
 
 // What a chart's marks must say, in the order they are drawn: the scale,
 // the value, the hover title and the figure beside the mark.
@@ -520,6 +593,150 @@ std::vector<Mark> wantmarks(const Report& r, const std::string& chart) {
     return w;
 }
 
+// A tick label as people read it, back to its value: digits grouped by
+// thousands, perhaps a named multiple (2 M, 1.5 bn, 3 tn) or a power of ten
+// (5×10³⁷). False for any other form, an exponent such as 2e6 among them.
+bool tickvalue(const std::string& t, double* v) {
+    static const std::regex form(
+        "(-?[0-9]{1,3}(?:,[0-9]{3})*(?:\\.[0-9]+)?)( M| bn| tn|×10((?:⁰|¹|²|³|⁴|⁵|⁶|⁷|⁸|⁹)+))?");
+    std::smatch m;
+    if (!std::regex_match(t, m, form)) return false;
+    std::string digits = m[1];
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    *v = std::strtod(digits.c_str(), nullptr);
+    std::string unit = m[2];
+    if (unit == " M") *v *= 1e6;
+    else if (unit == " bn") *v *= 1e9;
+    else if (unit == " tn") *v *= 1e12;
+    else if (!unit.empty()) {
+        static const char* const sup[10] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+        int e = 0;
+        for (std::string p = m[3]; !p.empty();)
+            for (int k = 0; k < 10; ++k)
+                if (p.rfind(sup[k], 0) == 0) {
+                    e = 10 * e + k;
+                    p.erase(0, std::strlen(sup[k]));
+                    break;
+                }
+        *v *= std::pow(10.0, e);
+    }
+    return true;
+}
+
+// Whether the segment from (ax, ay) to (bx, by) passes through the box.
+bool crosses(const Box& b, double ax, double ay, double bx, double by) {
+    double t0 = 0, t1 = 1;
+    const double p[4] = {ax - bx, bx - ax, ay - by, by - ay}, q[4] = {ax - b.x0, b.x1 - ax, ay - b.y0, b.y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool meet(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// Checks every chart of the reports as drawn: one mark per figure with its
+// title and its figure beside it, larger values further out, every value
+// axis of round ticks as people read them, with every mark where its value
+// lies between them; in the projection each mark over its year, and no
+// figure on the line, on a tick label or on another figure.
+void checkcharts(const std::vector<Report>& reps, const Drawn& d) {
+    for (auto& [chart, ms] : d.marks) {
+        SCOPED_TRACE(chart);
+        const Report& r = reps[std::atoi(chart.c_str() + 1)];
+        std::vector<Mark> want = wantmarks(r, chart);
+        ASSERT_EQ(ms.size(), want.size());
+        for (size_t i = 0; i < ms.size(); ++i) {
+            SCOPED_TRACE(want[i].title);
+            EXPECT_EQ(ms[i].scale, want[i].scale);
+            EXPECT_TRUE((float)ms[i].v == (float)want[i].v || (std::isnan(ms[i].v) && std::isnan(want[i].v)))
+                << ms[i].v;
+            EXPECT_EQ(ms[i].title, want[i].title);
+            EXPECT_EQ(ms[i].text, want[i].text);
+            EXPECT_LE(ms[i].apart, 12) << "the figure is not beside its mark";
+        }
+        // Along each scale a larger value lies further out; an infinite one
+        // furthest.
+        std::map<std::string, std::pair<double, double>> span;  // per scale, of the finite values
+        for (const Mark& x : ms) {
+            if (!std::isfinite(x.v)) continue;
+            auto [it, fresh] = span.try_emplace(x.scale, x.v, x.v);
+            it->second = {std::min(it->second.first, x.v), std::max(it->second.second, x.v)};
+        }
+        for (const Mark& x : ms)
+            for (const Mark& y : ms) {
+                if (x.scale != y.scale || !(x.v < y.v)) continue;
+                auto [lo, hi] = span[x.scale];
+                double gap = std::isinf(x.v) || std::isinf(y.v) || y.v - x.v > (hi - lo) / 100 ? 0.5 : -0.01;
+                EXPECT_GT(y.pos - x.pos, gap) << x.v << " is not drawn short of " << y.v;
+            }
+        // Each value axis: round ticks that include 0, and every mark
+        // where its figure lies between them; an infinite one past them.
+        std::set<std::string> scales;
+        for (const Mark& m : want) scales.insert(m.scale);
+        for (const std::string& sc : scales) {
+            SCOPED_TRACE(sc);
+            auto ax = d.axes.find(sc);
+            ASSERT_NE(ax, d.axes.end()) << "no value axis";
+            const std::vector<std::string>& a = ax->second;
+            ASSERT_GE(a.size(), 4u) << "fewer than two ticks";
+            std::vector<double> pos, val;
+            for (size_t i = 0; i + 1 < a.size(); i += 2) {
+                pos.push_back(std::strtod(a[i].c_str(), nullptr));
+                double v = 0;
+                EXPECT_TRUE(tickvalue(a[i + 1], &v)) << "tick label " << a[i + 1];
+                val.push_back(v);
+            }
+            EXPECT_NE(std::find(val.begin(), val.end(), 0.0), val.end()) << "no tick at 0";
+            for (size_t i = 1; i < pos.size(); ++i) {
+                EXPECT_GT(val[i], val[i - 1]);
+                EXPECT_GT(pos[i], pos[i - 1]);
+            }
+            for (const Mark& m : ms) {
+                if (m.scale != sc || std::isnan(m.v)) continue;
+                if (std::isinf(m.v)) {
+                    EXPECT_TRUE(m.v > 0 ? m.pos > pos.back() + 2 : m.pos < pos.front() - 2) << m.title;
+                    continue;
+                }
+                double at = pos.front() + (m.v - val.front()) / (val.back() - val.front()) * (pos.back() - pos.front());
+                EXPECT_NEAR(m.pos, at, 1.0) << m.title;
+            }
+        }
+        if (chart.find("-proj") == std::string::npos) continue;
+        // Over its year: the ratio's mark, and the middle of the year's bars.
+        auto yr = d.years.find(chart);
+        ASSERT_NE(yr, d.years.end());
+        ASSERT_EQ(yr->second.size(), 5u);
+        for (int c = 0; c < 5; ++c) {
+            SCOPED_TRACE("Year" + std::to_string(c + 1));
+            EXPECT_NEAR(ms[15 + c].across, yr->second[c], 1.0) << "the ratio's mark is not over its year";
+            EXPECT_NEAR(ms[3 * c + 1].across, yr->second[c], 1.0) << "the bars are not over their year";
+        }
+        const std::vector<Box>& bs = d.boxes.at(chart);
+        for (size_t i = 0; i < bs.size(); ++i) {
+            if (bs[i].kind != "val") continue;
+            SCOPED_TRACE("figure " + bs[i].text);
+            auto pls = d.polylines.find(chart);
+            if (pls != d.polylines.end()) {
+                for (const std::vector<double>& pl : pls->second)
+                    for (size_t k = 0; k + 3 < pl.size(); k += 2)
+                        EXPECT_FALSE(crosses(bs[i], pl[k], pl[k + 1], pl[k + 2], pl[k + 3])) << "on the line";
+            }
+            for (size_t k = 0; k < bs.size(); ++k) {
+                if (k == i) continue;
+                EXPECT_FALSE(meet(bs[i], bs[k])) << "on the " << bs[k].kind << " " << bs[k].text;
+            }
+        }
+    }
+}
+
 TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
@@ -537,42 +754,12 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
         EXPECT_EQ(page.find(bad), std::string::npos) << bad;
     std::vector<std::string> lines = rendered(WRAPPER);
     ASSERT_FALSE(lines.empty());
-
-    std::map<std::string, std::vector<std::string>> rows;              // per report section
-    std::map<std::string, std::map<std::string, std::string>> header;  // per report section
-    std::map<std::string, std::vector<Mark>> marks;                    // per chart
-    std::map<std::string, std::vector<std::string>> charts;            // per report section
-    std::map<std::string, std::vector<std::string>> axes;              // per scale: tick position, label, ...
-    for (const std::string& l : lines) {
-        std::vector<std::string> c = split(l, '\t');
-        if (c[0] == "H") {
-            header[c[1]][c[2]] = c[3];
-        } else if (c[0] == "T") {
-            std::string row = c[2];
-            for (size_t i = 3; i < c.size(); ++i) row += "|" + c[i];
-            rows[c[1]].push_back(row);
-        } else if (c[0] == "L") {
-            ADD_FAILURE() << "figure not right-aligned: " << c[1];
-        } else if (c[0] == "C") {
-            charts[c[1]].push_back(c[2]);
-            EXPECT_EQ(c[3] + c[4], "11") << c[2] << ": title and description for screen readers";
-            marks[c[2]];
-        } else if (c[0] == "M" && c.size() == 8) {
-            marks[c[1]].push_back({c[2], std::strtod(c[3].c_str(), nullptr), std::strtod(c[4].c_str(), nullptr), c[5],
-                                   c[6], std::strtod(c[7].c_str(), nullptr)});
-        } else if (c[0] == "A") {
-            axes[c[2]].assign(c.begin() + 3, c.end());
-        } else if (c[0] == "R") {
-            EXPECT_EQ(c[1], "0") << "the page fetched something";
-        } else {
-            ADD_FAILURE() << "unread measurement: " << l;
-        }
-    }
+    Drawn d = drawn(lines);
     for (size_t i = 0; i < reps.size(); ++i) {
         const Report& r = reps[i];
         std::string id = "r" + std::to_string(i);
         SCOPED_TRACE(id);
-        EXPECT_EQ(rows[id], tablerows(r));
+        EXPECT_EQ(d.rows[id], tablerows(r));
         std::string periods = std::to_string(r.periods) + " (";
         for (int t = 0; t < r.periods; ++t) periods += std::string(t ? ", " : "") + periodname[t];
         std::map<std::string, std::string> want = {
@@ -584,80 +771,147 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
             {"Growth inputs", "from the statements"},
             {"Date of the run", "2023-11-14"},
         };
-        EXPECT_EQ(header[id], want);
+        EXPECT_EQ(d.header[id], want);
         // The projection, and one chart per ratio group when there is more
         // than one period to compare.
         size_t n = r.periods > 1 ? 5 : 1;
-        ASSERT_EQ(charts[id].size(), n);
+        ASSERT_EQ(d.charts[id].size(), n);
     }
+    checkcharts(reps, d);
     int infinite = 0, undefined = 0;
-    for (auto& [chart, ms] : marks) {
-        SCOPED_TRACE(chart);
-        const Report& r = reps[std::atoi(chart.c_str() + 1)];
-        // One mark per data point, each with its title and, beside it, the
-        // figure the tables show.
-        std::vector<Mark> want = wantmarks(r, chart);
-        ASSERT_EQ(ms.size(), want.size());
-        for (size_t i = 0; i < ms.size(); ++i) {
-            SCOPED_TRACE(want[i].title);
-            EXPECT_EQ(ms[i].scale, want[i].scale);
-            EXPECT_TRUE((float)ms[i].v == (float)want[i].v || (std::isnan(ms[i].v) && std::isnan(want[i].v)))
-                << ms[i].v;
-            EXPECT_EQ(ms[i].title, want[i].title);
-            EXPECT_EQ(ms[i].text, want[i].text);
-            EXPECT_LE(ms[i].apart, 12) << "the figure is not beside its mark";
-            infinite += std::isinf(ms[i].v);
-            undefined += std::isnan(ms[i].v);
-        }
-        // Along each scale a larger value lies further out; an infinite one
-        // furthest.
-        std::map<std::string, std::pair<double, double>> span;  // per scale, of the finite values
-        for (const Mark& x : ms) {
-            if (!std::isfinite(x.v)) continue;
-            auto [it, fresh] = span.try_emplace(x.scale, x.v, x.v);
-            it->second = {std::min(it->second.first, x.v), std::max(it->second.second, x.v)};
-        }
-        for (const Mark& x : ms)
-            for (const Mark& y : ms) {
-                if (x.scale != y.scale || !(x.v < y.v)) continue;
-                auto [lo, hi] = span[x.scale];
-                double gap = std::isinf(x.v) || std::isinf(y.v) || y.v - x.v > (hi - lo) / 100 ? 0.5 : -0.01;
-                EXPECT_GT(y.pos - x.pos, gap) << x.v << " is not drawn short of " << y.v;
-            }
-        if (chart.find("-proj") != std::string::npos) continue;
-        // Each ratio's value axis: round ticks that include 0, and every bar
-        // ends where its figure lies between them; an infinite one past them.
-        std::set<std::string> scales;
-        for (const Mark& m : want) scales.insert(m.scale);
-        for (const std::string& sc : scales) {
-            SCOPED_TRACE(sc);
-            const std::vector<std::string>& a = axes[sc];
-            ASSERT_GE(a.size(), 4u) << "fewer than two ticks";
-            std::vector<double> pos, val;
-            for (size_t i = 0; i + 1 < a.size(); i += 2) {
-                pos.push_back(std::strtod(a[i].c_str(), nullptr));
-                char* end;
-                val.push_back(std::strtod(a[i + 1].c_str(), &end));
-                EXPECT_EQ(*end, 0) << "tick label " << a[i + 1];
-            }
-            EXPECT_NE(std::find(val.begin(), val.end(), 0.0), val.end()) << "no tick at 0";
-            for (size_t i = 1; i < pos.size(); ++i) {
-                EXPECT_GT(val[i], val[i - 1]);
-                EXPECT_GT(pos[i], pos[i - 1]);
-            }
-            for (const Mark& m : ms) {
-                if (m.scale != sc || std::isnan(m.v)) continue;
-                if (std::isinf(m.v)) {
-                    EXPECT_TRUE(m.v > 0 ? m.pos > pos.back() + 2 : m.pos < pos.front() - 2) << m.title;
-                    continue;
-                }
-                double at = pos.front() + (m.v - val.front()) / (val.back() - val.front()) * (pos.back() - pos.front());
-                EXPECT_NEAR(m.pos, at, 1.0) << m.title;
-            }
-        }
-    }
+    for (auto& [chart, ms] : d.marks)
+        for (const Mark& m : ms) infinite += std::isinf(m.v), undefined += std::isnan(m.v);
     EXPECT_GT(infinite, 0);
     EXPECT_GT(undefined, 0);
+}
+
+// The projection chart over figures of every size and a ratio of every
+// shape: each mark over its year, no figure on the line or on a tick, and
+// ticks as people read them.
+TEST(Page, TheProjectionChartKeepsItsFiguresClearAtEverySize) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    struct Case {
+        const char* what;
+        double amount;   // the size of the amounts
+        float ratio[5];  // the debt/equity ratio per year
+    } cases[] = {
+        {"a zigzag beside its ticks", 2.5e7, {0.2f, 1.9f, 0.25f, 1.85f, 0.94f}},
+        {"a steep peak", 4e5, {0.1f, 0.5f, 3.0f, 0.5f, 0.1f}},
+        {"falling through 1", 1.5e9, {2.0f, 1.5f, 1.0f, 0.94f, 0.5f}},
+        {"negative equity", -3e12, {-0.5f, -2.0f, 1.0f, 3.0f, -1.0f}},
+        {"wide figures by the ratio's ticks", 4e20, {123456.78f, 1.0f, 99999.99f, 5.5f, 123456.78f}},
+        {"below one", 0.4, {0.01f, 0.02f, 0.015f, 0.0f, 0.03f}},
+        {"beyond every number", -INFINITY, {INFINITY, NAN, 1.0f, -INFINITY, 2.0f}},
+    };
+    std::vector<Report> reps;
+    for (const Case& k : cases) {
+        Report r = views();
+        r.name = k.what;
+        for (int c = 0; c < 5; ++c) {
+            double f = 1 + 0.37 * c;
+            r.grow[GR_EQUITY][c] = (float)(k.amount * f * (k.amount < 0 ? 1 : 0.45));
+            r.grow[GR_TOTAL_DEBT][c] = (float)(std::fabs(k.amount) * f * 0.55);
+            r.grow[GR_ASSETS][c] = (float)(std::fabs(k.amount) * f);
+            r.grow[GR_DEBT_EQUITY][c] = k.ratio[c];
+        }
+        reps.push_back(r);
+    }
+    ASSERT_EQ(writeto("report.html", writehtml, reps), 0);
+    std::vector<std::string> lines = rendered(WRAPPER);
+    ASSERT_FALSE(lines.empty());
+    Drawn d = drawn(lines);
+    for (size_t i = 0; i < reps.size(); ++i) EXPECT_EQ(d.rows["r" + std::to_string(i)], tablerows(reps[i]));
+    checkcharts(reps, d);
+}
+
+// The date of the run from SOURCE_DATE_EPOCH, as a build tool sets it: a
+// value that is not whole seconds since 1970, or is past the year 9999, is
+// refused with one line before anything is written.
+TEST(Page, TheDateOfTheRunIsTakenFromSourceDateEpochOrRefused) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    struct Case {
+        const char* value;
+        const char* date;  // nullptr: refused
+    } cases[] = {
+        {"0", "1970-01-01"},
+        {"1700000000", "2023-11-14"},
+        {"253402300799", "9999-12-31"},
+        {"abc", nullptr},
+        {"1e9", nullptr},
+        {"-1", nullptr},
+        {" 1700000000", nullptr},
+        {"1700000000.5", nullptr},
+        {"253402300800", nullptr},
+        {"99999999999999999999999", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.value);
+        fs::remove("out.html");
+        Ran r = shell("SOURCE_DATE_EPOCH=" + shell_word(k.value) + " " + shell_word(KV_BINARY) +
+                      " report VIEW -f html -o out.html");
+        if (k.date) {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_NE(slurp("out.html").find(std::string("<dt>Date of the run</dt><dd>") + k.date + "</dd>"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists("out.html"));
+    }
+}
+
+// The command line under an address-space limit (KiB): its exit status and
+// what it wrote to standard error.
+Ran limited(long kb, const std::string& args) {
+    return shell("ulimit -v " + std::to_string(kb) + " && exec " + shell_word(KV_BINARY) + " " + args);
+}
+
+// The least address space, to 16 KiB, in which the command runs through
+// with its output thrown away; -1 when it does not run in `most`.
+long needed(long least, long most, const std::string& args) {
+    auto runs = [&](long kb) { return limited(kb, args + " -o /dev/null").code == 0; };
+    if (!runs(most)) return -1;
+    while (most - least > 16) {
+        long mid = (least + most) / 2;
+        (runs(mid) ? most : least) = mid;
+    }
+    return most;
+}
+
+// The page is written as the reports come: two thousand files need the
+// memory of one, and short of it the command ends with exit 4, one line,
+// and nothing left behind.
+TEST(Page, TwoThousandFilesArePagedInTheMemoryOfOne) {
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+    Workdir s;
+    std::string names;
+    for (int i = 0; i < 2000; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%c%03d", 'A' + i / 1000, i % 1000);
+        copy_fixture("views3.61", std::string(n) + "61");
+        names += std::string(" ") + n;
+    }
+    long one = needed(1024, 1 << 20, "report A000 -f html");
+    ASSERT_GT(one, 0) << "one file's page does not run in 1 GiB";
+    long all = needed(one - 16, one + (64 << 10), "report" + names + " -f html");
+    ASSERT_GT(all, 0) << "two thousand files' page does not run in 64 MiB more than one file's";
+    std::printf("address space needed: one file %ld KiB, 2,000 files %ld KiB\n", one, all);
+    EXPECT_LT(all - one, 1024) << "the page grows with the files";
+    std::set<std::string> files;
+    for (auto& e : fs::directory_iterator(".")) files.insert(e.path().filename().string());
+    for (long kb : {all - 32, all - 64}) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+        Ran r = limited(kb, "report" + names + " -f html -o out.html");
+        EXPECT_EQ(r.code, 4) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        std::set<std::string> now;
+        for (auto& e : fs::directory_iterator(".")) now.insert(e.path().filename().string());
+        EXPECT_EQ(now, files) << "a file was left behind";
+    }
 }
 
 TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
