@@ -104,44 +104,61 @@ void rate(Json& j, bool shortrate, const char* key, const std::string& text, dou
     j.w.EndObject();
 }
 
-// The further figures, keys in the order of the others.
+// The part of a further figure's object that is the same in every file
+// (keys in the order of the others), made once per number of periods: a
+// file has some 140 figures.
+const std::string& fighead(int def, int periods) {
+    static std::vector<std::string> cache[3];
+    std::vector<std::string>& c = cache[periods - 1];
+    if (c.empty()) c.resize(figtable().size());
+    std::string& h = c[def];
+    if (!h.empty()) return h;
+    const FigDef& d = figtable()[def];
+    int n = figslots(d, periods);
+    Json j;
+    auto slots = [&] {
+        j.w.StartArray();
+        for (int i = 0; i < n; ++i) j.str(d.change ? changename(i) : std::string(periodname[i]));
+        j.w.EndArray();
+    };
+    j.w.StartObject();
+    if (d.change) j.key("compares"), slots();
+    j.field("expression", d.expr);
+    j.field("formula", d.words);
+    j.key("from");
+    j.w.StartArray();
+    for (const std::string& k : d.from) j.str(k);
+    j.w.EndArray();
+    j.field("key", d.key);
+    j.field("label", d.label);
+    if (!d.change) j.key("periods"), slots();
+    j.field("section", d.section);
+    h = j.buf.GetString();
+    return h;
+}
+
+// The further figures; their shown texts and units need no escaping.
 void analysis(Json& j, const Report& r) {
     j.key("analysis");
     j.w.StartArray();
+    std::string o;
     for (const RepFigure& g : r.figures) {
         const FigDef& d = figtable()[g.def];
         int n = figslots(d, r.periods);
-        auto slots = [&] {
-            j.w.StartArray();
-            for (int i = 0; i < n; ++i) j.str(d.change ? changename(i) : std::string(periodname[i]));
-            j.w.EndArray();
-        };
-        j.w.StartObject();
-        if (d.change) j.key("compares"), slots();
-        j.field("expression", d.expr);
-        j.field("formula", d.words);
-        j.key("from");
-        j.w.StartArray();
-        for (const std::string& k : d.from) j.str(k);
-        j.w.EndArray();
-        j.field("key", d.key);
-        j.field("label", d.label);
-        if (!d.change) j.key("periods"), slots();
-        j.field("section", d.section);
-        j.key("shown");
-        j.w.StartArray();
-        for (int i = 0; i < n; ++i) j.str(figshown(d, g.value[i]));
-        j.w.EndArray();
-        j.field("unit", d.unit);
-        j.key("value");
-        j.w.StartArray();
+        o = fighead(g.def, r.periods);
+        o += ",\"shown\":[";
+        for (int i = 0; i < n; ++i) o += (i ? ",\"" : "\"") + figshown(d, g.value[i]) + "\"";
+        o += "],\"unit\":\"";
+        o += d.unit;
+        o += "\",\"value\":[";
         for (int i = 0; i < n; ++i) {
-            if (undefined(g.value[i])) j.w.Null();
-            else if (d.form == FIG_ZONE) j.str(zonename(g.value[i]));
-            else j.num(g.value[i]);
+            float v = g.value[i];
+            if (i) o += ',';
+            if (d.form == FIG_ZONE && !undefined(v)) o += std::string("\"") + zonename(v) + "\"";
+            else o += std::isfinite(v) ? numtext(v) : "null";
         }
-        j.w.EndArray();
-        j.w.EndObject();
+        o += "]}";
+        j.w.RawValue(o.data(), o.size(), rapidjson::kObjectType);
     }
     j.w.EndArray();
 }
