@@ -13,6 +13,19 @@
 namespace {
 
 constexpr int FIRSTCOL = 1;
+constexpr const char* UNDEFINED = "undefined: a zero divisor or a period the file does not hold";
+
+// The rows of every line and total carry their formula as a note on their
+// heading, not one a row: a workbook of many files holds thousands.
+std::string familynote(const std::string& section) {
+    if (section == figsections[4])
+        return "Each balance-sheet line and total / TOTAL ASSETS; each income-statement line / Sales. An empty cell is "
+               "undefined: a zero divisor or a period the file does not hold.";
+    if (section == figsections[5])
+        return "Each line and total: this period's less the period before's, and that / the size of the period "
+               "before's. An empty cell is undefined: a zero divisor or a period the file does not hold.";
+    return "";
+}
 
 std::string cellname(int row, int col) {
     std::string s;
@@ -65,14 +78,17 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
     sec.clear();
     for (size_t k = 0; k < tb.size() && good; ++k) {
         const FigDef& d = tb[k];
+        std::string family = familynote(d.section);
         if (d.section != sec) {
             sec = d.section;
             good = ok(worksheet_write_string(ws, row[k] - 1, 0, sec.c_str(), f.head));
+            if (!family.empty()) good = good && ok(worksheet_write_comment(ws, row[k] - 1, 0, family.c_str()));
         }
         good = good && ok(worksheet_write_string(ws, row[k], 0, d.label.c_str(), nullptr));
         std::string from;
         for (const std::string& s : d.from) from += (from.empty() ? "" : ", ") + s;
-        good = good && ok(worksheet_write_comment(ws, row[k], 0, (d.words + "\nfrom " + from).c_str()));
+        if (family.empty())
+            good = good && ok(worksheet_write_comment(ws, row[k], 0, (d.words + "\nfrom " + from).c_str()));
         lxw_format* fmt = d.form == FIG_SHARE   ? f.pct
                           : d.form == FIG_TIMES ? f.dec
                           : d.form == FIG_ZONE  ? nullptr
@@ -83,8 +99,7 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
             std::string fm = "=" + figformula((int)k, t, mine);
             if (undefined(v)) {
                 good = ok(worksheet_write_formula_str(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, "")) &&
-                       ok(worksheet_write_comment(ws, row[k], FIRSTCOL + t,
-                                                  "undefined: a zero divisor or a period the file does not hold"));
+                       (!family.empty() || ok(worksheet_write_comment(ws, row[k], FIRSTCOL + t, UNDEFINED)));
             } else if (d.form == FIG_ZONE) {
                 good = ok(worksheet_write_formula_str(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, zonename(v)));
             } else {

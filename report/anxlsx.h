@@ -17,7 +17,8 @@ FigFormats figformats(lxw_workbook* wb);
 
 // Writes the report's further figures on ws: a formula per figure and slot
 // with the program's figure as its cached result, the formula in words as a
-// comment on each label, and a note on each undefined cell. ref(key,
+// comment on each label and a note on each undefined cell (for the rows of
+// every line and total, one comment on their heading says both). ref(key,
 // period) gives the cell of a line, total, ratio or "mult" ("NA()" for a
 // period not held). False when a write failed.
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
