@@ -76,7 +76,7 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
     if (stat(name, &sb) == 0 && S_ISDIR(sb.st_mode)) {
         DIR* d = opendir(name);
         if (!d) {
-            why = n + ": " + std::strerror(errno);
+            why = systext(n) + ": " + std::strerror(errno);
             return false;
         }
         std::vector<std::string> found;
@@ -96,7 +96,7 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
             return true;
         }
         globfree(&g);
-        why = n + ": no statements file matches";
+        why = systext(n) + ": no statements file matches";
         return false;
     }
     out.push_back(n);
@@ -106,7 +106,7 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
 bool peeradd(Peers& p, const char* name, std::string& why) {
     Report r;
     if (!buildreport(name, nullptr, r, why)) return false;
-    p.names.push_back(r.path);
+    p.names.push_back(systext(r.path));  // shown, never a control character
     bool has = p.period < r.periods;
     p.has.push_back(has);
     const float none = std::numeric_limits<float>::quiet_NaN();
