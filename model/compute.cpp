@@ -3,6 +3,7 @@
 // projection, with the tables of labels and rows that show them.
 #include <initializer_list>
 
+#include "model/formulas.h"
 #include "model/model.h"
 
 namespace {
@@ -58,11 +59,35 @@ enum {
     ERNAFDIV
 };
 
-// A quotient whose divisor is zero counts as 0.
-float quot(long double num, long double den) {
-    if (den == 0) return 0;
-    return tofloat(num / den);
-}
+// The statements' values of period t, as the table's formulas name them.
+struct StmtValues final : Values {
+    int t = 0;
+    const float (*ratio)[3] = nullptr;
+    char kind = 'A';
+    long double value(const Ref& r) const override {
+        switch (r.src) {
+        case Src::line: return amount(fileorder[r.index]->t[t]);
+        case Src::total: return tottab[r.index].v->v[t];
+        case Src::ratio: return ratio ? ratio[r.index][t] : 0;
+        case Src::sint: return amount(sint);
+        case Src::lint: return amount(lint);
+        case Src::factor: return mult;
+        case Src::kind: return kind;
+        case Src::grow: break;
+        }
+        return 0;
+    }
+};
+
+// The growth table's values of year c.
+struct GrowValues final : Values {
+    int c = 0;
+    long double value(const Ref& r) const override {
+        if (r.src != Src::grow) return 0;
+        int y = r.when == When::year1 ? 0 : r.when == When::prev ? c - 1 : c;
+        return y < 0 ? 0 : grow[r.index][y];
+    }
+};
 
 }  // namespace
 
@@ -74,8 +99,9 @@ char kindof(char letter) {
 }
 
 int kindfactor(char kind) {
-    kind = kindof(kind);
-    return kind == 'M' ? 12 : kind == 'Q' ? 4 : 1;
+    StmtValues v;
+    v.kind = kindof(kind);
+    return (int)evaluate(factorcode(), v);
 }
 
 const char* kindname(char kind) {
@@ -251,39 +277,10 @@ const char* ratgroup(int k) {
 void calcrat(float ratio[17][3]) {
     for (int k = 0; k < 17; k++)
         for (int t = 0; t < 3; t++) ratio[k][t] = 0;
-    int n = periods();
-    for (int t = 0; t < n; t++) {
-        long double csh = amount(cash.t[t]);
-        long double mks = amount(marksec.t[t]);
-        long double inv = amount(inventory.t[t]);
-        long double pay = amount(accountpay.t[t]);
-        long double ltd = amount(longdebt.t[t]);
-        long double sal = amount(grossale.t[t]);
-        long double cgs = amount(goodcost.t[t]);
-        long double itx = amount(intexpen.t[t]);
-        long double m = mult;
-        long double equity = totstockeq.v[t];
-        long double culi = totalculi.v[t];
-        long double assets = totalas.v[t];
-
-        ratio[0][t] = quot(ltd + culi, equity);
-        ratio[1][t] = quot(earnbef.v[t], itx);
-        ratio[2][t] = tofloat((long double)totcuras.v[t] - culi);
-        ratio[3][t] = quot(ratio[2][t], assets);
-        ratio[4][t] = quot(totcuras.v[t], culi);
-        ratio[5][t] = quot(csh + mks + netaccrec.v[t], culi);
-        ratio[6][t] = quot(csh + mks, culi);
-        ratio[7][t] = quot(netaccrec.v[t], sal * m);
-        ratio[8][t] = tofloat(ratio[7][t] * 365.0L);
-        ratio[9][t] = quot(pay, cgs * m);
-        ratio[10][t] = tofloat(ratio[9][t] * 365.0L);
-        ratio[11][t] = quot(cgs * m, inv);
-        ratio[12][t] = quot(365.0L, ratio[11][t]);
-        ratio[13][t] = quot(sal * m, netprop.v[t]);
-        ratio[14][t] = quot(earnaft.v[t], sal);
-        ratio[15][t] = quot(earnaft.v[t] * m, assets);
-        ratio[16][t] = quot(earnaft.v[t] * m, equity);
-    }
+    StmtValues v;
+    v.ratio = ratio;
+    for (v.t = 0; v.t < periods(); v.t++)
+        for (int k = 0; k < 17; k++) ratio[k][v.t] = tofloat(evaluate(ratiocode(k), v));
 }
 
 // ------------------------------------------------------------ growth
@@ -305,56 +302,21 @@ void growfill() {
 
 // The present-year figures of the statements, income figures annualised.
 void fromfin() {
-    long double m = mult;
-    long double cld = amount(curldeb.t[0]);
-    long double sdebt = amount(notes.t[0]);
-    grow[GR_EQUITY][0] = totstockeq.v[0];
-    grow[GR_CUR_LIAB][0] = tofloat((long double)totalculi.v[0] - cld - sdebt);
-    grow[GR_SHORT_DEBT][0] = tofloat(sdebt);
-    grow[GR_SHORT_RATE][0] = tofloat(amount(sint) / 100.0L);
-    grow[GR_LONG_DEBT][0] = tofloat(cld + amount(longdebt.t[0]));
-    grow[GR_LONG_RATE][0] = tofloat(amount(lint) / 100.0L);
-    grow[GR_GROSS_PROFIT][0] = tofloat(beforein.v[0] * m);
-    grow[GR_TAX][0] = tofloat(amount(inctax.t[0]) * m);
-    grow[GR_DIVIDENDS][0] = tofloat(amount(divcash.t[0]) * m);
+    StmtValues v;
+    for (int i = 0; i < 9; ++i) grow[fromstmt[i].row][0] = tofloat(evaluate(fromstmtcode(i), v));
     grow[GR_NEW_EQUITY][0] = 0;
     yrmult();
 }
 
-// Each year in turn, c the year and p the year before; the rates and
-// returns are fractions until the year is done.
+// Each year in turn; the rates and returns are fractions until the year is
+// done, then rest in percent.
 int grproj() {
-    float(*R)[5] = grow;
-    for (int c = 0; c < 5; c++) {
-        int p = c - 1;
-        if (c == 0) {
-            R[GR_REINVESTED][0] = 0;
-        } else {
-            R[GR_REINVESTED][c] = R[GR_RETAINED][p];
-            R[GR_EQUITY][c] = tofloat(((long double)R[GR_REINVESTED][c] + R[GR_NEW_EQUITY][c]) + R[GR_EQUITY][p]);
-            R[GR_NEW_DEBT][c] = tofloat((long double)R[GR_DEBT_EQUITY][p] * R[GR_EQUITY][c] - R[GR_TOTAL_DEBT][p]);
-            R[GR_CUR_LIAB][c] =
-                tofloat((((long double)R[GR_NEW_DEBT][c] - ((long double)R[GR_SHORT_DEBT][c] - R[GR_SHORT_DEBT][p])) -
-                         ((long double)R[GR_LONG_DEBT][c] - R[GR_LONG_DEBT][p])) +
-                        R[GR_CUR_LIAB][p]);
-        }
-        R[GR_TOTAL_DEBT][c] = tofloat(((long double)R[GR_CUR_LIAB][c] + R[GR_SHORT_DEBT][c]) + R[GR_LONG_DEBT][c]);
-        R[GR_DEBT_EQUITY][c] = quot(R[GR_TOTAL_DEBT][c], R[GR_EQUITY][c]);
-        R[GR_ASSETS][c] = tofloat((long double)R[GR_EQUITY][c] + R[GR_TOTAL_DEBT][c]);
-        R[GR_RETURN_ASSETS][c] = quot(R[GR_GROSS_PROFIT][0], R[GR_ASSETS][0]);
-        R[GR_INTEREST][c] = tofloat((long double)R[GR_SHORT_DEBT][c] * R[GR_SHORT_RATE][c] +
-                                    (long double)R[GR_LONG_DEBT][c] * R[GR_LONG_RATE][c]);
-        if (c > 0) R[GR_GROSS_PROFIT][c] = tofloat((long double)R[GR_RETURN_ASSETS][c] * R[GR_ASSETS][c]);
-        R[GR_PRETAX][c] = tofloat((long double)R[GR_GROSS_PROFIT][c] - R[GR_INTEREST][c]);
-        R[GR_TAX_RATE][c] = quot(R[GR_TAX][0], R[GR_PRETAX][0]);
-        if (c > 0) R[GR_TAX][c] = tofloat((long double)R[GR_PRETAX][c] * R[GR_TAX_RATE][c]);
-        R[GR_AFTER_TAX][c] = tofloat((long double)R[GR_PRETAX][c] - R[GR_TAX][c]);
-        R[GR_PAYOUT][c] = quot(R[GR_DIVIDENDS][0], R[GR_AFTER_TAX][0]);
-        if (c > 0) R[GR_DIVIDENDS][c] = tofloat((long double)R[GR_AFTER_TAX][c] * R[GR_PAYOUT][c]);
-        R[GR_RETAINED][c] = tofloat((long double)R[GR_AFTER_TAX][c] - R[GR_DIVIDENDS][c]);
-        R[GR_RETURN_EQUITY][c] = quot(R[GR_AFTER_TAX][c], R[GR_EQUITY][c]);
-        R[GR_GROWTH_RATE][c] = tofloat((1 - (long double)R[GR_PAYOUT][c]) * R[GR_RETURN_EQUITY][c]);
-        for (int r : GROW_PERCENT) R[r][c] = tofloat(R[r][c] * 100.0L);
+    grow[GR_REINVESTED][0] = 0;
+    GrowValues v;
+    for (v.c = 0; v.c < 5; v.c++) {
+        for (int i = 0; i < 19; ++i)
+            if (v.c >= projection[i].from) grow[projection[i].row][v.c] = tofloat(evaluate(projcode(i), v));
+        for (int r : GROW_PERCENT) grow[r][v.c] = tofloat(grow[r][v.c] * 100.0L);
     }
     return 0;
 }

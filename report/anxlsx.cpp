@@ -50,7 +50,7 @@ FigFormats figformats(lxw_workbook* wb) {
 }
 
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
-              const std::function<std::string(const std::string&, int)>& ref) {
+              const std::function<std::string(const std::string&, int)>& ref, int* last) {
     const std::vector<FigDef>& tb = figtable();
     // Rows first, so that a figure can name one above it.
     std::vector<int> row(tb.size());
@@ -63,6 +63,7 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
         }
         row[k] = y++;
     }
+    *last = y - 1;
     auto mine = [&](const std::string& key, int p) -> std::string {
         for (size_t k = 0; k < tb.size(); ++k)
             if (tb[k].key == key) return p < r.periods ? cellname(row[k], FIRSTCOL + p) : "NA()";

@@ -20,6 +20,7 @@ FigFormats figformats(lxw_workbook* wb);
 // comment on each label and a note on each undefined cell (for the rows of
 // every line and total, one comment on their heading says both). ref(key,
 // period) gives the cell of a line, total, ratio or "mult" ("NA()" for a
-// period not held). False when a write failed.
+// period not held). *last gets the sheet's last row. False when a write
+// failed.
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
-              const std::function<std::string(const std::string&, int)>& ref);
+              const std::function<std::string(const std::string&, int)>& ref, int* last);

@@ -92,8 +92,8 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false}, {"json", &jsonstream, nullptr, false},
-    {"html", &htmlstream, nullptr, false}, {"xlsx", nullptr, writexlsx, true},
+    {"text", &textstream, nullptr, false}, {"csv", &csvstream, nullptr, false},  {"json", &jsonstream, nullptr, false},
+    {"html", &htmlstream, nullptr, false}, {"xlsx", &xlsxstream, nullptr, true},
 };
 
 const char ABOUT[] =

@@ -122,12 +122,16 @@ int writehtml(const std::vector<Report>& reps, FILE* out);
 // the year 9999.
 bool rundate(std::string& date, std::string& why);
 
-// Writes the reports as one workbook to out (built whole in a private
-// temporary file first, so out may be a pipe or a device). Totals, ratios
-// and the projection are formulas over the typed figures, each with the
-// program's own figure as its cached result. Returns 0, or -1 when the
-// workbook could not be built or written.
+// Writes the reports as one workbook to out (built in a private temporary
+// file first, so out may be a pipe or a device). Totals, ratios and the
+// projection are formulas over the typed figures, each with the program's
+// own figure as its cached result. Up to eight reports get three sheets
+// each, laid out as the screens; more share three tables (Statements,
+// Ratios, Growth) of one row per report and period (year). Returns 0, or -1
+// when the workbook could not be built or written. The stream holds at
+// most eight reports, and the library writes each row out as it goes.
 int writexlsx(const std::vector<Report>& reps, FILE* out);
+extern const RepStream xlsxstream;
 // Builds a workbook with build(file) in a private temporary file and copies
 // it whole to out. Returns 0, or -1.
 int xlsxvia(const std::function<bool(const char*)>& build, FILE* out);

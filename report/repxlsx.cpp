@@ -1,18 +1,25 @@
 // The workbook writer: the typed figures as numbers, every total, ratio and
 // projection cell as a formula over them, each with the program's figure as
 // its cached result, so that a viewer that does not recompute shows the
-// screens' figures and one that does follows the user's changes.
+// screens' figures and one that does follows the user's changes. The
+// formulas are printed from the program's own tables (tottab, formulas.h).
+// A few reports get three sheets each, laid out as the screens; more go
+// into three tables of one row per report and period, so that a workbook
+// of thousands of files stays small enough to open, filter and sort.
+#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
-#include <vector>
 
+#include "model/formulas.h"
 #include "model/model.h"
 #include "report/analysis.h"
 #include "report/anxlsx.h"
@@ -21,64 +28,12 @@
 
 namespace {
 
-// Formula templates. {iN} typed line N, {tN} total N, {rN} ratio N of the
-// same period; {m} the annualising factor, {s} and {l} the interest rates
-// in percent; {gN} growth row N of the same year, {gN-} of the year before,
-// {gN@} of Year1. Q(a;b) is a quotient that is 0 when b is 0.
-const char* const RATIOS[17] = {
-    "Q({i14}+{t5};{t6})", "Q({t10};{i22})",         "{t1}-{t5}",         "Q({r2};{t4})",
-    "Q({t1};{t5})",       "Q({i0}+{i1}+{t0};{t5})", "Q({i0}+{i1};{t5})", "Q({t0};{i18}*{m})",
-    "{r7}*365",           "Q({i11};{i19}*{m})",     "{r9}*365",          "Q({i19}*{m};{i4})",
-    "Q(365;{r11})",       "Q({i18}*{m};{t2})",      "Q({t11};{i18})",    "Q({t11}*{m};{t4})",
-    "Q({t11}*{m};{t6})",
-};
-
-// Year1 inputs taken from the present year of the statements.
-struct RowTemplate {
-    int row;
-    const char* tmpl;
-};
-const RowTemplate FROMSTATEMENTS[] = {
-    {GR_EQUITY, "{t6}"},           {GR_CUR_LIAB, "{t5}-{i25}-{i10}"},
-    {GR_SHORT_DEBT, "{i10}"},      {GR_SHORT_RATE, "{s}/100"},
-    {GR_LONG_DEBT, "{i25}+{i14}"}, {GR_LONG_RATE, "{l}/100"},
-    {GR_GROSS_PROFIT, "{t9}*{m}"}, {GR_TAX, "{i23}*{m}"},
-    {GR_DIVIDENDS, "{i24}*{m}"},
-};
-
-// The projection, row by row in the program's order. Rates stay fractions
-// here and are shown in percent by their cells' format.
-struct ProjStep {
-    int row;
-    int from;  // first year computed (1: Year1 is an input)
-    const char* tmpl;
-};
-const ProjStep PROJECTION[] = {
-    {GR_REINVESTED, 1, "{g20-}"},
-    {GR_EQUITY, 1, "({g0}+{g23})+{g1-}"},
-    {GR_NEW_DEBT, 1, "{g9-}*{g1}-{g8-}"},
-    {GR_CUR_LIAB, 1, "(({g2}-({g4}-{g4-}))-({g6}-{g6-}))+{g3-}"},
-    {GR_TOTAL_DEBT, 0, "({g3}+{g4})+{g6}"},
-    {GR_DEBT_EQUITY, 0, "Q({g8};{g1})"},
-    {GR_ASSETS, 0, "{g1}+{g8}"},
-    {GR_RETURN_ASSETS, 0, "Q({g11@};{g10@})"},
-    {GR_INTEREST, 0, "{g4}*{g5}+{g6}*{g7}"},
-    {GR_GROSS_PROFIT, 1, "{g12}*{g10}"},
-    {GR_PRETAX, 0, "{g11}-{g13}"},
-    {GR_TAX_RATE, 0, "Q({g16@};{g14@})"},
-    {GR_TAX, 1, "{g14}*{g15}"},
-    {GR_AFTER_TAX, 0, "{g14}-{g16}"},
-    {GR_PAYOUT, 0, "Q({g19@};{g17@})"},
-    {GR_DIVIDENDS, 1, "{g17}*{g18}"},
-    {GR_RETAINED, 0, "{g17}-{g19}"},
-    {GR_RETURN_EQUITY, 0, "Q({g17};{g1})"},
-    {GR_GROWTH_RATE, 0, "(1-{g18})*{g21}"},
-};
+// The most reports laid out as their screens; beyond it, the tables.
+constexpr int SCREENS_UP_TO = 8;
+constexpr int FIRSTCOL = 1;  // column B: present year, Year1
 
 // The one projection row that no report screen shows.
 const char* const PBTLABEL = "Profit before Taxes";
-
-constexpr int FIRSTCOL = 1;  // column B: present year, Year1
 
 std::string colname(int col) {
     std::string s;
@@ -95,111 +50,210 @@ std::string trimlead(const char* s) {
     return s;
 }
 
-bool compound(const std::string& s) { return s.find_first_of("+-*/") != std::string::npos; }
-
-std::string paren(const std::string& s) { return compound(s) ? "(" + s + ")" : s; }
-
-// Expands Q(a;b) into a guarded quotient; a and b may hold parentheses.
-std::string quotients(const std::string& f) {
-    std::string out;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (f.compare(i, 2, "Q(") != 0) {
-            out += f[i];
-            continue;
-        }
-        int depth = 0;
-        size_t semi = 0, end = i + 2;
-        for (; end < f.size(); ++end) {
-            if (f[end] == '(') ++depth;
-            else if (f[end] == ')' && depth-- == 0) break;
-            else if (f[end] == ';' && depth == 0) semi = end;
-        }
-        std::string a = quotients(f.substr(i + 2, semi - i - 2));
-        std::string b = quotients(f.substr(semi + 1, end - semi - 1));
-        out += "IF(" + b + "=0,0," + paren(a) + "/" + paren(b) + ")";
-        i = end;
-    }
-    return out;
-}
-
-struct Book {
-    lxw_workbook* wb = nullptr;
-    lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head;
-};
-
-// Where one report's figures stand.
-struct Layout {
-    std::string stmt, rats, grow;  // sheet names
-    int itemrow[27], totalrow[13], ratrow[17], growrow[GR_ROWS];
-    int multrow = 2, sintrow = 3, lintrow = 4;
-};
-
 // A reference to another sheet's cell, or to the current sheet's.
 std::string sheetref(const std::string& sheet, const std::string& here, const std::string& c) {
     return sheet == here ? c : "'" + sheet + "'!" + c;
 }
 
-// Replaces the template's names by cell references. period: the statement
-// column; year: the growth column.
-std::string expand(const char* tmpl, const Layout& L, const std::string& here, int period, int year) {
-    std::string out;
-    for (const char* p = tmpl; *p; ++p) {
-        if (*p != '{') {
-            out += *p;
-            continue;
-        }
-        const char* e = std::strchr(p, '}');
-        std::string tok(p + 1, e);
-        p = e;
-        char k = tok[0];
-        int n = tok.size() > 1 ? std::atoi(tok.c_str() + 1) : 0;
-        int col = FIRSTCOL + period;
-        if (k == 'i' || k == 't') {
-            int row = k == 'i' ? L.itemrow[n] : L.totalrow[n];
-            out += row < 0 ? "0" : sheetref(L.stmt, here, cell(row, col));
-        } else if (k == 'r') {
-            out += sheetref(L.rats, here, cell(L.ratrow[n], col));
-        } else if (k == 'm' || k == 's' || k == 'l') {
-            int row = k == 'm' ? L.multrow : k == 's' ? L.sintrow : L.lintrow;
-            out += sheetref(L.stmt, here, cell(row, FIRSTCOL, true));
-        } else {  // 'g'
-            char w = tok.back();
-            int c = w == '-' ? year - 1 : year;
-            out += cell(L.growrow[n], FIRSTCOL + (w == '@' ? 0 : c), w == '@');
-        }
+// Where one report's figures stand. As the screens: a figure has a row and
+// the periods (years) run along the columns from B. In the tables: a figure
+// has a column and the report's periods (years) run down from its first row.
+struct Layout {
+    bool table = false;
+    std::string stmt, rats, grow;                         // sheet names
+    int item[27], total[13], ratio[17], growth[GR_ROWS];  // a figure's row, or its column in the tables
+    int kind = 1, mult = 2, sint = 3, lint = 4;           // the same for the set-up's cells
+    int base = 0, gbase = 0;                              // tables: the report's first row (statements, growth)
+
+    // Figure `at` in period or year t; abs for a reference that stays put.
+    std::string stmtcell(int at, int t) const { return table ? cell(base + t, at) : cell(at, FIRSTCOL + t); }
+    std::string setup(int at) const { return table ? cell(base, at, true) : cell(at, FIRSTCOL, true); }
+    std::string growcell(int at, int c, bool abs = false) const {
+        return table ? cell(gbase + c, at, abs) : cell(at, FIRSTCOL + c, abs);
     }
-    return quotients(out);
+};
+
+// The cells the table's names stand for, seen from sheet `here`.
+struct Addr final : Cells {
+    const Layout& L;
+    std::string here;
+    int t;
+    Addr(const Layout& l, const std::string& h, int period) : L(l), here(h), t(period) {}
+    std::string cell(const Ref& r) const override {
+        switch (r.src) {
+        case Src::line: return L.item[r.index] < 0 ? "0" : sheetref(L.stmt, here, L.stmtcell(L.item[r.index], t));
+        case Src::total: return L.total[r.index] < 0 ? "0" : sheetref(L.stmt, here, L.stmtcell(L.total[r.index], t));
+        case Src::ratio: return sheetref(L.rats, here, L.stmtcell(L.ratio[r.index], t));
+        case Src::sint: return sheetref(L.stmt, here, L.setup(L.sint));
+        case Src::lint: return sheetref(L.stmt, here, L.setup(L.lint));
+        case Src::factor: return sheetref(L.stmt, here, L.setup(L.mult));
+        case Src::kind: return sheetref(L.stmt, here, L.setup(L.kind));
+        case Src::grow: {
+            int c = r.when == When::prev ? t - 1 : r.when == When::year1 ? 0 : t;
+            return sheetref(L.grow, here, L.growcell(L.growth[r.index], c, r.when == When::year1));
+        }
+        }
+        return "0";
+    }
+};
+
+// Total k from the program's table of totals: its terms in the order they
+// are summed.
+std::string totalformula(int k, const Addr& a) {
+    const TotDef& d = tottab[k];
+    std::string f;
+    for (int i = 0; i < d.nterms; ++i) {
+        const TotTerm& term = d.terms[i];
+        if (term.sign < 0) f += "-";
+        else if (i > 0) f += "+";
+        bool total = term.ref >= TOTREF;
+        f += a.cell({total ? Src::total : Src::line, total ? term.ref - TOTREF : term.ref, When::same});
+    }
+    return f;
+}
+
+struct Book {
+    lxw_workbook* wb = nullptr;
+    lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head, *headwrap;
+    FigFormats fig{};
+    bool ok = true;
+    int fd = -1;
+    bool named = false;  // the temporary file has a name to remove
+    std::string tmp, tmpdir;
+    // The first reports, held until it is known whether the tables are needed.
+    std::vector<Report> held;
+    // The tables: their sheets, where their figures stand, and their next rows.
+    lxw_worksheet *ts = nullptr, *tq = nullptr, *tg = nullptr;
+    Layout tl;
+    int nextrow = 1, nextgrow = 1, lastcol[3] = {};
+};
+
+// Every call's result is kept: the first failure fails the workbook, and
+// the library's shortage of memory is the program's.
+bool check(Book& b, lxw_error e) {
+    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
+    if (e != LXW_NO_ERROR) b.ok = false;
+    return b.ok;
+}
+
+// The library does not survive every shortage of its own (a sheet it
+// cannot finish making crashes it): the memory of its larger steps is
+// tried first, and a shortage is the program's.
+void headroom() {
+    // Through a volatile pointer: a compiler may drop a malloc and free
+    // it can see.
+    static void* (*volatile const alloc)(size_t) = std::malloc;
+    void* p = alloc(4 << 20);
+    if (!p) throw std::bad_alloc();
+    std::free(p);
+}
+
+lxw_worksheet* addsheet(lxw_workbook* wb, const std::string& name) {
+    headroom();
+    return workbook_add_worksheet(wb, name.c_str());
 }
 
 // A formula cell with its cached result; a figure beyond the spreadsheet's
 // numbers is cached as 0 and left to the recomputation.
-bool formula(lxw_worksheet* ws, int row, int col, const std::string& f, lxw_format* fmt, double v) {
+bool formula(Book& b, lxw_worksheet* ws, int row, int col, const std::string& f, lxw_format* fmt, double v) {
+    if (!b.ok) return false;
     if (!std::isfinite(v)) v = 0;
-    return worksheet_write_formula_num(ws, row, col, ("=" + f).c_str(), fmt, v) == LXW_NO_ERROR;
+    return check(b, worksheet_write_formula_num(ws, row, col, ("=" + f).c_str(), fmt, v));
 }
 
-bool number(lxw_worksheet* ws, int row, int col, double v, lxw_format* fmt) {
-    if (std::isfinite(v)) return worksheet_write_number(ws, row, col, v, fmt) == LXW_NO_ERROR;
-    return worksheet_write_string(ws, row, col, v > 0 ? "inf" : v < 0 ? "-inf" : "nan", fmt) == LXW_NO_ERROR;
+bool number(Book& b, lxw_worksheet* ws, int row, int col, double v, lxw_format* fmt) {
+    if (!b.ok) return false;
+    if (std::isfinite(v)) return check(b, worksheet_write_number(ws, row, col, v, fmt));
+    return check(b, worksheet_write_string(ws, row, col, v > 0 ? "inf" : v < 0 ? "-inf" : "nan", fmt));
 }
 
-bool text(lxw_worksheet* ws, int row, int col, const std::string& s, lxw_format* fmt = nullptr) {
-    return worksheet_write_string(ws, row, col, s.c_str(), fmt) == LXW_NO_ERROR;
+bool text(Book& b, lxw_worksheet* ws, int row, int col, const std::string& s, lxw_format* fmt = nullptr) {
+    if (!b.ok) return false;
+    return check(b, worksheet_write_string(ws, row, col, s.c_str(), fmt));
 }
 
 // Sheet names: the plain names for one report, else numbered with the name.
-std::string sheetname(const std::vector<Report>& reps, size_t i, const char* what) {
-    if (reps.size() == 1) return what;
+std::string sheetname(size_t count, size_t i, const std::string& name, const char* what) {
+    if (count == 1) return what;
     std::string n;
-    for (char c : reps[i].name)
-        if (n.size() < 8 && std::strchr("[]:*?/\\'", c) == nullptr && (unsigned char)c >= 32) n += c;
+    for (char c : name)
+        if (n.size() < 8 && std::strchr("[]:*?/\\'", c) == nullptr && c >= 32 && c < 127) n += c;
     return std::to_string(i + 1) + " " + n + " " + what;
 }
 
+// The growth sheet's rows in the report screens' order, with the one
+// unshown row after the interest expense it follows from, then any row no
+// screen names: each with its label (a heading when row is -1).
+struct GrowSlot {
+    std::string label;
+    int row;
+    bool head;
+};
+std::vector<GrowSlot> growslots(const Report& r) {
+    std::vector<GrowSlot> v;
+    bool placed[GR_ROWS] = {};
+    int screen = -1;
+    for (const RepGrowLine& g : r.growlines) {
+        if (g.screen != screen) {
+            if (screen >= 0) v.push_back({"", -1, false});
+            screen = g.screen;
+            v.push_back({gscreenname[screen ? 1 : 0], -1, true});
+        }
+        if (g.row < 0 && !g.label[0]) continue;
+        v.push_back({trimlead(g.label), g.row, g.row < 0});
+        if (g.row >= 0) placed[g.row] = true;
+        if (g.row == GR_INTEREST) v.push_back({PBTLABEL, GR_PRETAX, false}), placed[GR_PRETAX] = true;
+    }
+    for (int g = 0; g < GR_USED; ++g)
+        if (!placed[g]) v.push_back({g == GR_PRETAX ? PBTLABEL : "Row " + std::to_string(g), g, false});
+    return v;
+}
+
+// One cell of the growth table: an input as a number, a carried input or
+// a projected figure as a formula. Rates are fractions in the workbook.
+bool growcell(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L, int g, int c) {
+    int row = L.table ? L.gbase + c : L.growth[g];
+    int col = L.table ? L.growth[g] : FIRSTCOL + c;
+    double v = grow_percent(g) ? r.grow[g][c] / 100.0 : r.grow[g][c];
+    lxw_format* form = grow_percent(g) ? b.pct : g == GR_DEBT_EQUITY ? b.dec : b.whole;
+    // Inputs: the yearly rows in every year, the present-year rows in
+    // Year1; New Equity of Year1 is always 0.
+    bool input = false;
+    for (int y : GROW_YEARLY) input = input || y == g;
+    for (int p : GROW_PRESENT) input = input || (c == 0 && p == g);
+    if (g == GR_NEW_EQUITY && c == 0) input = false;
+    Addr a(L, L.grow, c);
+    if (input) {
+        if (r.growsrc != "statements") return number(b, ws, row, col, v, grow_percent(g) ? b.inputpct : b.input);
+        if (c > 0) return formula(b, ws, row, col, L.growcell(L.growth[g], c - 1), form, v);
+        for (int i = 0; i < 9; ++i)
+            if (fromstmt[i].row == g) return formula(b, ws, row, col, spreadsheet(fromstmtcode(i), a), form, v);
+        return number(b, ws, row, col, v, grow_percent(g) ? b.inputpct : b.input);
+    }
+    int step = -1;
+    for (int i = 0; i < 19; ++i)
+        if (projection[i].row == g && c >= projection[i].from) step = i;
+    if (step >= 0) return formula(b, ws, row, col, spreadsheet(projcode(step), a), form, v);
+    return number(b, ws, row, col, v, form);
+}
+
+// Print settings: the used range, the label column (and the heading rows)
+// on every page; narrow sheets one page wide.
+bool printing(Book& b, lxw_worksheet* ws, int lastrow, int lastcol, int headrow, int labelcols, bool fit) {
+    check(b, worksheet_print_area(ws, 0, 0, (lxw_row_t)lastrow, (lxw_col_t)lastcol));
+    check(b, worksheet_repeat_columns(ws, 0, (lxw_col_t)(labelcols - 1)));
+    check(b, worksheet_repeat_rows(ws, (lxw_row_t)headrow, (lxw_row_t)headrow));
+    if (fit) worksheet_fit_to_pages(ws, 1, 0);
+    else worksheet_set_landscape(ws);
+    return b.ok;
+}
+
+// ------------------------------------------------------------ as the screens
+
 void place(const Report& r, Layout& L) {
-    std::fill(std::begin(L.itemrow), std::end(L.itemrow), -1);
-    std::fill(std::begin(L.totalrow), std::end(L.totalrow), -1);
-    std::fill(std::begin(L.growrow), std::end(L.growrow), -1);
+    std::fill(std::begin(L.item), std::end(L.item), -1);
+    std::fill(std::begin(L.total), std::end(L.total), -1);
+    std::fill(std::begin(L.growth), std::end(L.growth), -1);
     int row = 7, screen = -1;
     for (const RepLine& l : r.lines) {
         if (l.screen != screen) {
@@ -207,8 +261,8 @@ void place(const Report& r, Layout& L) {
             screen = l.screen;
             ++row;  // the screen's title
         }
-        if (l.item >= 0 && l.item < 27) L.itemrow[l.item] = row;
-        if (l.total >= 0 && l.total < 13) L.totalrow[l.total] = row;
+        if (l.item >= 0 && l.item < 27) L.item[l.item] = row;
+        if (l.total >= 0 && l.total < 13) L.total[l.total] = row;
         ++row;
     }
     row = 2;
@@ -218,161 +272,272 @@ void place(const Report& r, Layout& L) {
             group = r.ratios[k].group;
             ++row;
         }
-        L.ratrow[k] = row++;
+        L.ratio[k] = row++;
     }
-}
-
-// Total k's template from the program's own table of totals: its terms in
-// the order they are summed.
-std::string totaltemplate(int k) {
-    const TotDef& d = tottab[k];
-    std::string f;
-    for (int i = 0; i < d.nterms; ++i) {
-        const TotTerm& term = d.terms[i];
-        if (term.sign < 0) f += "-";
-        else if (i > 0) f += "+";
-        bool total = term.ref >= TOTREF;
-        f += (total ? "{t" : "{i") + std::to_string(total ? term.ref - TOTREF : term.ref) + "}";
+    row = 3;
+    for (const GrowSlot& s : growslots(r)) {
+        if (s.row >= 0) L.growth[s.row] = row;
+        ++row;
     }
-    return f;
 }
 
 bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, systext(r.name)) && text(ws, 0, 2, systext(r.path));
-    ok = ok && text(ws, 1, 0, "Kind of period", b.bold) && text(ws, 1, 1, std::string(1, r.kind), b.input);
-    std::string k = cell(1, FIRSTCOL, true);
-    ok = ok && text(ws, L.multrow, 0, "Annualising factor", b.bold) &&
-         formula(ws, L.multrow, 1, "IF(" + k + "=\"M\",12,IF(" + k + "=\"Q\",4,1))", b.plain, r.mult);
-    ok = ok && text(ws, L.sintrow, 0, "Short-Term Interest Rate (percent)", b.bold) &&
-         number(ws, L.sintrow, 1, amount(r.sint.c_str()), b.input);
-    ok = ok && text(ws, L.lintrow, 0, "Long-Term Interest Rate (percent)", b.bold) &&
-         number(ws, L.lintrow, 1, amount(r.lint.c_str()), b.input);
-    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 6, FIRSTCOL + t, periodname[t], b.head);
+    text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, systext(r.name)) && text(b, ws, 0, 2, systext(r.path));
+    text(b, ws, 1, 0, "Kind of period", b.bold) && text(b, ws, 1, 1, std::string(1, r.kind), b.input);
+    Addr a(L, L.stmt, 0);
+    text(b, ws, L.mult, 0, "Annualising factor", b.bold) &&
+        formula(b, ws, L.mult, 1, spreadsheet(factorcode(), a), b.plain, r.mult);
+    text(b, ws, L.sint, 0, "Short-Term Interest Rate (percent)", b.bold) &&
+        number(b, ws, L.sint, 1, amount(r.sint.c_str()), b.input);
+    text(b, ws, L.lint, 0, "Long-Term Interest Rate (percent)", b.bold) &&
+        number(b, ws, L.lint, 1, amount(r.lint.c_str()), b.input);
+    for (int t = 0; t < r.periods; ++t) text(b, ws, 6, FIRSTCOL + t, periodname[t], b.head);
     int row = 7, screen = -1;
     for (const RepLine& l : r.lines) {
         if (l.screen != screen) {
             if (screen >= 0) ++row;
             screen = l.screen;
-            ok = ok && text(ws, row++, 0, screenname[screen < 0 || screen > 2 ? 0 : screen], b.head);
+            text(b, ws, row++, 0, screenname[screen < 0 || screen > 2 ? 0 : screen], b.head);
         }
         bool tot = l.total >= 0 && l.total < 13;
-        ok = ok && text(ws, row, 0, trimlead(l.label), tot || l.item < 0 ? b.bold : nullptr);
+        text(b, ws, row, 0, trimlead(l.label), tot || l.item < 0 ? b.bold : nullptr);
         for (int t = 0; t < r.periods; ++t) {
-            if (l.item >= 0) {
-                ok = ok && number(ws, row, FIRSTCOL + t, amount(l.text[t].c_str()), b.input);
-            } else if (tot) {
-                ok = ok && formula(ws, row, FIRSTCOL + t, expand(totaltemplate(l.total).c_str(), L, L.stmt, t, 0),
-                                   b.boldwhole, l.value[t]);
-            }
+            if (l.item >= 0) number(b, ws, row, FIRSTCOL + t, amount(l.text[t].c_str()), b.input);
+            else if (tot)
+                formula(b, ws, row, FIRSTCOL + t, totalformula(l.total, Addr(L, L.stmt, t)), b.boldwhole, l.value[t]);
         }
         ++row;
     }
-    return ok;
+    return printing(b, ws, row - 1, std::max(2, r.periods), 6, 1, true);
 }
 
 bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
-    bool ok = text(ws, 0, 0, "File", b.bold) && text(ws, 0, 1, systext(r.name));
-    for (int t = 0; t < r.periods; ++t) ok = ok && text(ws, 1, FIRSTCOL + t, periodname[t], b.head);
+    text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, systext(r.name));
+    for (int t = 0; t < r.periods; ++t) text(b, ws, 1, FIRSTCOL + t, periodname[t], b.head);
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
-        if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0)
-            ok = ok && text(ws, L.ratrow[k] - 1, 0, q.group, b.head);
-        ok = ok && text(ws, L.ratrow[k], 0, q.label);
+        if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0) text(b, ws, L.ratio[k] - 1, 0, q.group, b.head);
+        text(b, ws, L.ratio[k], 0, q.label);
         for (int t = 0; t < r.periods; ++t)
-            ok = ok && formula(ws, L.ratrow[k], FIRSTCOL + t, expand(RATIOS[k], L, L.rats, t, 0),
-                               q.whole ? b.whole : b.dec, q.value[t]);
+            formula(b, ws, L.ratio[k], FIRSTCOL + t, spreadsheet(ratiocode(k), Addr(L, L.rats, t)),
+                    q.whole ? b.whole : b.dec, q.value[t]);
     }
-    return ok;
+    return printing(b, ws, L.ratio[16], r.periods, 1, 1, true);
 }
 
-bool growth(Book& b, lxw_worksheet* ws, const Report& r, Layout& L) {
-    bool ok = text(ws, 0, 0, "Inputs from", b.bold) && text(ws, 0, 1, systext(r.growsrc));
-    for (int c = 0; c < 5; ++c) ok = ok && text(ws, 2, FIRSTCOL + c, "Year" + std::to_string(c + 1), b.head);
-    // Rows in the report screens' order, with the one unshown row after
-    // the interest expense it follows from.
-    int screen = -1, row = 3;
-    auto put = [&](const std::string& label, int grow, bool head) {
-        ok = ok && text(ws, row, 0, trimlead(label.c_str()), head ? b.head : nullptr);
-        if (grow >= 0) L.growrow[grow] = row;
+bool growth(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
+    text(b, ws, 0, 0, "Inputs from", b.bold) && text(b, ws, 0, 1, systext(r.growsrc));
+    for (int c = 0; c < 5; ++c) text(b, ws, 2, FIRSTCOL + c, "Year" + std::to_string(c + 1), b.head);
+    int row = 3;
+    for (const GrowSlot& s : growslots(r)) {
+        if (!s.label.empty()) text(b, ws, row, 0, s.label, s.head ? b.head : nullptr);
+        if (s.row >= 0)
+            for (int c = 0; c < 5; ++c) growcell(b, ws, r, L, s.row, c);
         ++row;
-    };
-    for (const RepGrowLine& g : r.growlines) {
-        if (g.screen != screen) {
-            if (screen >= 0) ++row;
-            screen = g.screen;
-            put(gscreenname[screen ? 1 : 0], -1, true);
-        }
-        if (g.row < 0 && !g.label[0]) continue;
-        put(g.label, g.row, g.row < 0);
-        if (g.row == GR_INTEREST) put(PBTLABEL, GR_PRETAX, false);
     }
-    for (int g = 0; g < GR_USED; ++g)
-        if (L.growrow[g] < 0) put(g == GR_PRETAX ? PBTLABEL : "Row " + std::to_string(g), g, false);
-
-    bool fromfin = r.growsrc == "statements";
-    auto value = [&](int g, int c) -> double { return grow_percent(g) ? r.grow[g][c] / 100.0 : r.grow[g][c]; };
-    lxw_format* form[GR_ROWS];
-    for (int g = 0; g < GR_ROWS; ++g) form[g] = grow_percent(g) ? b.pct : g == GR_DEBT_EQUITY ? b.dec : b.whole;
-
-    // Inputs: the yearly rows in every year, the present-year rows in Year1.
-    bool isinput[GR_ROWS][5] = {};
-    for (int g : GROW_YEARLY)
-        for (int c = 0; c < 5; ++c) isinput[g][c] = true;
-    for (int g : GROW_PRESENT) isinput[g][0] = true;
-    isinput[GR_NEW_EQUITY][0] = false;  // New Equity of Year1 is always 0
-
-    for (int g = 0; g < GR_USED; ++g) {
-        int at = L.growrow[g];
-        for (int c = 0; c < 5; ++c) {
-            if (isinput[g][c]) {
-                std::string f;
-                if (fromfin && c == 0) {
-                    for (const RowTemplate& t : FROMSTATEMENTS)
-                        if (t.row == g) f = expand(t.tmpl, L, L.grow, 0, 0);
-                } else if (fromfin) {
-                    f = cell(at, FIRSTCOL + c - 1);
-                }
-                if (!f.empty()) ok = ok && formula(ws, at, FIRSTCOL + c, f, form[g], value(g, c));
-                else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), grow_percent(g) ? b.inputpct : b.input);
-                continue;
-            }
-            const ProjStep* step = nullptr;
-            for (const ProjStep& p : PROJECTION)
-                if (p.row == g && c >= p.from) step = &p;
-            if (step)
-                ok = ok && formula(ws, at, FIRSTCOL + c, expand(step->tmpl, L, L.grow, 0, c), form[g], value(g, c));
-            else ok = ok && number(ws, at, FIRSTCOL + c, value(g, c), form[g]);
-        }
-    }
-    return ok;
+    return printing(b, ws, row - 1, 5, 2, 1, true);
 }
 
-// The further figures' sheet, its keys resolved to this report's cells.
-bool analysis(const FigFormats& ff, lxw_worksheet* ws, const Report& r, const Layout& L, const std::string& here) {
-    worksheet_set_column(ws, 0, 0, 44, nullptr);
-    worksheet_set_column(ws, 1, 3, 16, nullptr);
+bool screens(Book& b, const Report& r, size_t i, size_t count) {
+    Layout L;
+    L.stmt = sheetname(count, i, r.name, "Statements");
+    L.rats = sheetname(count, i, r.name, "Ratios");
+    L.grow = sheetname(count, i, r.name, "Growth");
+    place(r, L);
+    lxw_worksheet* s = addsheet(b.wb, L.stmt);
+    lxw_worksheet* q = addsheet(b.wb, L.rats);
+    lxw_worksheet* g = addsheet(b.wb, L.grow);
+    if (!s || !q || !g) return b.ok = false;
+    for (lxw_worksheet* ws : {s, q, g}) {
+        check(b, worksheet_set_column(ws, 0, 0, 44, nullptr));
+        check(b, worksheet_set_column(ws, 1, 5, 13, nullptr));
+    }
+    worksheet_freeze_panes(s, 7, 1);
+    worksheet_freeze_panes(q, 2, 1);
+    worksheet_freeze_panes(g, 3, 1);
+    return statements(b, s, r, L) && ratios(b, q, r, L) && growth(b, g, r, L);
+}
+
+// The report's further figures on a sheet of their own, after every
+// report's three: live formulas printed from the same table.
+bool analysis(Book& b, const Report& r, size_t i, size_t count) {
+    Layout L;
+    L.stmt = sheetname(count, i, r.name, "Statements");
+    L.rats = sheetname(count, i, r.name, "Ratios");
+    L.grow = sheetname(count, i, r.name, "Growth");
+    place(r, L);
+    std::string here = sheetname(count, i, r.name, "Analysis");
+    lxw_worksheet* ws = addsheet(b.wb, here);
+    if (!ws) return b.ok = false;
+    check(b, worksheet_set_column(ws, 0, 0, 44, nullptr));
+    check(b, worksheet_set_column(ws, 1, 3, 16, nullptr));
     worksheet_freeze_panes(ws, 1, 1);
     auto ref = [&](const std::string& key, int p) -> std::string {
         if (p >= r.periods) return "NA()";
-        if (key == "mult") return sheetref(L.stmt, here, cell(L.multrow, FIRSTCOL, true));
+        if (key == "mult") return sheetref(L.stmt, here, L.setup(L.mult));
         for (int k = 0; k < 27; ++k)
-            if (key == stmtline[k].name) return sheetref(L.stmt, here, cell(L.itemrow[k], FIRSTCOL + p));
+            if (key == stmtline[k].name) return sheetref(L.stmt, here, L.stmtcell(L.item[k], p));
         for (int k = 0; k < 13; ++k)
-            if (key == tottab[k].name) return sheetref(L.stmt, here, cell(L.totalrow[k], FIRSTCOL + p));
+            if (key == tottab[k].name) return sheetref(L.stmt, here, L.stmtcell(L.total[k], p));
         for (int k = 0; k < 17; ++k)
-            if (key == ratiokey(k)) return sheetref(L.rats, here, cell(L.ratrow[k], FIRSTCOL + p));
+            if (key == ratiokey(k)) return sheetref(L.rats, here, L.stmtcell(L.ratio[k], p));
         return "NA()";
     };
-    return figsheet(ff, ws, r, ref);
+    int last = 0;
+    return b.ok && figsheet(b.fig, ws, r, ref, &last) && printing(b, ws, last, std::max(1, r.periods), 0, 1, true);
 }
 
-bool build(const std::vector<Report>& reps, const char* file) {
+// ------------------------------------------------------------ the tables
+
+// The tables' header rows, their columns from the first report's lines.
+bool tables(Book& b, const Report& r) {
+    Layout& L = b.tl;
+    L.table = true;
+    L.stmt = "Statements", L.rats = "Ratios", L.grow = "Growth";
+    b.ts = addsheet(b.wb, L.stmt);
+    b.tq = addsheet(b.wb, L.rats);
+    b.tg = addsheet(b.wb, L.grow);
+    if (!b.ts || !b.tq || !b.tg) return b.ok = false;
+    std::fill(std::begin(L.item), std::end(L.item), -1);
+    std::fill(std::begin(L.total), std::end(L.total), -1);
+    std::fill(std::begin(L.growth), std::end(L.growth), -1);
+
+    const char* const skeys[] = {"File",
+                                 "Path",
+                                 "Period",
+                                 "Kind of period",
+                                 "Annualising factor",
+                                 "Short-Term Interest Rate (percent)",
+                                 "Long-Term Interest Rate (percent)"};
+    int col = 0;
+    for (const char* k : skeys) text(b, b.ts, 0, col++, k, b.headwrap);
+    L.kind = 3, L.mult = 4, L.sint = 5, L.lint = 6;
+    for (const RepLine& l : r.lines) {
+        if (l.item < 0 && (l.total < 0 || l.total >= 13)) continue;
+        if (l.item >= 0 && l.item < 27) L.item[l.item] = col;
+        else L.total[l.total] = col;
+        text(b, b.ts, 0, col++, trimlead(l.label), b.headwrap);
+    }
+    b.lastcol[0] = col - 1;
+
+    text(b, b.tq, 0, 0, "File", b.headwrap) && text(b, b.tq, 0, 1, "Period", b.headwrap);
+    for (int k = 0; k < 17; ++k) {
+        L.ratio[k] = 2 + k;
+        text(b, b.tq, 0, 2 + k, r.ratios[k].label, b.headwrap);
+    }
+    b.lastcol[1] = 18;
+
+    col = 0;
+    for (const char* k : {"File", "Inputs from", "Year"}) text(b, b.tg, 0, col++, k, b.headwrap);
+    for (const GrowSlot& s : growslots(r)) {
+        if (s.row < 0) continue;
+        L.growth[s.row] = col;
+        text(b, b.tg, 0, col++, s.label, b.headwrap);
+    }
+    b.lastcol[2] = col - 1;
+
+    int keys[3] = {3, 2, 3};
+    lxw_worksheet* sheets[3] = {b.ts, b.tq, b.tg};
+    for (int i = 0; i < 3; ++i) {
+        check(b, worksheet_set_column(sheets[i], 0, 0, 12, nullptr));
+        check(b, worksheet_set_column(sheets[i], 1, (lxw_col_t)b.lastcol[i], 14, nullptr));
+        check(b, worksheet_set_row(sheets[i], 0, 45, nullptr));
+        worksheet_freeze_panes(sheets[i], 1, (lxw_col_t)keys[i]);
+    }
+    return b.ok;
+}
+
+// One report's rows in the three tables.
+bool rows(Book& b, const Report& r) {
+    Layout& L = b.tl;
+    L.base = b.nextrow, L.gbase = b.nextgrow;
+    for (int t = 0; t < r.periods; ++t) {
+        int row = L.base + t;
+        text(b, b.ts, row, 0, systext(r.name)) && text(b, b.ts, row, 1, systext(r.path)) &&
+            text(b, b.ts, row, 2, periodname[t]);
+        if (t == 0) {
+            text(b, b.ts, row, L.kind, std::string(1, r.kind), b.input);
+            formula(b, b.ts, row, L.mult, spreadsheet(factorcode(), Addr(L, L.stmt, 0)), b.plain, r.mult);
+            number(b, b.ts, row, L.sint, amount(r.sint.c_str()), b.input);
+            number(b, b.ts, row, L.lint, amount(r.lint.c_str()), b.input);
+        }
+        Addr a(L, L.stmt, t);
+        for (const RepLine& l : r.lines) {
+            if (l.item >= 0 && l.item < 27) number(b, b.ts, row, L.item[l.item], amount(l.text[t].c_str()), b.input);
+            else if (l.total >= 0 && l.total < 13)
+                formula(b, b.ts, row, L.total[l.total], totalformula(l.total, a), b.boldwhole, l.value[t]);
+        }
+        text(b, b.tq, row, 0, systext(r.name)) && text(b, b.tq, row, 1, periodname[t]);
+        for (int k = 0; k < 17; ++k)
+            formula(b, b.tq, row, L.ratio[k], spreadsheet(ratiocode(k), Addr(L, L.rats, t)),
+                    r.ratios[k].whole ? b.whole : b.dec, r.ratios[k].value[t]);
+    }
+    for (int c = 0; c < 5; ++c) {
+        int row = L.gbase + c;
+        text(b, b.tg, row, 0, systext(r.name)) && text(b, b.tg, row, 1, systext(r.growsrc)) &&
+            text(b, b.tg, row, 2, "Year" + std::to_string(c + 1));
+        for (int g = 0; g < GR_USED; ++g)
+            if (L.growth[g] >= 0) growcell(b, b.tg, r, L, g, c);
+    }
+    b.nextrow += r.periods;
+    b.nextgrow += 5;
+    return b.ok;
+}
+
+bool endtables(Book& b) {
+    int last[3] = {b.nextrow - 1, b.nextrow - 1, b.nextgrow - 1};
+    int keys[3] = {3, 2, 3};
+    lxw_worksheet* sheets[3] = {b.ts, b.tq, b.tg};
+    for (int i = 0; i < 3; ++i) {
+        check(b, worksheet_autofilter(sheets[i], 0, 0, (lxw_row_t)last[i], (lxw_col_t)b.lastcol[i]));
+        printing(b, sheets[i], last[i], b.lastcol[i], 0, keys[i], false);
+    }
+    return b.ok;
+}
+
+// ------------------------------------------------------------ the stream
+
+Book book;
+
+// Closes the workbook (when it was begun) and drops its temporary file;
+// then copies it to out when wanted and whole.
+bool finish(Book& b, bool ok, FILE* out);
+
+int xlsxbegin(FILE*) {
+    finish(book, false, nullptr);
+    book = Book();
+    // The library writes a workbook only by name: an unnamed temporary file
+    // named through its descriptor, so that nothing is left behind whatever
+    // ends the run; where the system has no unnamed files, a private named
+    // one, removed at the end or by an ending signal. Either way the bytes
+    // copied are read through the descriptor that made the file.
+    const char* dir = std::getenv("TMPDIR");
+    book.tmpdir = dir && *dir ? dir : "/tmp";
+    book.fd = open(book.tmpdir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (book.fd >= 0) {
+        book.tmp = "/proc/self/fd/" + std::to_string(book.fd);
+        if (access(book.tmp.c_str(), W_OK) != 0) close(book.fd), book.fd = -1;
+    }
+    if (book.fd < 0) {
+        book.tmp = book.tmpdir + "/korvanta-XXXXXX";
+        book.fd = mkstemp(book.tmp.data());
+        if (book.fd < 0) return -1;
+        book.named = true;
+        scratch_keep(book.tmp.c_str());
+    }
     lxw_workbook_options opt = {};
-    Book b;
-    b.wb = workbook_new_opt(file, &opt);
-    if (!b.wb) return false;
+    opt.constant_memory = LXW_TRUE;
+    opt.tmpdir = book.tmpdir.data();
+    headroom();
+    book.wb = workbook_new_opt(book.tmp.c_str(), &opt);
+    if (!book.wb) return -1;
+    Book& b = book;
     auto fmt = [&](const char* num, bool bold, bool in) {
         lxw_format* f = workbook_add_format(b.wb);
+        if (!f) {
+            b.ok = false;
+            return f;
+        }
         if (num) format_set_num_format(f, num);
         if (bold) format_set_bold(f);
         if (in) {
@@ -391,43 +556,39 @@ bool build(const std::vector<Report>& reps, const char* file) {
     b.bold = fmt(nullptr, true, false);
     b.boldwhole = fmt("#,##0", true, false);
     b.head = fmt(nullptr, true, false);
+    b.headwrap = fmt(nullptr, true, false);
+    if (!b.ok) return -1;
     format_set_bottom(b.head, LXW_BORDER_THIN);
+    format_set_bottom(b.headwrap, LXW_BORDER_THIN);
+    format_set_text_wrap(b.headwrap);
+    b.fig = figformats(b.wb);
+    return 0;
+}
 
-    FigFormats ff = figformats(b.wb);
-    std::vector<Layout> placed;
-    bool ok = true;
-    for (size_t i = 0; i < reps.size() && ok; ++i) {
-        Layout L;
-        L.stmt = sheetname(reps, i, "Statements");
-        L.rats = sheetname(reps, i, "Ratios");
-        L.grow = sheetname(reps, i, "Growth");
-        place(reps[i], L);
-        lxw_worksheet* s = workbook_add_worksheet(b.wb, L.stmt.c_str());
-        lxw_worksheet* q = workbook_add_worksheet(b.wb, L.rats.c_str());
-        lxw_worksheet* g = workbook_add_worksheet(b.wb, L.grow.c_str());
-        if (!s || !q || !g) {
-            ok = false;
-            break;
-        }
-        for (lxw_worksheet* ws : {s, q, g}) {
-            worksheet_set_column(ws, 0, 0, 44, nullptr);
-            worksheet_set_column(ws, 1, 5, 13, nullptr);
-        }
-        worksheet_set_column(s, 2, 2, 13, nullptr);
-        worksheet_freeze_panes(s, 7, 1);
-        worksheet_freeze_panes(q, 2, 1);
-        worksheet_freeze_panes(g, 3, 1);
-        ok = statements(b, s, reps[i], L) && ratios(b, q, reps[i], L) && growth(b, g, reps[i], L);
-        placed.push_back(L);
+int xlsxone(const Report& r, int index, FILE*) {
+    Book& b = book;
+    if (!b.wb || !b.ok) return -1;
+    if (index < SCREENS_UP_TO) {
+        b.held.push_back(r);
+        return 0;
     }
-    // The further analysis after every report's own sheets.
-    for (size_t i = 0; i < placed.size() && ok; ++i) {
-        std::string an = sheetname(reps, i, "Analysis");
-        lxw_worksheet* a = workbook_add_worksheet(b.wb, an.c_str());
-        ok = a && analysis(ff, a, reps[i], placed[i], an);
+    if (!b.ts) {
+        if (!tables(b, b.held[0])) return -1;
+        for (const Report& h : b.held)
+            if (!rows(b, h)) return -1;
+        b.held.clear();
     }
-    lxw_error e = workbook_close(b.wb);
-    return ok && e == LXW_NO_ERROR;
+    return rows(b, r) ? 0 : -1;
+}
+
+int xlsxend(FILE* out, int count) {
+    Book& b = book;
+    bool ok = b.wb && b.ok;
+    if (ok && b.ts) ok = endtables(b);
+    for (size_t i = 0; ok && i < b.held.size(); ++i) ok = screens(b, b.held[i], i, b.held.size());
+    for (size_t i = 0; ok && i < b.held.size(); ++i) ok = analysis(b, b.held[i], i, b.held.size());
+    b.held.clear();
+    return finish(b, ok && count > 0, out) || count == 0 ? 0 : -1;
 }
 
 // Copies the whole of file descriptor fd, from its start, to out.
@@ -444,13 +605,47 @@ bool copyout(int fd, FILE* out) {
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
+bool finish(Book& b, bool ok, FILE* out) {
+    // A workbook not wanted is freed, not written.
+    bool shortage = false;
+    if (b.wb && ok) {
+        headroom();
+        errno = 0;
+        lxw_error e = workbook_close(b.wb);
+        shortage = e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && errno == ENOMEM);
+        ok = e == LXW_NO_ERROR;
+    } else if (b.wb) {
+        lxw_workbook_free(b.wb);
+    }
+    b.wb = nullptr;
+    if (b.fd >= 0) {
+        if (b.named) {
+            unlink(b.tmp.c_str());
+            scratch_drop(b.tmp.c_str());
+        }
+        ok = ok && copyout(b.fd, out);
+        close(b.fd);
+        b.fd = -1;
+    }
+    if (shortage) throw std::bad_alloc();
+    return ok;
+}
+
 }  // namespace
+
+const RepStream xlsxstream = {xlsxbegin, xlsxone, xlsxend};
+
+int writexlsx(const std::vector<Report>& reps, FILE* out) {
+    if (!out) return -1;
+    // Unlike writestream, the end always comes: it drops the temporary file.
+    int bad = xlsxbegin(out);
+    int i = 0;
+    for (const Report& r : reps) bad |= xlsxone(r, i++, out);
+    return xlsxend(out, bad ? 0 : i) != 0 || bad ? -1 : 0;
+}
 
 int xlsxvia(const std::function<bool(const char*)>& build, FILE* out) {
     if (!out) return -1;
-    // The library writes a workbook only by name: a private temporary file,
-    // read back through the descriptor that made it, so that the bytes
-    // copied are the ones written even if the name were taken over.
     const char* dir = std::getenv("TMPDIR");
     std::string tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
     int fd = mkstemp(tmp.data());
@@ -462,8 +657,4 @@ int xlsxvia(const std::function<bool(const char*)>& build, FILE* out) {
     ok = ok && copyout(fd, out);
     close(fd);
     return ok ? 0 : -1;
-}
-
-int writexlsx(const std::vector<Report>& reps, FILE* out) {
-    return xlsxvia([&](const char* file) { return build(reps, file); }, out);
 }

@@ -10,7 +10,8 @@
 # One line per need below: group, how to tell it is there, Debian package,
 # what it is. A need of the tests or the reports is one more line. Checks:
 # cmd:NAME a command; hdr:FILE a header that compiles; pc:NAME a pkg-config
-# module (or else a library that links); lib:... the special cases below.
+# module (or else a library that links); py:NAME a Python module; lib:...
+# the special cases below.
 set -euo pipefail
 
 NEEDS='
@@ -29,6 +30,7 @@ test   cmd:chromium      chromium         Chromium, to test the page report
 test   cmd:soffice       libreoffice-calc-nogui  LibreOffice Calc, to test the workbook and the CSV
 test   cmd:zip           zip              zip, to test the workbook
 test   cmd:unzip         unzip            unzip, to test the workbook
+test   py:openpyxl       python3-openpyxl  openpyxl, to test the workbook
 test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
 test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
@@ -66,6 +68,8 @@ TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
     lib:fuzzer)
         probe clang++ 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
             -fsanitize=fuzzer ;;
+    # Debian's own Python, which its python3- packages serve, may not be the first on PATH.
+    py:*) python3 -c "import ${1#py:}" 2>/dev/null || /usr/bin/python3 -c "import ${1#py:}" 2>/dev/null ;;
     hdr:*) probe c++ "#include <${1#hdr:}>
 int main() {}" ;;
     pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -330,6 +331,150 @@ TEST(Workbook, GoesWholeThroughAPipe) {
         ASSERT_EQ(timed("unzip -p file.xlsx " + part + " > a.xml && unzip -p piped.xlsx " + part + " > b.xml", 30), 0);
         EXPECT_EQ(slurp("b.xml"), slurp("a.xml")) << part;
     }
+}
+
+// A workbook of many files: the reports of the three fixtures in turn,
+// every third with the growth file's inputs.
+std::vector<Report> manyreports(int n) {
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    copy_fixture("default1.61", "DEFA61");
+    copy_fixture("gro.62", "GRO 62");
+    const char* const names[3] = {"VIEW61", "TRIO61", "DEFA61"};
+    std::vector<Report> reps;
+    for (int i = 0; i < n; ++i) reps.push_back(built(names[i % 3], i % 3 == 2 ? "GRO 62" : nullptr));
+    return reps;
+}
+
+TEST(Workbook, ManyFilesShareThreeTablesThatRecomputeToTheProgramsFigures) {
+    Workdir s;
+    std::vector<Report> reps = manyreports(10);
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    std::map<std::string, Sheet> sheets = recompute("out.xlsx");
+    ASSERT_EQ(sheets.size(), 3u);
+    size_t periods = 0;
+    for (const Report& r : reps) periods += (size_t)r.periods;
+    const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
+    const size_t rows[3] = {1 + periods, 1 + periods, 1 + 5 * reps.size()};
+    int formulas = 0;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        const Sheet& sheet = sheets[kinds[k]];
+        ASSERT_EQ(sheet.size(), rows[k]) << "a header row and one row per file and period (year)";
+        EXPECT_EQ(sheet[0][0], "File");
+        EXPECT_EQ(sheet[1][0], reps[0].name);
+        EXPECT_EQ(sheet.back()[0], reps.back().name);
+        // Every formula's recomputed value is its cached figure, the
+        // program's, within the single-precision steps of a long projection.
+        for (const auto& [at, cell] : stored("out.xlsx", k + 1)) {
+            if (!cell.formula) continue;
+            size_t col = (size_t)(at[0] - 'A'), row = (size_t)std::atoi(at.c_str() + 1) - 1;
+            if (at[1] >= 'A') col = 26 * (col + 1) + (size_t)(at[1] - 'A'), row = (size_t)std::atoi(at.c_str() + 2) - 1;
+            ASSERT_LT(row, sheet.size()) << at;
+            ASSERT_LT(col, sheet[row].size()) << at;
+            double x = csvnum(sheet[row][col]), v = std::strtod(cell.cached.c_str(), nullptr);
+            EXPECT_NEAR(x, v, 1e-5 * std::max(1.0, std::fabs(v))) << at << " recomputed " << sheet[row][col];
+            ++formulas;
+        }
+    }
+    EXPECT_GT(formulas, 100 * (int)reps.size());
+}
+
+// The Python that reads the workbook: Debian's own, which python3-openpyxl
+// serves, where another comes first on PATH.
+std::string openpyxl_python() {
+    for (const char* py : {"python3", "/usr/bin/python3"})
+        if (shell(std::string(py) + " -c 'import openpyxl'").code == 0) return py;
+    ADD_FAILURE() << "no python3 with openpyxl: scripts/setup.sh installs python3-openpyxl";
+    return "";
+}
+
+TEST(Workbook, OpensInOpenpyxlWithItsPrintSettingsFewFilesOrMany) {
+    Workdir s;
+    std::vector<Report> reps = manyreports(300);
+    ASSERT_EQ(writeto("many.xlsx", writexlsx, reps), 0);
+    ASSERT_EQ(writeto("one.xlsx", writexlsx, {reps[0]}), 0);
+    std::string py = openpyxl_python();
+    ASSERT_NE(py, "");
+    size_t periods = 0;
+    for (const Report& r : reps) periods += (size_t)r.periods;
+    spit("check.py", R"py(import sys, openpyxl
+many, one, periods, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+def bare(ref):
+    if isinstance(ref, list):
+        ref = ",".join(ref)
+    return (ref or "").replace("$", "")
+wb = openpyxl.load_workbook(many)
+assert wb.sheetnames == ["Statements", "Ratios", "Growth"], wb.sheetnames
+want = {"Statements": (1 + periods, "D2"), "Ratios": (1 + periods, "C2"), "Growth": (1 + 5 * files, "D2")}
+for ws in wb:
+    rows, freeze = want[ws.title]
+    assert ws.max_row == rows, (ws.title, ws.max_row)
+    assert ws.freeze_panes == freeze, (ws.title, ws.freeze_panes)
+    assert ws.auto_filter.ref and ws.auto_filter.ref.startswith("A1:"), ws.auto_filter.ref
+    assert bare(ws.print_title_rows) == "1:1", ws.print_title_rows
+    assert bare(ws.print_title_cols).startswith("A:"), ws.print_title_cols
+    assert bare(ws.print_area).endswith(":%s%d" % (openpyxl.utils.get_column_letter(ws.max_column), rows)), ws.print_area
+    assert ws.page_setup.orientation == "landscape"
+    # A file's formulas name its own row (and, for the projection, the year before).
+    last = ws.cell(row=rows, column=ws.max_column)
+    assert isinstance(last.value, str) and last.value.startswith("="), (ws.title, last.value)
+    assert str(rows) in last.value or str(rows - 4) in last.value, (ws.title, last.value)
+st = wb["Statements"]
+assert st["A1"].value == "File" and st["C2"].value == "Present Year"
+
+wb = openpyxl.load_workbook(one)
+assert wb.sheetnames == ["Statements", "Ratios", "Growth", "Analysis"], wb.sheetnames
+for ws in wb:
+    assert ws.sheet_properties.pageSetUpPr.fitToPage, ws.title
+    # One page wide (the default width of a fit), as many pages down as it takes.
+    assert int(ws.page_setup.fitToWidth or 1) == 1 and int(ws.page_setup.fitToHeight) == 0, ws.title
+    assert bare(ws.print_title_cols) == "A:A", (ws.title, ws.print_title_cols)
+    assert bare(ws.print_area).endswith(str(ws.max_row)), (ws.title, ws.print_area, ws.max_row)
+print("ok")
+)py");
+    Ran r = shell(shell_word(py) + " check.py many.xlsx one.xlsx " + std::to_string(periods) + " " +
+                  std::to_string(reps.size()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+}
+
+TEST(Workbook, AShortageOfMemoryEndsTheRunWithoutACrashOrATemporaryFile) {
+    Workdir s;
+    fs::create_directories("d");
+    fs::create_directories("tmpd");
+    std::string bytes = fixture("views3.61");
+    for (int i = 0; i < 2000; ++i) spit("d/F" + std::to_string(10000 + i) + ".61", bytes);
+    std::string cli = shell_word((fs::path(KV_BINARY).parent_path() / "korvanta-cli").string());
+    if (shell("ulimit -v 1048576; " + cli + " report d/F10000.61 -f xlsx -o probe.xlsx").code != 0)
+        GTEST_SKIP() << "the program does not run under an address-space limit (a sanitizer build)";
+    // From the least memory the program reports one file in, up to what
+    // the whole run needs: every run between ends by the shortage, as a
+    // shortage (exit 4, one line), never inside the workbook library by a
+    // crash, and leaves no temporary file.
+    auto limited = [&](int kb, const std::string& args) {
+        return shell("ulimit -v " + std::to_string(kb) + "; TMPDIR=tmpd " + cli + " " + args + " 2>err.txt");
+    };
+    int kb = 8192;
+    while (kb <= 65536 && limited(kb, "report d/F10000.61 -o one.txt").code != 0) kb += 256;
+    int shortages = 0;
+    bool done = false;
+    for (; kb <= 65536 && !done; kb += 512) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+        Ran r = limited(kb, "report d/*.61 -f xlsx -o out.xlsx");
+        std::string err = slurp("err.txt");
+        done = r.code == 0;
+        if (!done) {
+            ++shortages;
+            EXPECT_EQ(r.code, 4) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+        EXPECT_TRUE(fs::is_empty("tmpd")) << "a temporary file was left";
+        for (const auto& e : fs::directory_iterator("."))
+            EXPECT_NE(e.path().filename().string().rfind(".korvanta", 0), 0u) << e.path();
+    }
+    EXPECT_TRUE(done) << "no limit up to 64 MB let the run end";
+    EXPECT_GT(shortages, 0) << "no limit met a shortage";
 }
 
 // ------------------------------------------------------------ page
