@@ -40,10 +40,8 @@ int prassets();
 int prliabilities();
 int princome();
 
-// The data file writers.
-int header(const char* hname);
+// The screens' saves of the data files (the writing itself is the model's).
 int finsav();
-int gheader(const char* hname);
 int growsav();
 // The figures as the data files hold them are noted at every save and
 // recall (finkeep, growkeep after a recall); unsaved is true when either

@@ -1,7 +1,7 @@
 // Title lines of the data files. Line ends are CR LF whatever the host.
 #include <cstdio>
 
-#include "app/app.h"
+#include "model/model.h"
 
 int header(const char* hname) { return std::fprintf(sfile, "%s FILE \r\n", hname); }
 

@@ -31,27 +31,44 @@ constexpr size_t MAXTITLE = 256;
 constexpr size_t MAXDATA = 8192;
 constexpr size_t MAXFILE = 16384;
 
-// The whole file into buf (MAXFILE + 1 bytes); its length, or -1 when it
-// is not a regular file, cannot be read or is too large.
-long slurp(const char* name, char* buf) {
+const char* TOOLARGE = "too large for a data file (over 16 KB)";
+
+// The whole file into buf (MAXFILE + 1 bytes); its length, or -1 with
+// *why set when it is not a regular file, cannot be read or is too large.
+long slurp(const char* name, char* buf, const char** why) {
     con_poll_end();
-    if (!fileok(name)) return -1;
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat sb;
+    if (stat(name, &sb) != 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    // Checked before the open, which could hang on a FIFO or wake a device.
+    if (S_ISDIR(sb.st_mode)) *why = std::strerror(EISDIR);
+    else if (!S_ISREG(sb.st_mode)) *why = "not a regular file";
+    else if (sb.st_size > (off_t)MAXFILE) *why = TOOLARGE;
+    else *why = nullptr;
+    if (*why) return -1;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
     long len = -1;
-    if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size <= (off_t)MAXFILE) {
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        *why = "not a regular file";
+    } else {
         len = 0;
         for (;;) {
             con_poll_end();
             ssize_t n = read(fd, buf + len, MAXFILE + 1 - (size_t)len);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) len = -1;
+            if (n < 0) len = -1, *why = std::strerror(errno);
             if (n <= 0) break;
             len += n;
             // Grown since the size was taken.
             if (len > (long)MAXFILE) {
                 len = -1;
+                *why = TOOLARGE;
                 break;
             }
         }
@@ -62,19 +79,23 @@ long slurp(const char* name, char* buf) {
 
 // Reads the file's data line field by field, calling put(field number from
 // 1, text) for every field; numbers keeps control bytes in a field and
-// leaves out the blanks before its text. False when the file holds no data.
+// leaves out the blanks before its text. nullptr when the file holds data,
+// else why not; *fields: how many fields a '|' ended.
 template <class Put>
-bool readdata(const char* name, char* fld, size_t room, bool numbers, Put put) {
+const char* readdata(const char* name, char* fld, size_t room, bool numbers, int* fields, Put put) {
     static char buf[MAXFILE + 1];
-    long len = slurp(name, buf);
-    if (len < 0) return false;
+    const char* why = nullptr;
+    long len = slurp(name, buf, &why);
+    if (len < 0) return why;
+    const char* nodata = "not a data file (no data line)";
     const char* end = buf + len;
     const char* p = static_cast<const char*>(std::memchr(buf, '\n', (size_t)len));
-    if (!p || (size_t)(p - buf) > MAXTITLE) return false;
+    if (!p) return nodata;
+    if ((size_t)(p - buf) > MAXTITLE) return "not a data file (its first line is too long)";
     const char* line = ++p;
     const char* lf = static_cast<const char*>(std::memchr(line, '\n', (size_t)(end - line)));
     const char* stop = lf ? lf : end;
-    if ((size_t)(stop - line) > MAXDATA) return false;
+    if ((size_t)(stop - line) > MAXDATA) return "not a data file (its data line is too long)";
 
     int num = 1;
     size_t n = 0;
@@ -98,23 +119,35 @@ bool readdata(const char* name, char* fld, size_t room, bool numbers, Put put) {
             fld[n] = 0;
         }
     }
+    *fields = num - 1;
     if (n > 0) put(num, fld);
-    return any;
+    return any ? nullptr : nodata;
+}
+
+// A field that is a number and nothing else (blanks around it aside).
+bool number(const char* text) {
+    const char* end;
+    amountat(text, &end);
+    if (end == text) return false;
+    while (*end == ' ' || *end == '\r') ++end;
+    return *end == 0;
 }
 
 void cut(char* to, size_t room, const char* from) { std::snprintf(to, room, "%s", from); }
 
-}  // namespace
-
-int opneeds() {
+// The financial reader; kind: refuse a growth file's layout (thirty fields,
+// every one a number).
+const char* readfin(const char* name, bool kind) {
     std::strcpy(nodat, "N");
 
     // Read into copies first: a file without a data line changes nothing.
     char nre[3] = "", nreport[3] = "", nsint[10] = "", nlint[10] = "";
     char texts[3][27][10] = {};
-    int years = 1;
+    int years = 1, fields = 0;
+    bool numbers = true;
     char fld[10];
-    bool ok = readdata(vfile, fld, sizeof fld, false, [&](int num, const char* text) {
+    const char* why = readdata(name, fld, sizeof fld, false, &fields, [&](int num, const char* text) {
+        numbers = numbers && number(text);
         if (num == 1) {
             cut(nre, sizeof nre, text);
             years = repof(nre);
@@ -129,7 +162,8 @@ int opneeds() {
             cut(nlint, sizeof nlint, text);
         }
     });
-    if (!ok) return 0;
+    if (why) return why;
+    if (kind && fields == 30 && numbers) return "a growth file, not statements: use -g";
 
     std::strcpy(nodat, "Y");
     std::strcpy(re, nre);
@@ -138,20 +172,27 @@ int opneeds() {
         for (int k = 0; k < 27; ++k) std::strcpy(fileorder[k]->t[y], texts[y][k]);
     std::strcpy(sint, nsint);
     std::strcpy(lint, nlint);
-    return 0;
+    return nullptr;
 }
 
-int gopneeds() {
+// The growth reader; kind: refuse a statements file's layout (the fields
+// its first announces, the second the kind of its periods).
+const char* readgrow(const char* name, bool kind) {
     const auto& rows = GROW_YEARLY;
     const auto& first = GROW_PRESENT;
     std::strcpy(nodat, "N");
 
     float vals[30] = {};
-    char fld[512];
-    bool ok = readdata(gfile, fld, sizeof fld, true, [&](int num, const char* text) {
+    char fld[512], re1[3] = "";
+    int fields = 0;
+    bool second = true;
+    const char* why = readdata(name, fld, sizeof fld, true, &fields, [&](int num, const char* text) {
+        if (num == 1) cut(re1, sizeof re1, text);
+        if (num == 2) second = number(text);
         if (num <= 30) vals[num - 1] = tofloat(amount(text));
     });
-    if (!ok) return 0;
+    if (why) return why;
+    if (kind && !second && fields == 27 * repof(re1) + 4) return "statements, not a growth file: not for -g";
 
     std::strcpy(nodat, "Y");
     int i = 0;
@@ -159,5 +200,23 @@ int gopneeds() {
         for (int c = 0; c < 5; ++c) grow[r][c] = vals[i++];
     for (int r : first) grow[r][0] = vals[i++];
     grow[GR_NEW_EQUITY][0] = 0;
+    return nullptr;
+}
+
+}  // namespace
+
+int opneeds() {
+    std::strcpy(nodat, "N");
+    if (fileok(vfile)) readfin(vfile, false);
     return 0;
 }
+
+int gopneeds() {
+    std::strcpy(nodat, "N");
+    if (fileok(gfile)) readgrow(gfile, false);
+    return 0;
+}
+
+const char* opneedsat(const char* path) { return readfin(path, true); }
+
+const char* gopneedsat(const char* path) { return readgrow(path, true); }

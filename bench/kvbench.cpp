@@ -12,7 +12,8 @@
 //      with --format json beside it
 //   7. the peak resident size of `report` in every format over 20,000
 //      files, beside a run over 1,000
-//   8. `compare` of 1,000 of the batch's files in one run, and its peak
+//   8. `import` of a statement table of 10,000 account rows
+//   9. `compare` of 1,000 of the batch's files in one run, and its peak
 //      resident size beside a compare of 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "child.h"
+#include "report/cli.h"
 #include "script.h"
 #include "vrun.h"
 
@@ -68,6 +70,9 @@ constexpr int FORMAT_FILES = 20000;
 constexpr double FORMAT_GOAL_BYTES = 100e6;  // peak resident size in every format
 constexpr double FORMAT_LIMIT = 600;         // seconds a run may take
 const char* const FORMATS[] = {"text", "csv", "json", "html", "xlsx"};
+constexpr int IMPORT_ROWS = 10000;
+constexpr double IMPORT_GOAL_CPU = 1.0;  // seconds of CPU for the whole run
+constexpr int IMPORT_LOOP_FIRST = 50, IMPORT_LOOP = 500;
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -530,6 +535,88 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     return b;
 }
 
+// ------------------------------------------------------------ import
+
+// A statement table as hledger writes it, of IMPORT_ROWS account rows in
+// five of its conventional trees, three years of exported figures each.
+bool make_table(const std::string& path) {
+    std::ofstream f(path, std::ios::binary);
+    f << "\"Balance Sheet With Equity 2023-12-31..2025-12-31\",\"\",\"\",\"\"\r\n"
+         "\"Account\",\"2023-12-31\",\"2024-12-31\",\"2025-12-31\"\r\n";
+    const char* const trees[] = {"assets:current:bank:", "assets:current:receivable:", "assets:current:inventory:",
+                                 "liabilities:current:payable:", "equity:capital:"};
+    for (int i = 0; i < IMPORT_ROWS; ++i) f << "\"" << trees[i % 5] << i << "\",\"1,234.50\",\"(1,200)\",\"$99.5\"\r\n";
+    f << "\"total\",\"1\",\"2\",\"3\"\r\n";
+    return bool(f);
+}
+
+// CPU seconds of one run of the real binary, or -1 when it failed.
+double import_cpu(const std::string& dir, const std::string& table) {
+    std::vector<std::string> args = {BINARY, "-C", dir, "import", table, "-n", "big", "-m", KV_MAP, "--replace"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
+        execv(BINARY, argv.data());
+        _exit(127);
+    }
+    child_register(pid);
+    int status = 0;
+    struct rusage ru {};
+    double t0 = now();
+    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
+        if (now() - t0 > 30) kill(pid, SIGKILL);
+        usleep(2000);
+    }
+    // 1: written, the generated books do not balance.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
+           (double)ru.ru_stime.tv_usec / 1e6;
+}
+
+long self_rss_kb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Imports in a loop in this process, as one long run would: the resident
+// size after the first few and after many. Output goes to /dev/null.
+bool import_loop(const std::string& dir, const std::string& table, long& first_kb, long& last_kb, double& each) {
+    int home = open(".", O_RDONLY | O_DIRECTORY);
+    int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
+    if (home < 0 || out < 0 || err < 0 || null < 0 || chdir(dir.c_str()) != 0) return false;
+    std::fflush(stdout);
+    dup2(null, 1);
+    dup2(null, 2);
+    bool ok = true;
+    double t0 = now();
+    for (int i = 0; i < IMPORT_LOOP && ok; ++i) {
+        std::string a[] = {"korvanta", "import", table, "-n", "loop", "-m", KV_MAP, "--replace"};
+        char* argv[9];
+        for (int k = 0; k < 8; ++k) argv[k] = a[k].data();
+        argv[8] = nullptr;
+        ok = cli(8, argv) <= 1;
+        if (i + 1 == IMPORT_LOOP_FIRST) first_kb = self_rss_kb();
+    }
+    each = (now() - t0) / IMPORT_LOOP;
+    last_kb = self_rss_kb();
+    std::fflush(stdout);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    close(null);
+    ok = fchdir(home) == 0 && ok;
+    close(home);
+    return ok;
+}
+
 const char HOW[] = R"(How they are taken:
 
 - Idle: CPU time of the program (`/proc/<pid>/schedstat`, beside utime+stime
@@ -561,6 +648,11 @@ const char HOW[] = R"(How they are taken:
   over 20,000 generated data files (the batch's kind) in one run, for
   each of the five formats, beside a run over 1,000; the peak resident
   size (`ru_maxrss`) of each, and its wall time.
+- Import: `korvanta import` of a statement table of 10,000 account rows
+  in hledger's CSV form, three years, with figures such as 1,234.50,
+  (1,200) and $99.5, through the shipped hledger map: the CPU time (user and
+  system) of the real binary's whole run; then the same import 500 times in
+  one process, its resident size after 50 and after 500.
 - Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
@@ -772,11 +864,11 @@ int main(int argc, char** argv) {
     } else {
         std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n",
                     s.size(), bytes, runs, m * 1000.0);
-        std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", s.size() / m,
-                    TYPIST_KEYS_PER_S, s.size() / m / TYPIST_KEYS_PER_S);
+        std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", (double)s.size() / m,
+                    TYPIST_KEYS_PER_S, (double)s.size() / m / TYPIST_KEYS_PER_S);
         rows.push_back({strf("Throughput, whole scripted session (%zu keys) on the virtual console", s.size()),
                         strf("a fast typist: %.0f keys/s", TYPIST_KEYS_PER_S), "",
-                        strf("%.0f keys/s (%.1f ms a session)", s.size() / m, m * 1000.0), ""});
+                        strf("%.0f keys/s (%.1f ms a session)", (double)s.size() / m, m * 1000.0), ""});
     }
 
     std::printf("\n5. Memory: peak resident size of the real binary in that session (pty), beside dialog --menu\n");
@@ -789,10 +881,10 @@ int main(int argc, char** argv) {
         double floor_kb = median(rss_floor);
         double ref_kb = dialog_kb.empty() ? -1 : median(dialog_kb);
         long peak_kb = std::max(ps.hwm_kb, ps.maxrss_kb);
-        bool met = ref_kb > 0 && peak_kb <= ref_kb;
+        bool met = ref_kb > 0 && (double)peak_kb <= ref_kb;
         std::printf("   %-50s %8ld KiB\n", "korvanta: VmHWM just before the closing F10", ps.hwm_kb);
         std::printf("   %-50s %8ld KiB   %5.2fx the floor\n", "korvanta: maxrss of the whole run", ps.maxrss_kb,
-                    ps.maxrss_kb / floor_kb);
+                    (double)ps.maxrss_kb / floor_kb);
         std::printf("   %-50s %8.0f KiB\n", "dialog --menu: peak (median of 3)", ref_kb);
         std::printf("   %-50s %8ld KiB   at most dialog's   %s\n", "korvanta: peak, the larger of the two", peak_kb,
                     verdict(met));
@@ -836,8 +928,8 @@ int main(int argc, char** argv) {
         if (!ok) {
             fail("a batch run did not end with exit code 0", nullptr);
         } else {
-            double m = median(secs), rate = BATCH_FILES / m;
-            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", m, rate,
+            double secs_m = median(secs), rate = BATCH_FILES / secs_m;
+            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", secs_m, rate,
                         BATCH_GOAL, verdict(rate >= BATCH_GOAL));
             std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
             // The longer command line itself (the names and argv) is the
@@ -846,14 +938,14 @@ int main(int argc, char** argv) {
             std::printf("   %-50s %8ld KiB   %s\n", "peak resident size, 10,000 files", rss_big,
                         flat ? "no growth beyond the longer command line" : "GROWS with the files");
             rows.push_back({"Batch: report --format csv over 10,000 data files (median of 3)", "",
-                            strf("at least %.0f files/s", BATCH_GOAL), strf("%.3f s (%.0f files/s)", m, rate),
+                            strf("at least %.0f files/s", BATCH_GOAL), strf("%.3f s (%.0f files/s)", secs_m, rate),
                             verdict(rate >= BATCH_GOAL)});
             rows.push_back({"Batch: peak resident size, 10,000 files", strf("1,000 files: %ld KiB", rss_small),
                             "no growth with the files", strf("%ld KiB", rss_big), verdict(flat)});
-            double j = median(jsecs), times = j / m;
+            double j = median(jsecs), times = j / secs_m;
             std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
                         times, verdict(times <= 2));
-            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", m),
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", secs_m),
                             "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
         }
     }
@@ -872,7 +964,7 @@ int main(int argc, char** argv) {
                 fail(strf("report --format %s did not end with exit code 0", format).c_str(), nullptr);
                 continue;
             }
-            bool met = big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
+            bool met = (double)big.maxrss_kb * 1024.0 < FORMAT_GOAL_BYTES;
             // Twenty times the files in one run: more than twice the memory is growth.
             const char* why = met                                   ? "met"
                               : big.maxrss_kb > 2 * small.maxrss_kb ? "NOT met: grows with the files"
@@ -885,7 +977,33 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\n8. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
+    std::printf("\n8. Import: a statement table of %d account rows\n", IMPORT_ROWS);
+    if (!make_table("batch/table.csv")) {
+        fail("the statement table could not be made", nullptr);
+    } else {
+        std::vector<double> cpu;
+        for (int i = 0; i < 3; ++i) cpu.push_back(import_cpu("batch", "table.csv"));
+        double c = median(cpu);
+        long first = -1, last = -1;
+        double each = 0;
+        bool looped = import_loop("batch", "table.csv", first, last, each);
+        if (*std::min_element(cpu.begin(), cpu.end()) < 0 || !looped || first < 0 || last < 0) {
+            fail("an import run did not end with exit code 0 or 1", nullptr);
+        } else {
+            bool flat = last <= first + 256;
+            std::printf("   %-50s %8.3f s   goal < %.1f s   %s\n", "CPU of the whole run (median of 3)", c,
+                        IMPORT_GOAL_CPU, verdict(c < IMPORT_GOAL_CPU));
+            std::printf("   %-50s %8ld KiB after %d, %ld KiB after %d (%.1f ms each)   %s\n", "imports in one process",
+                        first, IMPORT_LOOP_FIRST, last, IMPORT_LOOP, each * 1000.0, flat ? "flat" : "GROWS");
+            rows.push_back({"Import: a statement table of 10,000 account rows, CPU of the run (median of 3)", "",
+                            strf("under %.0f s", IMPORT_GOAL_CPU), strf("%.3f s", c), verdict(c < IMPORT_GOAL_CPU)});
+            rows.push_back({"Import: resident size, 500 imports in one process",
+                            strf("after %d: %ld KiB", IMPORT_LOOP_FIRST, first), "no growth with the imports",
+                            strf("%ld KiB (%.1f ms an import)", last, each * 1000.0), verdict(flat)});
+        }
+    }
+
+    std::printf("\n9. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
     if ((int)names.size() != BATCH_FILES) {
         fail("the batch's data files could not be made", nullptr);
     } else {
@@ -903,18 +1021,18 @@ int main(int argc, char** argv) {
         if (!ok) {
             fail("a compare run did not end with exit code 0", nullptr);
         } else {
-            double m = median(secs);
-            std::printf("   %-50s %8.3f s   goal <= %.2f s   %s\n", "1,000 files (median of 3)", m, PEER_GOAL,
-                        verdict(m <= PEER_GOAL));
+            double mid = median(secs);
+            std::printf("   %-50s %8.3f s   goal <= %.2f s   %s\n", "1,000 files (median of 3)", mid, PEER_GOAL,
+                        verdict(mid <= PEER_GOAL));
             // Each file adds its few dozen figures and its name, a few
             // hundred bytes; a report kept per file would be megabytes.
-            bool flat = rss_big <= rss_small + 1024;
+            bool level = rss_big <= rss_small + 1024;
             std::printf("   %-50s %8ld KiB (100 files: %ld KiB)   %s\n", "peak resident size, 1,000 files", rss_big,
-                        rss_small, flat ? "flat" : "GROWS with the files");
+                        rss_small, level ? "flat" : "GROWS with the files");
             rows.push_back({"Compare: compare over 1,000 data files (median of 3)", "",
-                            strf("at most %.2f s", PEER_GOAL), strf("%.3f s", m), verdict(m <= PEER_GOAL)});
+                            strf("at most %.2f s", PEER_GOAL), strf("%.3f s", mid), verdict(mid <= PEER_GOAL)});
             rows.push_back({"Compare: peak resident size, 1,000 files", strf("100 files: %ld KiB", rss_small),
-                            "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(flat)});
+                            "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(level)});
         }
     }
 

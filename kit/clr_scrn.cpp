@@ -125,7 +125,7 @@ void clr_scrn(const char* title) {
 
     for (int n = W_NUM < _WINDW ? W_NUM : _WINDW - 1; n >= 1; --n) {
         WINDW& w = WINDOW[n];
-        MAX_WIND += wndw_slot(w.H, w.W);
+        MAX_WIND += (int32_t)wndw_slot(w.H, w.W);
         w.X = w.Y = w.H = w.W = 0;
         w.P = 3;
     }

@@ -64,7 +64,7 @@ int mk_wndw(int top, int left, int bottom, int right, const char* title) {
     nw.SCREEN[size] = 0;
 
     top_spot(1);
-    MAX_WIND -= wndw_slot(h, w);
+    MAX_WIND -= (int32_t)wndw_slot(h, w);
     set_clr(nw.CODE, low);
 
     nw.X = (uint8_t)top;

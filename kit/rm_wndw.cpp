@@ -6,7 +6,7 @@ int rm_wndw() {
     if (W_NUM == 0) return -1;
     WINDW& w = WINDOW[W_NUM];
     wndw_copy(w, w.SCREEN, true);
-    MAX_WIND += wndw_slot(w.H, w.W);
+    MAX_WIND += (int32_t)wndw_slot(w.H, w.W);
     w.X = w.Y = w.H = w.W = 0;
     int closed = W_NUM;
     W_NUM -= 1;

@@ -143,6 +143,27 @@ bool fileok(const char* name);
 // The data file readers.
 int opneeds();
 int gopneeds();
+// The readers for a file named by any path, as the commands name them; a
+// file of the other kind is refused. nullptr when the file held data (nodat
+// "Y"), else why not (nodat "N", nothing changed).
+const char* opneedsat(const char* path);
+const char* gopneedsat(const char* path);
+
+// The data file writers, showing nothing: 0 when the file is saved, else
+// the error number the screens' save shows (350.. or 360..) with its
+// message in *why; and the title lines they write.
+int finwrite(const char** why);
+int growwrite(const char** why);
+int header(const char* hname);
+int gheader(const char* hname);
+// The data line each writer writes, from the program's data (room: at
+// least FIN_LINE, GROW_LINE).
+// 2 + 81 texts of up to 9 characters + 2 rates, each with its '|', and CR LF.
+constexpr size_t FIN_LINE = 1024;
+// 30 numbers; "%8.0f" of a float takes at most 48 characters.
+constexpr size_t GROW_LINE = 30 * 50 + 3;
+void finline(char* line, size_t room);
+void growline(char* line, size_t room);
 
 // ------------------------------------------------------------ computations
 // One set of computations and tables for the screens and the reports.

@@ -252,7 +252,7 @@ std::string trimlead(const char* s) {
 }
 
 const Table& table() {
-    static const Table t = [] {
+    static const Table made = [] {
         Table t;
         for (const Fixed& f : fixed)
             enter(t, {f.key, f.label, f.section, f.words, f.expr, f.form, f.unit, false, f.peer, {}});
@@ -307,7 +307,7 @@ const Table& table() {
         }
         return t;
     }();
-    return t;
+    return made;
 }
 
 const long double NaN = std::numeric_limits<long double>::quiet_NaN();
@@ -415,31 +415,31 @@ std::string changename(int slot) { return std::string(periodname[slot]) + " vs "
 
 int figslots(const FigDef& d, int periods) { return d.change ? periods - 1 : periods; }
 
-void analyse(Report& rep) {
+void analyse(Report& out) {
     const Table& tb = table();
     Inputs in;
-    in.periods = rep.periods;
-    in.mult = rep.mult;
-    for (const RepLine& l : rep.lines)
-        for (int t = 0; t < rep.periods; ++t) {
+    in.periods = out.periods;
+    in.mult = out.mult;
+    for (const RepLine& l : out.lines)
+        for (int t = 0; t < out.periods; ++t) {
             if (l.item >= 0) in.line[l.item][t] = amount(l.text[t].c_str());
             else in.total[l.total][t] = l.value[t];
         }
     for (int k = 0; k < 17; ++k) {
         int g = guardref(k);
-        for (int t = 0; t < rep.periods; ++t) {
-            in.ratio[k][t] = rep.ratios[k].value[t];
+        for (int t = 0; t < out.periods; ++t) {
+            in.ratio[k][t] = out.ratios[k].value[t];
             in.held[k][t] = g < 0 || (g < TOTREF ? in.line[g][t] : in.total[g - TOTREF][t]) != 0;
         }
     }
     // Nothing but a report of rounded figures: a figure that uses another
     // takes it unrounded, as a spreadsheet's cell does.
     std::vector<std::vector<long double>> figs(tb.defs.size(), std::vector<long double>(3, NaN));
-    rep.figures.assign(tb.defs.size(), RepFigure{});
+    out.figures.assign(tb.defs.size(), RepFigure{});
     for (size_t k = 0; k < tb.defs.size(); ++k) {
-        RepFigure& f = rep.figures[k];
+        RepFigure& f = out.figures[k];
         f.def = (int)k;
-        int n = figslots(tb.defs[k], rep.periods);
+        int n = figslots(tb.defs[k], out.periods);
         for (int t = 0; t < 3; ++t) {
             long double v = t < n ? eval(tb.trees[k], tb.trees[k].root, in, figs, t) : NaN;
             figs[k][t] = v;

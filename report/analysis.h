@@ -53,7 +53,7 @@ struct RepFigure {
 };
 
 // Fills rep.figures from the report's lines, totals, ratios and factor.
-void analyse(Report& rep);
+void analyse(Report& out);
 
 bool undefined(float v);
 // The text of a figure in the text and HTML reports: the form's text, "n/a"

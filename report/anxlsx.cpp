@@ -74,7 +74,7 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
     for (int t = 0; t < 3; ++t) {
         std::string h = t < r.periods ? periodname[t] : "";
         if (t + 1 < r.periods) h += " (changes: " + changename(t) + ")";
-        if (!h.empty()) good = good && ok(worksheet_write_string(ws, 0, FIRSTCOL + t, h.c_str(), f.head));
+        if (!h.empty()) good = good && ok(worksheet_write_string(ws, 0, (lxw_col_t)(FIRSTCOL + t), h.c_str(), f.head));
     }
     sec.clear();
     for (size_t k = 0; k < tb.size() && good; ++k) {
@@ -99,13 +99,13 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
             float v = r.figures[k].value[t];
             std::string fm = "=" + figformula((int)k, t, mine);
             if (undefined(v)) {
-                good = ok(worksheet_write_formula_str(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, "")) &&
-                       (!family.empty() || ok(worksheet_write_comment(ws, row[k], FIRSTCOL + t, UNDEFINED)));
+                good = ok(worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, "")) &&
+                       (!family.empty() || ok(worksheet_write_comment(ws, row[k], (lxw_col_t)(FIRSTCOL + t), UNDEFINED)));
             } else if (d.form == FIG_ZONE) {
-                good = ok(worksheet_write_formula_str(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, zonename(v)));
+                good = ok(worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, zonename(v)));
             } else {
                 good = ok(
-                    worksheet_write_formula_num(ws, row[k], FIRSTCOL + t, fm.c_str(), fmt, std::isfinite(v) ? v : 0));
+                    worksheet_write_formula_num(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, std::isfinite(v) ? v : 0));
             }
         }
     }

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "model/replace.h"
 #include "report/cli.h"
 #include "report/compare.h"
+#include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
 
@@ -28,7 +32,7 @@ namespace {
 struct Args {
     std::vector<const char*> names;  // into argv
     const char* growth = nullptr;
-    const char* format = "text";
+    const char* format = nullptr;  // nullptr: from the output's name, else text
     const char* output = nullptr;
     const char* period = "1";
 };
@@ -40,7 +44,8 @@ struct Command {
     Run run;
     const char* args;  // after the name, for the usage lines
     const char* help;
-    unsigned opts;  // the options it takes (bits of OPT_*)
+    unsigned opts;                      // the options it takes (bits of OPT_*)
+    int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
 enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16 };
@@ -56,9 +61,9 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "text (the default), csv, json, html or xlsx"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
-    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (a file is replaced whole)"},
+    {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -79,11 +84,16 @@ const Command commands[] = {
      OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
+    {"import", nullptr,
+     "SOURCE... -n NAME [-m MAP] [--periods LIST]\n"
+     "                  [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
+     "                  [--decimal-comma] [--sheet SHEET] [--replace]",
+     "figures from reports, workbooks and statement tables into a data file", OPT_DIR, cmdimport},
 };
 
 // A writer streams one report at a time; a format without a stream (a
 // document that must see every report first) gets them all at once. A
-// binary format is never written to standard output, which may be a terminal.
+// binary format is never written to a terminal.
 struct Format {
     const char* name;
     const RepStream* stream;
@@ -113,11 +123,19 @@ const char KEYS[] =
     "Data files are kept in the current directory (or DIR): NNNN61 for\n"
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
-    "to a data file. Alt-P appends to the file named by KORVANTA_PRINTER\n"
-    "(default korvanta.prn). The commands never write a data file.\n"
+    "to any file. A file of the other kind, or over 16 KB, is refused.\n"
+    "Alt-P appends to the file named by KORVANTA_PRINTER (default\n"
+    "korvanta.prn). Only import writes a data file, and replaces one only\n"
+    "with --replace.\n"
     "\n"
-    "-o FILE replaces a file only once the whole output is written; a device\n"
-    "or a pipe is written to as it is. xlsx, being binary, needs -o.\n";
+    "-o FILE follows links; the file they lead to is replaced whole, keeping\n"
+    "its mode and owner, only once the whole output is written, and a run cut\n"
+    "off leaves nothing behind; a pipe, terminal or device, or the file that\n"
+    "standard output is open on, is written to as it is. An output that is\n"
+    "one of the inputs, by any name, is refused.\n"
+    "Without -f the format is FILE's: .txt, .csv, .json, .html or .htm, .xlsx\n"
+    "(a -f that disagrees is refused). xlsx, being binary, needs -o and no\n"
+    "terminal: -o - writes it to a pipe.\n";
 
 const char FURTHER[] =
     "After the projection, report adds the further analysis per period:\n"
@@ -146,8 +164,9 @@ const char EXAMPLES[] =
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
     "option, command or format; 3 a file could not be read (the others are\n"
-    "still reported); 4 the output could not be written; 5 DIR of -C cannot\n"
-    "be used; 127 the commands' program korvanta-cli is missing. The\n"
+    "still reported); 4 the output could not be written, is an input, or\n"
+    "memory ran out; 5 DIR of -C cannot be used; 127 the commands' program\n"
+    "korvanta-cli is missing. list of a DIR without a data file says so. The\n"
     "interactive program: 0 normal end; 1 end of input; 128+n ended by\n"
     "signal n; 200 internal error; 202 no usable terminal; 203 too little\n"
     "memory at start; 204 an allocation failed.\n";
@@ -168,6 +187,7 @@ void usage(FILE* f) {
         std::string left = std::string("-") + (char)o.shrt + ", --" + o.lng + (o.arg ? std::string(" ") + o.arg : "");
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
+    importhelp(f);
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
     std::fprintf(f, "\n\n%s\n%s\n%s\n%s", FURTHER, EXAMPLES, EXITS, KEYS);
@@ -187,54 +207,110 @@ int enterdir(const char* dir) {
 
 // ------------------------------------------------------------ output
 
-// The output: standard output, or a temporary file beside FILE that is
-// renamed over it once everything is written.
-struct Output {
-    std::string target, tmp;
-    FILE* f = stdout;
-};
-
 bool datafilename(const std::string& path) {
     std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     return base.size() == 6 && (base.compare(4, 2, "61") == 0 || base.compare(4, 2, "62") == 0);
 }
 
-int outopen(const char* path, Output& o) {
-    if (!path) return 0;
-    o.target = path;
-    if (datafilename(o.target)) {
-        std::fprintf(stderr, "korvanta: %s: a data file's name; the commands never write one\n", path);
-        return EXIT_OUTPUT;
-    }
-    // A device or a pipe is written to as it is; only a file is replaced.
-    struct stat sb;
-    if (stat(path, &sb) == 0 && !S_ISREG(sb.st_mode)) {
-        o.f = std::fopen(path, "w");
-        if (!o.f) {
-            std::fprintf(stderr, "korvanta: %s: %s\n", path, std::strerror(errno));
-            return EXIT_OUTPUT;
+bool samefile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The output: standard output; a pipe, terminal or device written to as it
+// is; or a regular file (or none yet) replaced whole in its own directory,
+// links followed to it. Dropped unless closed with keep.
+struct Output {
+    std::string target;  // as given; "" for standard output
+    FILE* f = stdout;
+    int dir = -1;  // the replaced file's directory
+    Replacement rep;
+    ~Output() {
+        if (f && f != stdout) std::fclose(f);
+        if (rep.fd >= 0) {
+            scratch_drop(rep.tmp.c_str());
+            replace_abort(rep);
         }
-        return 0;
+        if (dir >= 0) close(dir);
     }
-    size_t slash = o.target.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : o.target.substr(0, slash + 1);
-    o.tmp = dir + ".korvanta-XXXXXX";
-    int fd = mkstemp(o.tmp.data());
-    if (fd >= 0) scratch_keep(o.tmp.c_str());
-    if (fd < 0) {
-        std::fprintf(stderr, "korvanta: %s: %s\n", path, std::strerror(errno));
-        return EXIT_OUTPUT;
+};
+
+int outfail(const std::string& path, const char* why) {
+    std::fprintf(stderr, "korvanta: %s: %s\n", systext(path).c_str(), why);
+    return EXIT_OUTPUT;
+}
+
+// The name a link leads to, in the end: what a file written through it
+// would be named.
+std::string linkend(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char to[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+        if (n < 0) break;
+        to[n] = 0;
+        size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? std::string(to) : path.substr(0, slash + 1) + to;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    o.f = fdopen(fd, "w");
+    return path;
+}
+
+// Opens path (nullptr or "-": standard output) for the output, refusing a
+// data file's name and any of the inputs, whatever its name.
+int outopen(const char* path, const std::vector<std::string>& inputs, Output& o) {
+    if (!path || std::strcmp(path, "-") == 0) return 0;
+    if (!*path) return wrong("option '-o' needs a FILE");
+    o.target = path;
+    o.f = nullptr;
+    if (datafilename(o.target)) return outfail(path, "a data file's name; the commands never write one");
+    struct stat sb;
+    bool exists = stat(path, &sb) == 0;
+    if (!exists && errno != ENOENT) return outfail(path, std::strerror(errno));
+    if (exists)
+        for (const std::string& in : inputs) {
+            struct stat ib;
+            if (stat(in.c_str(), &ib) == 0 && samefile(sb, ib))
+                return outfail(path,
+                               ("the same file as the input " + systext(in) + "; an input is never written").c_str());
+        }
+    if (exists && !S_ISREG(sb.st_mode)) {
+        o.f = std::fopen(path, "w");
+        return o.f ? 0 : outfail(path, std::strerror(errno));
+    }
+    // The file standard output or error is open on (/dev/stdout, say) is
+    // written through that descriptor, so that >> still appends.
+    for (int fd : {1, 2}) {
+        struct stat held;
+        if (!exists || fstat(fd, &held) != 0 || !samefile(sb, held)) continue;
+        int dupe = fd == 1 ? -1 : dup(fd);
+        o.f = fd == 1 ? stdout : dupe < 0 ? nullptr : fdopen(dupe, "w");
+        if (!o.f && dupe >= 0) close(dupe);
+        return o.f ? 0 : outfail(path, std::strerror(errno));
+    }
+
+    // The file replaced is the one the name leads to, in that file's directory.
+    std::string end = linkend(path);
+    size_t slash = end.rfind('/');
+    std::string dirname = slash == std::string::npos ? "." : slash == 0 ? "/" : end.substr(0, slash);
+    std::string base = slash == std::string::npos ? end : end.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return outfail(path, std::strerror(EISDIR));
+    if (datafilename(base)) return outfail(path, ("leads to " + systext(end) + ", a data file's name").c_str());
+    o.dir = open(dirname.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (o.dir < 0) return outfail(path, std::strerror(errno));
+    struct stat old;
+    bool keep = fstatat(o.dir, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    // A name the system gives to a file of no directory (an open file of
+    // /proc): written to as it is.
+    if (exists && (!keep || !samefile(old, sb))) {
+        o.f = std::fopen(path, "w");
+        return o.f ? 0 : outfail(path, std::strerror(errno));
+    }
+    if (keep && (!(old.st_mode & S_IWUSR) || faccessat(o.dir, base.c_str(), W_OK, AT_EACCESS) != 0))
+        return outfail(path, "the file is write-protected");
+    if (!replace_begin(o.rep, o.dir, base.c_str(), keep ? &old : nullptr)) return outfail(path, std::strerror(errno));
+    if (!o.rep.tmp.empty()) scratch_keepat(o.dir, o.rep.tmp.c_str());
+    int fd = dup(o.rep.fd);
+    o.f = fd < 0 ? nullptr : fdopen(fd, "w");
     if (!o.f) {
-        close(fd);
-        unlink(o.tmp.c_str());
-        scratch_drop(o.tmp.c_str());
-        std::fprintf(stderr, "korvanta: %s: %s\n", path, std::strerror(errno));
-        return EXIT_OUTPUT;
+        int err = errno;
+        if (fd >= 0) close(fd);
+        return outfail(path, std::strerror(err));
     }
     return 0;
 }
@@ -243,68 +319,85 @@ int outopen(const char* path, Output& o) {
 int outclose(Output& o, bool keep) {
     bool bad = std::fflush(o.f) != 0 || std::ferror(o.f);
     int err = errno;
-    if (o.tmp.empty()) {
-        if (o.f != stdout && std::fclose(o.f) != 0 && !bad) bad = true, err = errno;
-        if (bad)
-            std::fprintf(stderr, "korvanta: %s: %s\n", o.target.empty() ? "standard output" : o.target.c_str(),
-                         std::strerror(err));
-        return bad ? EXIT_OUTPUT : 0;
+    if (o.f != stdout && std::fclose(o.f) != 0 && !bad) bad = true, err = errno;
+    o.f = nullptr;
+    std::string shown = o.target.empty() ? "standard output" : o.target;
+    if (o.rep.fd < 0) return bad ? outfail(shown, std::strerror(err)) : 0;
+    if (bad || !keep) {
+        scratch_drop(o.rep.tmp.c_str());
+        replace_abort(o.rep);
+        return bad ? outfail(shown, std::strerror(err)) : 0;
     }
-    if (!bad && fsync(fileno(o.f)) != 0) bad = true, err = errno;
-    if (std::fclose(o.f) != 0 && !bad) bad = true, err = errno;
-    if (!bad && keep && std::rename(o.tmp.c_str(), o.target.c_str()) != 0) bad = true, err = errno;
-    if (bad || !keep) unlink(o.tmp.c_str());
-    scratch_drop(o.tmp.c_str());
-    if (bad) std::fprintf(stderr, "korvanta: %s: %s\n", o.target.c_str(), std::strerror(err));
-    return bad ? EXIT_OUTPUT : 0;
+    // Held back while the file gets a name, so that a signal cannot strand it.
+    scratch_hold(true);
+    scratch_drop(o.rep.tmp.c_str());
+    bool done = replace_commit(o.rep) == REPLACED;
+    err = errno;
+    scratch_hold(false);
+    return done ? 0 : outfail(shown, std::strerror(err));
 }
 
 // ------------------------------------------------------------ commands
 
+// The format a name of the output asks for by its extension, or nullptr.
+const char* formatof(const char* output) {
+    static const char* const exts[][2] = {{".txt", "text"},  {".csv", "csv"},  {".json", "json"},
+                                          {".html", "html"}, {".htm", "html"}, {".xlsx", "xlsx"}};
+    std::string n = output ? output : "";
+    n = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    for (const auto& e : exts)
+        if (n.size() > std::strlen(e[0]) && n.compare(n.size() - std::strlen(e[0]), std::string::npos, e[0]) == 0)
+            return e[1];
+    return nullptr;
+}
+
 int cmdreport(const Args& a) {
+    const char* named = formatof(a.output);
+    const char* want = a.format ? a.format : named ? named : "text";
     const Format* fmt = nullptr;
     for (const Format& m : formats)
-        if (std::strcmp(m.name, a.format) == 0) fmt = &m;
-    if (!fmt) return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
+        if (std::strcmp(m.name, want) == 0) fmt = &m;
+    if (!fmt) return wrong(std::string("unknown format '") + want + "' (text, csv, json, html or xlsx)");
+    if (named && std::strcmp(named, fmt->name) != 0)
+        return wrong(std::string("-f ") + fmt->name + ", but -o " + a.output + " is named for " + named);
     if (a.names.empty()) return wrong("report: no NAME given");
+    if (fmt->binary && !a.output)
+        return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
     std::string date, why;
     if (fmt->stream == &htmlstream && !rundate(date, why)) {
         std::fprintf(stderr, "korvanta: %s\n", why.c_str());
         return EXIT_USAGE;
     }
+    std::vector<std::string> inputs;
+    for (const char* n : a.names) inputs.push_back(inputpath(n, false));
+    if (a.growth) inputs.push_back(inputpath(a.growth, true));
     Output o;
-    int code = outopen(a.output, o);
+    int code = outopen(a.output, inputs, o);
     if (code) return code;
-    if (fmt->binary && !a.output) {
-        outclose(o, false);
-        return wrong(std::string("format ") + fmt->name + " needs -o FILE");
-    }
+    if (fmt->binary && isatty(fileno(o.f)))
+        return wrong(std::string("format ") + fmt->name + " is not written to a terminal");
+    // An allocation that fails ends the run from cli(), the output dropped.
     int failed = 0, done = 0, bad = 0;
-    try {
-        std::vector<Report> all;
-        Report r;
-        if (fmt->stream) bad |= fmt->stream->begin(o.f);
-        for (const char* n : a.names) {
-            if (!buildreport(n, a.growth, r, why)) {
-                std::fprintf(stderr, "korvanta: %s\n", why.c_str());
-                ++failed;
-                continue;
-            }
-            if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
-            else all.push_back(r);
-            ++done;
+    std::vector<Report> all;
+    Report r;
+    if (fmt->stream) bad |= fmt->stream->begin(o.f);
+    for (const char* n : a.names) {
+        if (!buildreport(n, a.growth, r, why)) {
+            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            ++failed;
+            continue;
         }
-        if (fmt->stream) bad |= fmt->stream->end(o.f, done);
-        else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
-    } catch (const std::bad_alloc&) {
-        outclose(o, false);
-        std::fprintf(stderr, "korvanta: out of memory\n");
-        return EXIT_OUTPUT;
+        if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
+        else all.push_back(r);
+        ++done;
     }
+    if (fmt->stream) bad |= fmt->stream->end(o.f, done);
+    else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
-                     a.output ? a.output : "standard output");
+                     a.output ? systext(a.output).c_str() : "standard output");
         code = EXIT_OUTPUT;
     }
     if (code) return code;
@@ -321,8 +414,10 @@ bool partread(const std::string& text, float* v) {
 
 int cmdcheck(const Args& a) {
     if (a.names.empty()) return wrong("check: no NAME given");
+    std::vector<std::string> inputs;
+    for (const char* n : a.names) inputs.push_back(inputpath(n, false));
     Output o;
-    int code = outopen(a.output, o);
+    int code = outopen(a.output, inputs, o);
     if (code) return code;
     int failed = 0, found = 0;
     Report r;
@@ -379,8 +474,9 @@ int cmdlist(const Args& a) {
     std::string dir = a.names.empty() ? "." : a.names[0];
     DIR* d = opendir(dir.c_str());
     if (!d) {
-        std::fprintf(stderr, "korvanta: %s: %s\n", dir.c_str(), std::strerror(errno));
-        return EXIT_FILE;
+        int err = errno;
+        std::fprintf(stderr, "korvanta: %s: %s\n", systext(dir).c_str(), std::strerror(err));
+        return err == ENOMEM ? EXIT_OUTPUT : EXIT_FILE;
     }
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
@@ -391,9 +487,13 @@ int cmdlist(const Args& a) {
     }
     closedir(d);
     std::sort(names.begin(), names.end());
+    std::vector<std::string> inputs;
+    for (const std::string& n : names) inputs.push_back(dir + "/" + n);
     Output o;
-    int code = outopen(a.output, o);
+    int code = outopen(a.output, inputs, o);
     if (code) return code;
+    if (names.empty())
+        std::fprintf(stderr, "korvanta: %s: no data file (NNNN61 or NNNN62) in it\n", systext(dir).c_str());
     for (const std::string& n : names) {
         std::string path = dir + "/" + n, shown, why;
         bool growth = n.compare(4, 2, "62") == 0;
@@ -428,14 +528,19 @@ int cmdcompare(const Args& a) {
                    {"json", peerjson, false},
                    {"html", peerhtml, false},
                    {"xlsx", peerxlsx, true}};
+    const char* named = formatof(a.output);
+    const char* want = a.format ? a.format : named ? named : "text";
     const auto* w = std::find_if(std::begin(writers), std::end(writers),
-                                 [&](const auto& x) { return std::strcmp(x.name, a.format) == 0; });
+                                 [&](const auto& x) { return std::strcmp(x.name, want) == 0; });
     if (w == std::end(writers))
-        return wrong(std::string("unknown format '") + a.format + "' (text, csv, json, html or xlsx)");
+        return wrong(std::string("unknown format '") + want + "' (text, csv, json, html or xlsx)");
+    if (named && std::strcmp(named, w->name) != 0)
+        return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
     if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
     if (a.names.empty()) return wrong("compare: no NAME given");
-    if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE");
+    if (w->binary && !a.output)
+        return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
     int failed = 0;
     Peers peers;
     peerstart(peers, a.period[0] - '1');
@@ -453,9 +558,13 @@ int cmdcompare(const Args& a) {
                 ++failed;
             }
     }
+    std::vector<std::string> inputs;
+    for (const std::string& n : peers.names) inputs.push_back(inputpath(n.c_str(), false));
     Output o;
-    int code = outopen(a.output, o);
+    int code = outopen(a.output, inputs, o);
     if (code) return code;
+    if (w->binary && isatty(fileno(o.f)))
+        return wrong(std::string("format ") + w->name + " is not written to a terminal");
     bool done = !peers.names.empty();
     bool bad = done && w->write(peers, o.f) != 0;
     code = outclose(o, done && !bad);
@@ -472,7 +581,9 @@ int cmdcompare(const Args& a) {
 
 // ------------------------------------------------------------ entry
 
-int cli(int argc, char** argv) {
+namespace {
+
+int commandline(int argc, char** argv) {
     if (argc <= 1) return -1;
     std::vector<option> lo;
     std::string so = "+:";
@@ -531,8 +642,25 @@ int cli(int argc, char** argv) {
     if (first >= argc) return -1;
     const Command* cmd = findcmd(argv[first]);
     if (!cmd) return wrong(std::string("unknown command '") + argv[first] + "'");
+    if (cmd->own) {
+        int e = cmd->own(argc - first, argv + first);
+        if (e == IMPORT_HELP) usage(stdout);
+        return e == IMPORT_HELP ? 0 : e;
+    }
     Args a;
     if (int e = parse(argc - first, argv + first, cmd->opts, &a, &stop)) return e;
     if (stop) return 0;
     return cmd->run(a);
+}
+
+}  // namespace
+
+int cli(int argc, char** argv) {
+    // Whatever runs short, the output's temporary file goes with the unwinding.
+    try {
+        return commandline(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "korvanta: out of memory\n");
+        return EXIT_OUTPUT;
+    }
 }

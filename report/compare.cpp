@@ -377,11 +377,11 @@ bool peerbook(const Peers& p, const char* file) {
     auto put = [&](lxw_error e) { ok = ok && e == LXW_NO_ERROR; };
     if (ok) {
         put(worksheet_write_string(ws, 0, 0, (std::string("Figure, ") + periodtitle(p)).c_str(), bold));
-        for (size_t f = 0; f < n; ++f) put(worksheet_write_string(ws, 0, 1 + f, p.names[f].c_str(), bold));
+        for (size_t f = 0; f < n; ++f) put(worksheet_write_string(ws, 0, (lxw_col_t)(1 + f), p.names[f].c_str(), bold));
         const char* heads[4] = {"Median", "Lower quartile", "Upper quartile", "Files"};
-        for (int k = 0; k < 4; ++k) put(worksheet_write_string(ws, 0, stat0 + k, heads[k], bold));
+        for (int k = 0; k < 4; ++k) put(worksheet_write_string(ws, 0, (lxw_col_t)(stat0 + k), heads[k], bold));
         for (size_t f = 0; f < n; ++f)
-            put(worksheet_write_string(ws, 0, rank0 + f, ("Rank " + p.names[f]).c_str(), bold));
+            put(worksheet_write_string(ws, 0, (lxw_col_t)(rank0 + f), ("Rank " + p.names[f]).c_str(), bold));
     }
     for (size_t row = 0; ok && row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
@@ -390,10 +390,10 @@ bool peerbook(const Peers& p, const char* file) {
         put(worksheet_write_string(ws, y, 0, r.label.c_str(), nullptr));
         for (size_t f = 0; f < n; ++f) {
             float v = p.at(f, row);
-            if (!p.has[f]) put(worksheet_write_comment(ws, y, 1 + f, "no such period"));
-            else if (undefined(v)) put(worksheet_write_comment(ws, y, 1 + f, "undefined: a zero divisor"));
-            else if (r.zone) put(worksheet_write_string(ws, y, 1 + f, zonename(v), nullptr));
-            else if (std::isfinite(v)) put(worksheet_write_number(ws, y, 1 + f, v, dec));
+            if (!p.has[f]) put(worksheet_write_comment(ws, y, (lxw_col_t)(1 + f), "no such period"));
+            else if (undefined(v)) put(worksheet_write_comment(ws, y, (lxw_col_t)(1 + f), "undefined: a zero divisor"));
+            else if (r.zone) put(worksheet_write_string(ws, y, (lxw_col_t)(1 + f), zonename(v), nullptr));
+            else if (std::isfinite(v)) put(worksheet_write_number(ws, y, (lxw_col_t)(1 + f), v, dec));
         }
         if (r.zone || n == 0) continue;
         std::string range = "$" + col(1) + "$" + std::to_string(y + 1) + ":$" + col(n) + "$" + std::to_string(y + 1);
@@ -401,12 +401,12 @@ bool peerbook(const Peers& p, const char* file) {
                                   "COUNT(" + range + ")"};
         const double cached[4] = {s.median, s.lower, s.upper, (double)s.count};
         for (int k = 0; k < 3; ++k)
-            put(worksheet_write_formula_num(ws, y, stat0 + k, ("=IF(COUNT(" + range + ")=0,\"\"," + f[k] + ")").c_str(),
+            put(worksheet_write_formula_num(ws, y, (lxw_col_t)(stat0 + k), ("=IF(COUNT(" + range + ")=0,\"\"," + f[k] + ")").c_str(),
                                             dec, s.count ? cached[k] : 0));
-        put(worksheet_write_formula_num(ws, y, stat0 + 3, ("=" + f[3]).c_str(), nullptr, cached[3]));
+        put(worksheet_write_formula_num(ws, y, (lxw_col_t)(stat0 + 3), ("=" + f[3]).c_str(), nullptr, cached[3]));
         for (size_t c = 0; c < n; ++c) {
             std::string me = col(1 + c) + std::to_string(y + 1);
-            put(worksheet_write_formula_num(ws, y, rank0 + c,
+            put(worksheet_write_formula_num(ws, y, (lxw_col_t)(rank0 + c),
                                             ("=IF(ISNUMBER(" + me + "),RANK(" + me + "," + range + "),\"\")").c_str(),
                                             nullptr, s.rank[c]));
         }

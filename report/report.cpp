@@ -1,13 +1,9 @@
 // One data file read and computed into a Report, through the program's own
 // reader and computations. The program-wide data are the working space.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,81 +11,6 @@
 #include "report/report.h"
 
 namespace {
-
-// The readers take a bare file name in the current directory; a path is
-// read by stepping into its directory for the read and back after it.
-struct Stepin {
-    int home = -1;
-    bool ok = true;
-    explicit Stepin(const std::string& dir, std::string& why) {
-        if (dir.empty()) return;
-        home = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (home < 0 || chdir(dir.c_str()) != 0) {
-            why = systext(dir) + ": " + std::strerror(errno);
-            ok = false;
-        }
-    }
-    ~Stepin() {
-        if (home < 0) return;
-        if (fchdir(home) != 0) std::abort();  // every later name would be wrong
-        close(home);
-    }
-};
-
-// Why the file `name` in the current directory cannot be read; "" when it can.
-std::string unreadable(const char* name) {
-    struct stat sb;
-    if (stat(name, &sb) != 0) return std::strerror(errno);
-    if (S_ISDIR(sb.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(sb.st_mode)) return "not a regular file";
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    close(fd);
-    return "";
-}
-
-// Reads one data file with `reader` into the program's data. A name of at
-// most four characters is typed into `stem` (as the name field holds it:
-// leading blanks dropped, blanks to four) and made a file name by `build`,
-// which leaves it in `built`; a longer name or one with a '/' is a path.
-bool readone(const char* name, char* stem, int (*build)(), char* built, int (*reader)(), std::string& shown,
-             std::string& why) {
-    std::string n = name;
-    std::string dir;
-    if (n.size() <= 4 && n.find('/') == std::string::npos) {
-        size_t lead = n.find_first_not_of(' ');
-        n.erase(0, lead == std::string::npos ? n.size() : lead);
-        n.resize(4, ' ');
-        std::snprintf(stem, 8, "%s", n.c_str());
-        build();
-        shown = built;
-    } else {
-        size_t slash = n.rfind('/');
-        std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
-        if (slash != std::string::npos) dir = slash == 0 ? "/" : n.substr(0, slash);
-        shown = n;
-        if (base.empty()) {
-            why = systext(n) + ": " + std::strerror(EISDIR);
-            return false;
-        }
-        if (base.size() > 9 || !fileok(base.c_str())) {
-            why = systext(n) + ": not a data file's name (at most 9 plain characters)";
-            return false;
-        }
-        std::snprintf(built, 10, "%s", base.c_str());
-    }
-    if (!fileok(built)) {
-        why = systext(shown) + ": not a usable file name";
-        return false;
-    }
-    Stepin in(dir, why);
-    if (!in.ok) return false;
-    reader();
-    if (nodat[0] == 'Y') return true;
-    std::string r = unreadable(built);
-    why = systext(shown) + ": " + (r.empty() ? "not a data file (no data line)" : r);
-    return false;
-}
 
 std::string rtrim(const char* s) {
     std::string t = s;
@@ -175,9 +96,28 @@ const char* growkey(int row) {
 
 }  // namespace
 
+std::string inputpath(const char* name, bool growth) {
+    std::string n = name;
+    if (n.size() > 4 || n.find('/') != std::string::npos) return n;
+    size_t lead = n.find_first_not_of(' ');
+    n.erase(0, lead == std::string::npos ? n.size() : lead);
+    n.resize(4, ' ');
+    std::snprintf(growth ? gnamee : fnamee, 8, "%s", n.c_str());
+    growth ? cfilenam() : filenam();
+    return growth ? gfile : vfile;
+}
+
 bool readfile(const char* name, bool growth, std::string& shown, std::string& why) {
-    if (growth) return readone(name, gnamee, cfilenam, gfile, gopneeds, shown, why);
-    return readone(name, fnamee, filenam, vfile, opneeds, shown, why);
+    shown = inputpath(name, growth);
+    std::string n = name;
+    if (n.size() <= 4 && n.find('/') == std::string::npos && !fileok(shown.c_str())) {
+        why = systext(shown) + ": not a usable file name";
+        return false;
+    }
+    const char* r = growth ? gopneedsat(shown.c_str()) : opneedsat(shown.c_str());
+    if (!r) return true;
+    why = systext(shown) + ": " + r;
+    return false;
 }
 
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why) {
@@ -215,6 +155,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             l = RepLine{stmtline[k].label, stmtline[k].screen, stmtline[k].row, k, -1, {}, {}};
             l.key = stmtline[k].name;
             for (int t = 0; t < out.periods; ++t) {
+                l.typed[t] = fileorder[k]->t[t];
                 l.text[t] = rtrim(fileorder[k]->t[t]);
                 l.read[t] = amount(fileorder[k]->t[t]);
                 l.value[t] = tofloat(l.read[t]);
@@ -226,6 +167,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             for (int t = 0; t < out.periods; ++t) l.value[t] = d.v->v[t];
         }
     }
+    out.sinttyped = sint;
+    out.linttyped = lint;
     out.sint = rtrim(sint);
     out.lint = rtrim(lint);
     out.sintread = amount(sint);
@@ -257,8 +200,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     return true;
 }
 
-const RepLine& repline(const Report& rep, const char* key) {
-    for (const RepLine& l : rep.lines)
+const RepLine& repline(const Report& r, const char* key) {
+    for (const RepLine& l : r.lines)
         if (std::strcmp(l.key, key) == 0) return l;
     std::abort();  // every report holds every line and total
 }

@@ -25,6 +25,7 @@ struct RepLine {
     float value[3];        // value per period; periods beyond `periods` are 0
     const char* key = "";  // the program's name of the line or total ("cash", "totalas")
     double read[3] = {};   // typed line: the text's value as read, before the totals narrow it
+    std::string typed[3];  // text as the data file holds it, blanks kept (typed lines only)
 };
 
 struct RepRatio {
@@ -57,6 +58,8 @@ struct Report {
     std::string sint, lint;             // interest rate texts as typed (percent)
     float sintv = 0, lintv = 0;         // their values
     double sintread = 0, lintread = 0;  // their values as read
+    // The rate texts as the data file holds them, blanks kept.
+    std::string sinttyped, linttyped;
     RepRatio ratios[17];
     std::string growsrc;                 // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
@@ -67,22 +70,30 @@ struct Report {
 // Reads one financial data file and computes everything its screens would
 // show. name: the four-character name as typed in the program ("acme" reads
 // ACME61) or a path to an existing data file; gname: the growth file's
-// four-character name for the projection's inputs, or nullptr to take them
+// four-character name or path for the projection's inputs, or nullptr to take them
 // from the statements. False with a one-line reason (naming the file) when
 // a file cannot be read as a data file; the program's data are reset
 // first either way. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
 // The line or total of a built report with that key ("cash", "totalas").
-const RepLine& repline(const Report& rep, const char* key);
+const RepLine& repline(const Report& r, const char* key);
 // Reads one data file, statements or growth, into the program's data with
 // the program's readers; name as for buildreport. shown: the file as named
 // in messages. False with a one-line reason.
 bool readfile(const char* name, bool growth, std::string& shown, std::string& why);
+// The file that a name given to the commands reads: a name of at most four
+// characters without a '/' is typed into the name field and made a data
+// file's name by the program (this changes its file name globals);
+// anything else is a path to any file.
+std::string inputpath(const char* name, bool growth);
 
 // What the outputs show of a field's bytes: each byte as the screens show
 // it (code page 437, a control byte as the PC's symbol), written as UTF-8.
 // Every byte but NUL has a glyph of its own, so the bytes can be recovered.
 std::string screentext(std::string_view bytes);
+// The bytes that screentext shows as these characters; false when one is no
+// glyph of the code page.
+bool screenbytes(std::string_view text, std::string& bytes);
 // A name from the system, such as a path: its printable UTF-8 characters
 // kept, and every other byte (a control, an invalid sequence) shown as
 // screentext shows it, so that no output carries a control character.

@@ -158,18 +158,18 @@ lxw_worksheet* addsheet(lxw_workbook* wb, const std::string& name) {
 bool formula(Book& b, lxw_worksheet* ws, int row, int col, const std::string& f, lxw_format* fmt, double v) {
     if (!b.ok) return false;
     if (!std::isfinite(v)) v = 0;
-    return check(b, worksheet_write_formula_num(ws, row, col, ("=" + f).c_str(), fmt, v));
+    return check(b, worksheet_write_formula_num(ws, row, (lxw_col_t)col, ("=" + f).c_str(), fmt, v));
 }
 
 bool number(Book& b, lxw_worksheet* ws, int row, int col, double v, lxw_format* fmt) {
     if (!b.ok) return false;
-    if (std::isfinite(v)) return check(b, worksheet_write_number(ws, row, col, v, fmt));
-    return check(b, worksheet_write_string(ws, row, col, v > 0 ? "inf" : v < 0 ? "-inf" : "nan", fmt));
+    if (std::isfinite(v)) return check(b, worksheet_write_number(ws, row, (lxw_col_t)col, v, fmt));
+    return check(b, worksheet_write_string(ws, row, (lxw_col_t)col, v > 0 ? "inf" : v < 0 ? "-inf" : "nan", fmt));
 }
 
 bool text(Book& b, lxw_worksheet* ws, int row, int col, const std::string& s, lxw_format* fmt = nullptr) {
     if (!b.ok) return false;
-    return check(b, worksheet_write_string(ws, row, col, s.c_str(), fmt));
+    return check(b, worksheet_write_string(ws, row, (lxw_col_t)col, s.c_str(), fmt));
 }
 
 // Sheet names: the plain names for one report, else numbered with the name.

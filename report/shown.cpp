@@ -62,3 +62,22 @@ std::string systext(std::string_view bytes) {
     }
     return o;
 }
+
+bool screenbytes(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        size_t n = c < 0x80 ? 1 : printable(text, i);
+        if (n == 0) return false;
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = cp << 6 | ((unsigned char)text[i + k] & 0x3F);
+        i += n;
+        // A blank is the blank itself, not the NUL that shows as one.
+        int byte = cp == ' ' ? ' ' : -1;
+        for (int b = 1; b < 256 && byte < 0; ++b)
+            if (cp437_unicode[b] == cp) byte = b;
+        if (byte < 0) return false;
+        bytes += (char)byte;
+    }
+    return true;
+}

@@ -1,7 +1,9 @@
 // The JSON report: one document, {"program", "version", "files": [...]},
 // each file an object on a line of its own, its keys in alphabetical order.
 // A value that is not a finite number is null; "shown" beside it holds the
-// text the screen shows. Written as a stream, one file at a time.
+// text the screen shows. Written as a stream, one file at a time. A typed
+// text is as the data file holds it, blanks included, so that it can be
+// written back unchanged.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -86,7 +88,7 @@ void line(Json& j, const Report& r, const RepLine& l) {
     } else {
         j.key("text");
         j.w.StartArray();
-        for (int i = 0; i < r.periods; ++i) j.str(screentext(l.text[i]));
+        for (int i = 0; i < r.periods; ++i) j.str(screentext(l.typed[i]));
         j.w.EndArray();
         j.nums("value", l.read, r.periods);
     }
@@ -115,25 +117,29 @@ const std::string& fighead(int def, int periods) {
     if (!h.empty()) return h;
     const FigDef& d = figtable()[def];
     int n = figslots(d, periods);
-    Json j;
-    auto slots = [&] {
-        j.w.StartArray();
-        for (int i = 0; i < n; ++i) j.str(d.change ? changename(i) : std::string(periodname[i]));
-        j.w.EndArray();
+    // Built with std::string, whose failure to allocate is a shortage the
+    // run ends on, not a writer's unchecked buffer.
+    auto q = [](const std::string& t) {
+        std::string o = "\"";
+        for (char ch : t) {
+            if (ch == '"' || ch == '\\') o += '\\';
+            o += ch;
+        }
+        return o + "\"";
     };
-    j.w.StartObject();
-    if (d.change) j.key("compares"), slots();
-    j.field("expression", d.expr);
-    j.field("formula", d.words);
-    j.key("from");
-    j.w.StartArray();
-    for (const std::string& k : d.from) j.str(k);
-    j.w.EndArray();
-    j.field("key", d.key);
-    j.field("label", d.label);
-    if (!d.change) j.key("periods"), slots();
-    j.field("section", d.section);
-    h = j.buf.GetString();
+    auto slots = [&] {
+        std::string o = "[";
+        for (int i = 0; i < n; ++i) o += (i ? "," : "") + q(d.change ? changename(i) : std::string(periodname[i]));
+        return o + "]";
+    };
+    std::string o = "{";
+    if (d.change) o += "\"compares\":" + slots() + ",";
+    o += "\"expression\":" + q(d.expr) + ",\"formula\":" + q(d.words) + ",\"from\":[";
+    for (size_t i = 0; i < d.from.size(); ++i) o += (i ? "," : "") + q(d.from[i]);
+    o += "],\"key\":" + q(d.key) + ",\"label\":" + q(d.label);
+    if (!d.change) o += ",\"periods\":" + slots();
+    o += ",\"section\":" + q(d.section);
+    h = o;
     return h;
 }
 
@@ -198,8 +204,8 @@ void file(Json& j, const Report& r) {
 
     j.key("rates");
     j.w.StartObject();
-    rate(j, false, "lint", r.lint, r.lintread);
-    rate(j, true, "sint", r.sint, r.sintread);
+    rate(j, false, "lint", r.linttyped, r.lintread);
+    rate(j, true, "sint", r.sinttyped, r.sintread);
     j.w.EndObject();
 
     j.key("ratios");

@@ -22,6 +22,10 @@ build  cmd:pkg-config    pkg-config       pkg-config
 build  hdr:rapidjson/writer.h rapidjson-dev  RapidJSON, to write the JSON report
 test   hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, to read the JSON report
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
+build  hdr:csv.h         libcsv-dev       libcsv, for import of CSV
+build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import maps
+build  pc:libzip         libzip-dev       libzip, for import of workbooks
+build  pc:expat          libexpat1-dev    expat, for import of workbooks
 test   lib:gtest         libgtest-dev     GoogleTest
 test   cmd:tmux          tmux             tmux
 test   cmd:script        bsdutils         script, to run a command on a terminal
@@ -34,6 +38,7 @@ test   py:openpyxl       python3-openpyxl  openpyxl, to test the workbook
 test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
 test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
+test   cmd:hledger       hledger          hledger, to test import from its reports
 bench  cmd:dialog        dialog           dialog (the memory reference)
 fuzz   cmd:clang++       clang            clang
 fuzz   lib:fuzzer        libclang-rt-dev  libFuzzer

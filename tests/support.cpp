@@ -318,3 +318,21 @@ bool wait_for(const std::function<bool()>& done, double secs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+bool writes_in(pid_t pid, const fs::path& dir) {
+    std::error_code ec;
+    fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::string prefix = fs::weakly_canonical(dir).string() + "/";
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+        std::string to = fs::read_symlink(e.path(), ec).string();
+        if (ec || to.rfind(prefix, 0) != 0) continue;
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + e.path().filename().string());
+        for (std::string key; info >> key;) {
+            if (key != "flags:") continue;
+            std::string flags;
+            info >> flags;
+            if (std::stoi(flags, nullptr, 8) & (O_WRONLY | O_RDWR)) return true;
+        }
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 // program, and other programs run to their end.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -158,3 +159,7 @@ std::string on_path(const char* prog);
 
 // Polls done() every 20 ms until it holds (true) or secs have passed.
 bool wait_for(const std::function<bool()>& done, double secs = 10);
+
+// Whether process pid has a file of dir open for writing, one without a
+// name included.
+bool writes_in(pid_t pid, const fs::path& dir);

@@ -369,8 +369,7 @@ TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    auto tmpfile = [&] { return d.files().size() > before.size(); };
-    ASSERT_TRUE(wait_for(tmpfile, 10));
+    ASSERT_TRUE(wait_for([&] { return writes_in(pid, d.dir); }, 10));
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -411,9 +410,9 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
 
     std::vector<std::vector<std::string>> recs;
     ASSERT_TRUE(rfc4180(r.out, recs)) << r.out;
-    Report rep;
+    Report made;
     std::string why;
-    ASSERT_TRUE(buildreport(path.c_str(), nullptr, rep, why)) << why;
+    ASSERT_TRUE(buildreport(path.c_str(), nullptr, made, why)) << why;
     // The rows in order: the three statements, the two rates, the ratios
     // and the projection's lines.
     // A typed line's figures are its texts' values as read; the others the
@@ -427,19 +426,19 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     };
     std::vector<Row> want;
     for (int s = 0; s < 3; ++s)
-        for (const RepLine& l : rep.lines)
+        for (const RepLine& l : made.lines)
             if (l.screen == s)
-                want.push_back({screenname[s], l.label, l.value, l.item >= 0 ? l.read : nullptr, rep.periods, 0});
-    want.push_back({screenname[2], "Short-Term Interest Rate", nullptr, &rep.sintread, 1, 0});
-    want.push_back({screenname[2], "Long-Term Interest Rate", nullptr, &rep.lintread, 1, 0});
-    for (const RepRatio& k : rep.ratios) want.push_back({"RATIOS", k.label, k.value, nullptr, rep.periods, 0});
-    for (const RepGrowLine& g : rep.growlines)
+                want.push_back({screenname[s], l.label, l.value, l.item >= 0 ? l.read : nullptr, made.periods, 0});
+    want.push_back({screenname[2], "Short-Term Interest Rate", nullptr, &made.sintread, 1, 0});
+    want.push_back({screenname[2], "Long-Term Interest Rate", nullptr, &made.lintread, 1, 0});
+    for (const RepRatio& k : made.ratios) want.push_back({"RATIOS", k.label, k.value, nullptr, made.periods, 0});
+    for (const RepGrowLine& g : made.growlines)
         if (g.row >= 0)
             want.push_back(
-                {g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, rep.grow[g.row], nullptr, 5, 3});
+                {g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, made.grow[g.row], nullptr, 5, 3});
 
     // Then the further analysis, one row per figure.
-    ASSERT_EQ(recs.size(), want.size() + 1 + rep.figures.size());
+    ASSERT_EQ(recs.size(), want.size() + 1 + made.figures.size());
     EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "key", "label", "unit", "period1", "period2",
                                                  "period3", "year1", "year2", "year3", "year4", "year5", "note"}));
     for (size_t i = 0; i < want.size(); ++i) {

@@ -129,7 +129,7 @@ TEST(Compare, AWrongCommandLineIsRefusedInOneLine) {
         const char* err;
     } cases[] = {
         {"compare aaaa -p 4", "korvanta: period '4' (1, 2 or 3); see 'korvanta --help'\n"},
-        {"compare aaaa -f xlsx", "korvanta: format xlsx needs -o FILE; see 'korvanta --help'\n"},
+        {"compare aaaa -f xlsx", "korvanta: format xlsx needs -o FILE (or -o - for a pipe); see 'korvanta --help'\n"},
         {"compare aaaa -f pdf",
          "korvanta: unknown format 'pdf' (text, csv, json, html or xlsx); see 'korvanta --help'\n"},
         {"compare", "korvanta: compare: no NAME given; see 'korvanta --help'\n"},

@@ -379,7 +379,7 @@ TEST(GrowthFile, WrittenAndReadBack) {
         grow[GR_NEW_EQUITY][c] = ne[c];
         grow[GR_SHORT_DEBT][c] = 5000;
         grow[GR_SHORT_RATE][c] = sr[c];
-        grow[GR_LONG_DEBT][c] = 20000 + 1000 * c;
+        grow[GR_LONG_DEBT][c] = (float)(20000 + 1000 * c);
         grow[GR_LONG_RATE][c] = 10;
     }
     grow[GR_EQUITY][0] = 1000;

@@ -218,7 +218,7 @@ TEST_F(Validate, Dates) {
     for (const Case& c : cases) {
         start_kit();
         D_FORMAT = c.format;
-        D_20XX = c.d20xx;
+        D_20XX = (uint8_t)c.d20xx;
         char text[12];
         std::strcpy(text, c.text);
         EXPECT_EQ(validate(text, J_DATE, 8, 0), c.ok) << c.format << " " << c.text;

@@ -209,7 +209,7 @@ TEST(MenuBar, ParameterErrorPausesAndReturnsMinusTwo) {
         SCOPED_TRACE(k.width);
         start_menus();
         ERR_BEEP = 0;
-        TOP_LINE = k.top;
+        TOP_LINE = (uint8_t)k.top;
         std::vector<uint8_t> top = row_cells(1);
         uint32_t t0 = vcon::state().now;
         MenuOutcome o = bar(k.items, k.width, 1, "");

@@ -313,15 +313,15 @@ TEST(OutputCsv, FormulaLikeNamesStayText) {
 
     // A name the command line cannot take (one starting with '-') through
     // the writer itself.
-    Report rep;
+    Report made;
     std::string why;
-    ASSERT_TRUE(buildreport("=1+2/TRIO61", nullptr, rep, why)) << why;
+    ASSERT_TRUE(buildreport("=1+2/TRIO61", nullptr, made, why)) << why;
     for (const char* name : {"-1+2/TRIO61", "-x/TRIO61"}) {
-        rep.path = name;
+        made.path = name;
         char* buf = nullptr;
         size_t n = 0;
         FILE* m = open_memstream(&buf, &n);
-        ASSERT_EQ(csvstream.one(rep, 0, m), 0);
+        ASSERT_EQ(csvstream.one(made, 0, m), 0);
         std::fclose(m);
         std::string s(buf, n);
         std::free(buf);

@@ -27,14 +27,14 @@ void figures(int t, double f = 1) {
     set(grossale, t, 1000 * f);
     set(goodcost, t, 600 * f);
     set(intexpen, t, 20 * f);
-    netaccrec.v[t] = 200 * f;
-    totcuras.v[t] = 800 * f;
-    netprop.v[t] = 1000 * f;
-    totalas.v[t] = 2000 * f;
-    totalculi.v[t] = 400 * f;
-    totstockeq.v[t] = 1100 * f;
-    earnbef.v[t] = 100 * f;
-    earnaft.v[t] = 80 * f;
+    netaccrec.v[t] = (float)(200 * f);
+    totcuras.v[t] = (float)(800 * f);
+    netprop.v[t] = (float)(1000 * f);
+    totalas.v[t] = (float)(2000 * f);
+    totalculi.v[t] = (float)(400 * f);
+    totstockeq.v[t] = (float)(1100 * f);
+    earnbef.v[t] = (float)(100 * f);
+    earnaft.v[t] = (float)(80 * f);
 }
 
 // The report's figure of ratio row y for period t.

@@ -241,9 +241,9 @@ TEST(ReportValue, ReasonsNameTheFile) {
         {"nof", nullptr, "NOF 61: No such file or directory"},
         {"empt", nullptr, "EMPT61: not a data file (no data line)"},
         {"dirs", nullptr, "DIRS61: Is a directory"},
-        {"sub/GOOD61", nullptr, "sub: No such file or directory"},
+        {"sub/GOOD61", nullptr, "sub/GOOD61: No such file or directory"},
         {"./EMPT61", nullptr, "./EMPT61: not a data file (no data line)"},
-        {"./a-very-long-name", nullptr, "./a-very-long-name: not a data file's name (at most 9 plain characters)"},
+        {"./a-very-long-name", nullptr, "./a-very-long-name: No such file or directory"},
         {"good", "nog", "NOG 62: No such file or directory"},
     };
     for (auto& c : cases) {

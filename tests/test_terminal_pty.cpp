@@ -64,8 +64,8 @@ Child spawn(const std::function<void(int)>& body, const Options& o = {}) {
     struct winsize ws = {(unsigned short)o.rows, (unsigned short)o.cols, 0, 0};
     EXPECT_EQ(openpty(&c.master, &c.slave, nullptr, nullptr, &ws), 0);
     tcgetattr(c.slave, &c.before);
-    int rep[2], err[2];
-    EXPECT_EQ(pipe(rep), 0);
+    int tellfd[2], err[2];
+    EXPECT_EQ(pipe(tellfd), 0);
     EXPECT_EQ(pipe(err), 0);
     std::fflush(stdout);
     c.pid = fork();
@@ -77,7 +77,7 @@ Child spawn(const std::function<void(int)>& body, const Options& o = {}) {
         dup2(err[1], 2);
         close(c.master);
         close(c.slave);
-        close(rep[0]);
+        close(tellfd[0]);
         close(err[0]);
         close(err[1]);
         setenv("TERM", o.term, 1);
@@ -87,12 +87,12 @@ Child spawn(const std::function<void(int)>& body, const Options& o = {}) {
         unsetenv("NO_COLOR");
         unsetenv("ESCDELAY");
         for (auto [k, v] : o.env) setenv(k, v, 1);
-        body(rep[1]);
+        body(tellfd[1]);
         _exit(99);
     }
-    close(rep[1]);
+    close(tellfd[1]);
     close(err[1]);
-    c.report = rep[0];
+    c.report = tellfd[0];
     c.err = err[0];
     return c;
 }
@@ -171,11 +171,11 @@ void expect_modes_restored(const Child& c) {
 }
 
 // A child that starts the terminal, says 'R', then reports every key byte.
-void echo_keys(int rep) {
+void echo_keys(int tellfd) {
     con_use_terminal();
     con_wait_key(0);
-    tell(rep, 'R');
-    for (;;) tell(rep, (char)con_getch());
+    tell(tellfd, 'R');
+    for (;;) tell(tellfd, (char)con_getch());
 }
 
 const char* LEAVE_ALT = "\x1b[?1049l";  // xterm's rmcup
@@ -262,8 +262,8 @@ int report_fd = -1;
 }
 
 TEST(TerminalPty, ExitCheckRunsFirstThenTheOutcomeFollowsTheRestoredScreen) {
-    Child c = spawn([](int rep) {
-        report_fd = rep;
+    Child c = spawn([](int tellfd) {
+        report_fd = tellfd;
         con_use_terminal();
         con_atexit([] {
             // the terminal is still the program's when the check runs
@@ -304,12 +304,12 @@ TEST(TerminalPty, EndingSignalsRestoreTheTerminal) {
     for (bool ends : {true, false}) {
         for (int sig : ends ? ending : ignored) {
             SCOPED_TRACE(sig);
-            Child c = spawn([](int rep) {
-                report_fd = rep;
+            Child c = spawn([](int tellfd) {
+                report_fd = tellfd;
                 con_use_terminal();
                 con_atexit([] { tell(report_fd, 'E'); });
                 con_wait_key(0);
-                tell(rep, 'R');
+                tell(tellfd, 'R');
                 for (;;) con_getch();
             });
             ASSERT_TRUE(wait_reports(c, 1));
@@ -350,16 +350,16 @@ TEST(TerminalPty, EndOfInputEndsTheProgram) {
 }
 
 TEST(TerminalPty, SigintActsAsCtrlBreak) {
-    Child c = spawn([](int rep) {
-        report_fd = rep;
+    Child c = spawn([](int tellfd) {
+        report_fd = tellfd;
         con_use_terminal();
         con_on_break([] {
             tell(report_fd, 'B');
             return 1;
         });
         con_wait_key(0);
-        tell(rep, 'R');
-        for (;;) tell(rep, (char)con_getch());
+        tell(tellfd, 'R');
+        for (;;) tell(tellfd, (char)con_getch());
     });
     ASSERT_TRUE(wait_reports(c, 1));
     kill(c.pid, SIGINT);
@@ -470,7 +470,7 @@ TEST(TerminalPty, TooSmallShowsANoticeAndDropsKeysUntilResized) {
     o.rows = 20;
     o.cols = 60;
     Child c = spawn(
-        [](int rep) {
+        [](int tellfd) {
             con_use_terminal();
             std::memcpy(con_screen + 2 * CON_COLS * 2,
                         "M\x07"
@@ -479,8 +479,8 @@ TEST(TerminalPty, TooSmallShowsANoticeAndDropsKeysUntilResized) {
                         "u\x07",
                         8);
             con_wait_key(0);
-            tell(rep, 'R');
-            for (;;) tell(rep, (char)con_getch());
+            tell(tellfd, 'R');
+            for (;;) tell(tellfd, (char)con_getch());
         },
         o);
     ASSERT_TRUE(wait_reports(c, 1));
@@ -527,8 +527,8 @@ TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
         o.rows = 24;
         o.lang = k.lang;
         Child c = spawn(
-            [](int rep) {
-                report_fd = rep;
+            [](int tellfd) {
+                report_fd = tellfd;
                 con_use_terminal();
                 con_on_break([] {
                     tell(report_fd, 'B');
@@ -539,8 +539,8 @@ TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
                     con_outcome(" Ended.");
                 });
                 con_wait_key(0);
-                tell(rep, 'R');
-                for (;;) tell(rep, (char)con_getch());
+                tell(tellfd, 'R');
+                for (;;) tell(tellfd, (char)con_getch());
             },
             o);
         ASSERT_TRUE(wait_reports(c, 1)) << k.what;
@@ -560,10 +560,10 @@ TEST(TerminalPty, AltXOrAnInterruptBehindTheNoticeEndsTheProgram) {
 }
 
 TEST(TerminalPty, WaitsSleepWithoutSpinningAndSleepKeepsKeys) {
-    Child c = spawn([](int rep) {
+    Child c = spawn([](int tellfd) {
         con_use_terminal();
         con_wait_key(0);
-        tell(rep, 'R');
+        tell(tellfd, 'R');
         struct rusage r0, r1;
         getrusage(RUSAGE_SELF, &r0);
         int64_t t0 = now_ms();
@@ -582,7 +582,7 @@ TEST(TerminalPty, WaitsSleepWithoutSpinningAndSleepKeepsKeys) {
         char line[128];
         int n = std::snprintf(line, sizeof line, "%lld %d %c %d %lld %ld\n", (long long)slept, kept, k, got,
                               (long long)waited, cpu_ms);
-        tell(rep, line, (size_t)n);
+        tell(tellfd, line, (size_t)n);
         con_exit(0);
     });
     ASSERT_TRUE(wait_reports(c, 1));
@@ -630,7 +630,7 @@ TEST(TerminalPty, ScreenDrawnWithGlyphsAndPcColours) {
         Options o;
         o.term = k.term;
         o.lang = k.lang;
-        Child c = spawn([](int rep) {
+        Child c = spawn([](int tellfd) {
             con_use_terminal();
             for (int i = 1; i < 32; ++i) {
                 con_screen[i * 2] = (uint8_t)i;
@@ -642,7 +642,7 @@ TEST(TerminalPty, ScreenDrawnWithGlyphsAndPcColours) {
                 con_screen[(CON_COLS + 10 + i) * 2 + 1] = 0x4E;
             }
             con_wait_key(0);
-            tell(rep, 'D');
+            tell(tellfd, 'D');
             for (;;) con_getch();
         }, o);
         ASSERT_TRUE(wait_reports(c, 1)) << k.term;
@@ -665,9 +665,9 @@ TEST(TerminalPty, MonochromeWithoutColours) {
         Options o;
         o.term = k.term;
         if (k.no_color) o.env.push_back({"NO_COLOR", "1"});
-        Child c = spawn([](int rep) {
+        Child c = spawn([](int tellfd) {
             con_use_terminal();
-            tell(rep, (char)con_video_mode());
+            tell(tellfd, (char)con_video_mode());
             con_exit(0);
         }, o);
         EXPECT_EQ(wait_end(c) >> 8, 0);
@@ -678,20 +678,20 @@ TEST(TerminalPty, MonochromeWithoutColours) {
 }
 
 TEST(TerminalPty, BreakCheckingSwitchesTheSignalKeys) {
-    Child c = spawn([](int rep) {
-        report_fd = rep;
+    Child c = spawn([](int tellfd) {
+        report_fd = tellfd;
         con_use_terminal();
         con_on_break([] {
             tell(report_fd, 'B');
             return 1;
         });
-        tell(rep, (char)('0' + con_get_break()));
+        tell(tellfd, (char)('0' + con_get_break()));
         con_wait_key(0);
-        tell(rep, 'R');
-        tell(rep, (char)con_getch());
+        tell(tellfd, 'R');
+        tell(tellfd, (char)con_getch());
         con_set_break(1);
-        tell(rep, 'S');
-        for (;;) tell(rep, (char)con_getch());
+        tell(tellfd, 'S');
+        for (;;) tell(tellfd, (char)con_getch());
     });
     // A new terminal generates signals: that is the state found at start-up.
     ASSERT_TRUE(wait_reports(c, 2));
@@ -731,15 +731,15 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
         o.env.push_back({"KV_TEST_DIR", dir.c_str()});
         if (k.printer) o.env.push_back({"KORVANTA_PRINTER", k.printer});
         else unsetenv("KORVANTA_PRINTER");
-        Child c = spawn([](int rep) {
+        Child c = spawn([](int tellfd) {
             if (chdir(std::getenv("KV_TEST_DIR")) != 0) _exit(98);
             con_use_terminal();
             for (const char* text : {"AB", "C\f"}) {
                 bool open = con_prn_open(), ok = true;
                 ok = con_prn_write((const uint8_t*)text, std::strlen(text));
                 con_prn_close();
-                tell(rep, open ? '1' : '0');
-                tell(rep, ok ? '1' : '0');
+                tell(tellfd, open ? '1' : '0');
+                tell(tellfd, ok ? '1' : '0');
             }
             con_exit(0);
         }, o);
@@ -780,21 +780,21 @@ TEST(TerminalPty, PrinterThatTakesNothingFailsInBoundedTime) {
         Options o;
         o.env.push_back({"KORVANTA_PRINTER", fifo.c_str()});
         Child c = spawn(
-            [](int rep) {
+            [](int tellfd) {
                 con_use_terminal();
                 con_on_break([] { return 1; });
-                tell(rep, 'R');
+                tell(tellfd, 'R');
                 con_getch();  // the reader is ready
                 bool open = con_prn_open();
-                tell(rep, open ? 'o' : 'n');
+                tell(tellfd, open ? 'o' : 'n');
                 con_getch();  // the test says when
                 std::string page(2000, 'p');
                 int64_t t0 = now_ms();
                 bool ok = open && con_prn_write((const uint8_t*)page.data(), page.size());
                 char line[32];
                 int n = std::snprintf(line, sizeof line, "%c%lld.", ok ? '1' : '0', (long long)(now_ms() - t0));
-                tell(rep, line, (size_t)n);
-                for (;;) tell(rep, (char)con_getch());
+                tell(tellfd, line, (size_t)n);
+                for (;;) tell(tellfd, (char)con_getch());
             },
             o);
         // The reader is opened here, after the fork, so that the child
@@ -857,12 +857,12 @@ TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
         o.env.push_back({"KORVANTA_PRINTER", file.c_str()});
         o.env.push_back({"KV_LETTER", letter});
         children.push_back(spawn(
-            [](int rep) {
+            [](int tellfd) {
                 con_use_terminal();
                 clr_scrn("");
                 std::string row(80, std::getenv("KV_LETTER")[0]);
                 for (int r = 2; r <= 24; ++r) scrn_map(row.c_str(), r, 1);
-                tell(rep, 'R');
+                tell(tellfd, 'R');
                 con_getch();
                 for (int i = 0; i < pages; ++i) prn_scrn();
                 con_exit(0);
@@ -899,11 +899,11 @@ TEST(TerminalPty, PagesOfTwoProgramsNeverMix) {
 // terminal that stops taking output is waited on, not spun on, and the
 // flag is put back at the end.
 TEST(TerminalPty, NonBlockingTerminalIsWaitedOnAndPutBack) {
-    Child c = spawn([](int rep) {
+    Child c = spawn([](int tellfd) {
         fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
         con_use_terminal();
         con_wait_key(0);
-        tell(rep, 'R');
+        tell(tellfd, 'R');
         struct rusage r0, r1;
         getrusage(RUSAGE_SELF, &r0);
         // Far more screens than the terminal's buffer holds.
@@ -918,14 +918,14 @@ TEST(TerminalPty, NonBlockingTerminalIsWaitedOnAndPutBack) {
             (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 + (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
         char line[32];
         int n = std::snprintf(line, sizeof line, "%ld.", cpu_ms);
-        tell(rep, line, (size_t)n);
+        tell(tellfd, line, (size_t)n);
         con_exit(0);
     });
     ASSERT_TRUE(wait_reports(c, 1));
     EXPECT_FALSE(fcntl(c.slave, F_GETFL) & O_NONBLOCK);
     // The terminal takes nothing for a second and a half.
-    struct pollfd rep = {c.report, POLLIN, 0};
-    poll(&rep, 1, 1500);
+    struct pollfd tellfd = {c.report, POLLIN, 0};
+    poll(&tellfd, 1, 1500);
     EXPECT_EQ(c.reports, "R");
     pump(c, 10000, [&] { return c.reports.find('.') != std::string::npos; });
     EXPECT_EQ(wait_end(c) >> 8, 0);
@@ -939,19 +939,19 @@ TEST(TerminalPty, NonBlockingTerminalIsWaitedOnAndPutBack) {
 // A paste far larger than any key buffer: keys wait in the terminal's own
 // queue, the program's memory stays as it was, and no key is lost.
 TEST(TerminalPty, TypedAheadWaitsInTheTerminal) {
-    Child c = spawn([](int rep) {
+    Child c = spawn([](int tellfd) {
         con_use_terminal();
         con_wait_key(0);
         struct rusage r0, r1;
         getrusage(RUSAGE_SELF, &r0);
-        tell(rep, 'R');
+        tell(tellfd, 'R');
         con_sleep(55);  // about three seconds of pasting
         getrusage(RUSAGE_SELF, &r1);
         int wrong = 0;
         for (int i = 0; i < 20000; ++i) wrong += con_getch() != (uint8_t)('a' + i % 26);
         char line[64];
         int n = std::snprintf(line, sizeof line, "%ld %d.", r1.ru_maxrss - r0.ru_maxrss, wrong);
-        tell(rep, line, (size_t)n);
+        tell(tellfd, line, (size_t)n);
         for (;;) con_getch();
     });
     ASSERT_TRUE(wait_reports(c, 1));
@@ -987,7 +987,7 @@ TEST(TerminalPty, TypedAheadWaitsInTheTerminal) {
 }
 
 TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
-    Child c = spawn([](int rep) {
+    Child c = spawn([](int tellfd) {
         con_use_terminal();
         int y, m, d;
         con_date(&y, &m, &d);
@@ -997,7 +997,7 @@ TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
         int n = std::snprintf(line, sizeof line, "%u %d %d %d %d %llu %llu %lld\n", con_ticks(), y, m, d, disk,
                               (unsigned long long)avail, (unsigned long long)total,
                               (long long)con_free_memory());
-        tell(rep, line, (size_t)n);
+        tell(tellfd, line, (size_t)n);
         con_exit(0);
     });
     EXPECT_EQ(wait_end(c) >> 8, 0);
@@ -1031,15 +1031,15 @@ TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
 }
 
 TEST(TerminalPty, ToneRingsTheBellWhenItStarts) {
-    Child c = spawn([](int rep) {
+    Child c = spawn([](int tellfd) {
         con_use_terminal();
         con_wait_key(0);
-        tell(rep, 'R');
+        tell(tellfd, 'R');
         // starts, changes pitch, stops, starts again: two bells; the
         // start-up drew none
         for (int divisor : {4000, 2500, 0, 0, 1000}) con_tone(divisor);
         con_wait_key(0);
-        tell(rep, 'D');
+        tell(tellfd, 'D');
         for (;;) con_getch();
     });
     ASSERT_TRUE(wait_reports(c, 2));
@@ -1077,15 +1077,15 @@ TEST(TerminalPty, EscapeDelayDecidesBetweenEscAndAlt) {
 namespace {
 
 // A child that reports its keys; 'q' ends it normally, 's' crashes it.
-void keys_then_end(int rep) {
+void keys_then_end(int tellfd) {
     con_use_terminal();
     con_wait_key(0);
-    tell(rep, 'R');
+    tell(tellfd, 'R');
     for (;;) {
         uint8_t k = con_getch();
         if (k == 'q') con_exit(0);
         if (k == 's') raise(SIGSEGV);
-        tell(rep, (char)k);
+        tell(tellfd, (char)k);
     }
 }
 
@@ -1171,7 +1171,7 @@ TEST(TerminalPty, XtermMetaKeysAndTheirModeOnEveryWayOut) {
 TEST(TerminalPty, SuspendAndResume) {
     int go[2];
     ASSERT_EQ(pipe(go), 0);
-    Child c = spawn([&go](int rep) {
+    Child c = spawn([&go](int tellfd) {
         // This process is the shell: the program runs as a job in a
         // process group of its own (a stop is void in an orphaned group).
         close(go[1]);
@@ -1194,14 +1194,14 @@ TEST(TerminalPty, SuspendAndResume) {
                 }
             }
             con_wait_key(0);
-            tell(rep, 'R');
-            for (;;) tell(rep, (char)con_getch());
+            tell(tellfd, 'R');
+            for (;;) tell(tellfd, (char)con_getch());
         }
         setpgid(job, job);
         tcsetpgrp(0, job);
         char line[32];
         int n = std::snprintf(line, sizeof line, "%d\n", (int)job);
-        tell(rep, line, (size_t)n);
+        tell(tellfd, line, (size_t)n);
         close(start[0]);
         tell(start[1], 'g');
         for (;;) {
@@ -1209,7 +1209,7 @@ TEST(TerminalPty, SuspendAndResume) {
             if (waitpid(job, &status, WUNTRACED) != job) _exit(95);
             if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 94);
             tcsetpgrp(0, getpgrp());
-            tell(rep, 'S');
+            tell(tellfd, 'S');
             char b;
             if (read(go[0], &b, 1) != 1) _exit(93);
             tcsetpgrp(0, job);
@@ -1321,7 +1321,7 @@ TEST(TerminalPty, EightColoursShowBlackAndGreyOnBlack) {
     Options o;
     o.term = "xterm";
     Child c = spawn(
-        [&cells](int rep) {
+        [&cells](int tellfd) {
             con_use_terminal();
             int col = 10;
             for (const Cell& k : cells) {
@@ -1332,7 +1332,7 @@ TEST(TerminalPty, EightColoursShowBlackAndGreyOnBlack) {
             con_screen[(CON_COLS + col) * 2] = 'Q';  // black on black
             con_screen[(CON_COLS + col) * 2 + 1] = 0x00;
             con_wait_key(0);
-            tell(rep, 'D');
+            tell(tellfd, 'D');
             for (;;) con_getch();
         },
         o);

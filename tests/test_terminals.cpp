@@ -181,8 +181,8 @@ TEST(Terminals, ResizedBelowTheScreenAndBackDuringAField) {
     p.keys({"Enter"});
     EXPECT_TRUE(wait_for([&] {
         std::string s = p.screen();
-        size_t cash = s.find("Cash");
-        return cash != std::string::npos && s.compare(cash + 44, 8, "123     ") == 0;
+        size_t at = s.find("Cash");
+        return at != std::string::npos && s.compare(at + 44, 8, "123     ") == 0;
     })) << p.screen();
     EXPECT_TRUE(p.quits());
 }

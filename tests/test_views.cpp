@@ -259,15 +259,15 @@ void agree(const std::vector<Want>& want, const std::map<std::string, Sheet>& sh
             if (!s->second[row].empty() && s->second[row][0] == w.label && seen++ == w.nth) break;
         ASSERT_LT(row, s->second.size()) << "no row of this label";
         ASSERT_LT((size_t)w.col, s->second[row].size());
-        std::string want = shown(w.value, w.form);
+        std::string text = shown(w.value, w.form);
         double x = csvnum(s->second[row][w.col]);
         if (!edgecase(x, w.value, w.form)) {
-            EXPECT_EQ(shown(x, w.form), want) << "recomputed " << s->second[row][w.col];
+            EXPECT_EQ(shown(x, w.form), text) << "recomputed " << s->second[row][w.col];
         }
         const Stored& st = parts.at(w.sheet).at(ref(row, w.col));
         EXPECT_TRUE(st.formula) << "a value where a formula belongs";
         if (cache) {
-            EXPECT_EQ(shown(std::strtod(st.cached.c_str(), nullptr), w.form), want) << "cached " << st.cached;
+            EXPECT_EQ(shown(std::strtod(st.cached.c_str(), nullptr), w.form), text) << "cached " << st.cached;
         }
     }
 }

@@ -1,0 +1,98 @@
+// The import command's parts: the tables it reads, the exact reading of
+// figures, and the map from account labels to statement lines.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Exit codes of import, beyond those of every command.
+enum {
+    EXIT_UNMAPPED = 6,  // an account row matched by no pattern or by two
+    EXIT_FIGURE = 7,    // a figure not read exactly, or too wide for its field
+    EXIT_EXISTS = 8,    // the data file exists and --replace was not given
+    EXIT_TWICE = 9,     // two sources hold one account or line
+    EXIT_COLUMN = 10,   // a column that is neither a period nor the label
+};
+
+// Runs `import` on its own arguments (argv[0] is the command's name); an
+// exit code, or IMPORT_HELP for --help.
+constexpr int IMPORT_HELP = -2;
+int cmdimport(int argc, char** argv);
+// Its options, for --help.
+void importhelp(FILE* f);
+
+// ------------------------------------------------------------ tables
+
+struct TCell {
+    std::string text;
+    bool formula = false;  // a workbook cell whose text is a formula's cached value
+    bool number = false;   // a workbook cell stored as a number
+};
+
+// A sheet of cells; rows[i] is row i + 1 of the source, cells[j] column j + 1.
+struct Table {
+    std::vector<std::vector<TCell>> rows;
+};
+
+// An RFC 4180 text as a table. False with a reason when it is not one.
+bool csvtable(const std::string& bytes, Table& t, std::string& why);
+
+// True when bytes are a zip archive (a workbook).
+bool isxlsx(const std::string& bytes);
+// The names of a workbook's sheets in order; false with a reason.
+bool xlsxsheets(const std::string& bytes, std::vector<std::string>& names, std::string& why);
+// One sheet of a workbook by name; false with a reason.
+bool xlsxtable(const std::string& bytes, const std::string& sheet, Table& t, std::string& why);
+
+// A cell's column letters ("A", "AB") from its index from 0.
+std::string colname(size_t col);
+
+// ------------------------------------------------------------ figures
+
+// A figure held exactly: units times 10^18.
+using Fixed = __int128;
+constexpr int FIXED_DIGITS = 18;
+
+enum FigRead { FIG_OK, FIG_BAD, FIG_WIDE };
+// Reads a figure in the forms exports write: thousands separators, a
+// negative in parentheses or with a trailing minus, a currency sign or code
+// before or after, blanks between digit groups, "" or "-" as 0. comma: a
+// decimal comma ("1.234,56"). exponent: a workbook's stored number ("1E-3").
+FigRead readfig(const std::string& text, bool comma, bool exponent, Fixed& out);
+
+// The shortest text of at most 8 characters that reads back as v rounded to
+// whole units (half away from zero), after dividing by scale; false when
+// none fits.
+bool wholefig(Fixed v, long long scale, std::string& out);
+// The shortest text of at most 8 characters that reads back as the single-
+// precision value of v / scale (an infinity as a number beyond the range);
+// false when none fits.
+bool floatfig(long double v, std::string& out);
+long double fixedld(Fixed v);
+// v / scale in decimal, exactly, for messages.
+std::string fixedtext(Fixed v, long long scale);
+
+// ------------------------------------------------------------ map
+
+struct Pattern {
+    std::string section;  // "" matches any section
+    std::string label;    // lower case, '*' any run
+    int sign;             // 1, or -1 for a leading '-'
+    int line;             // 0..26, or -1 for ignore
+    std::string text;     // as the map writes it
+};
+
+struct Map {
+    std::string path;
+    std::vector<Pattern> pats;
+    std::vector<std::string> periods;  // the columns to take when --periods names none
+};
+
+// Reads a map: a path, or the name of a shipped map. False with a reason.
+bool readmap(const std::string& spec, Map& m, std::string& why);
+// The patterns matching a row's label under its section heading.
+void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out);
+// Case-insensitive match with '*' for any run of characters.
+bool globmatch(const char* pat, const char* text);
+// The line of a key of the JSON report ("cash"), or -1.
+int linekey(const std::string& key);

@@ -1,0 +1,308 @@
+// A workbook's sheets as tables: the archive through libzip, its XML
+// through expat. Only what a table needs is read: the sheet names, the
+// shared strings, and each cell's value (a formula's cached one).
+#include <expat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/import.h"
+
+namespace {
+
+// Parts larger than this are no workbook a table comes from, nor sheets
+// wider or with more room for cells.
+constexpr zip_uint64_t MAXPART = 256u << 20;
+constexpr size_t MAXCOLS = 1024;
+constexpr size_t MAXROOM = 16u << 20;
+
+struct Archive {
+    zip_t* z = nullptr;
+    ~Archive() {
+        if (z) zip_discard(z);
+    }
+};
+
+bool openzip(const std::string& bytes, Archive& a, std::string& why) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    if (src) a.z = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!a.z) {
+        why = std::string("not a workbook: ") + zip_error_strerror(&err);
+        if (src) zip_source_free(src);
+    }
+    zip_error_fini(&err);
+    return a.z != nullptr;
+}
+
+// One part of the archive; false when it is not there (why says so).
+bool part(Archive& a, const std::string& name, std::string& out, std::string& why) {
+    out.clear();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(a.z, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        why = "not a workbook: no " + name;
+        return false;
+    }
+    if (st.size > MAXPART) {
+        why = name + ": too large";
+        return false;
+    }
+    zip_file_t* f = zip_fopen(a.z, name.c_str(), 0);
+    if (!f) {
+        why = name + ": " + zip_strerror(a.z);
+        return false;
+    }
+    out.resize(st.size);
+    zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
+    zip_fclose(f);
+    if (n < 0 || (zip_uint64_t)n != st.size) {
+        why = name + ": cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The local name of an element ("x:c" is "c").
+const char* local(const char* name) {
+    const char* c = std::strrchr(name, ':');
+    return c ? c + 1 : name;
+}
+
+const char* attr(const char** atts, const char* name) {
+    for (int i = 0; atts[i]; i += 2)
+        if (std::strcmp(local(atts[i]), name) == 0) return atts[i + 1];
+    return nullptr;
+}
+
+// Runs expat over one part with a handler object H (start, end, text).
+template <class H>
+bool parsexml(const std::string& xml, H& h, const std::string& name, std::string& why) {
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> p(XML_ParserCreate("UTF-8"), XML_ParserFree);
+    if (!p) {
+        why = "out of memory";
+        return false;
+    }
+    XML_SetUserData(p.get(), &h);
+    XML_SetElementHandler(
+        p.get(), [](void* u, const char* n, const char** a) { static_cast<H*>(u)->start(local(n), a); },
+        [](void* u, const char* n) { static_cast<H*>(u)->end(local(n)); });
+    XML_SetCharacterDataHandler(p.get(),
+                                [](void* u, const char* s, int len) { static_cast<H*>(u)->text(s, (size_t)len); });
+    if (XML_Parse(p.get(), xml.data(), (int)xml.size(), 1) == XML_STATUS_ERROR) {
+        why = name + ": line " + std::to_string(XML_GetCurrentLineNumber(p.get())) + ": " +
+              XML_ErrorString(XML_GetErrorCode(p.get()));
+        return false;
+    }
+    return true;
+}
+
+struct Sheets {
+    std::vector<std::string> names, ids;
+    void start(const char* n, const char** a) {
+        if (std::strcmp(n, "sheet") != 0) return;
+        const char* nm = attr(a, "name");
+        const char* id = attr(a, "id");
+        names.push_back(nm ? nm : "");
+        ids.push_back(id ? id : "");
+    }
+    void end(const char*) {}
+    void text(const char*, size_t) {}
+};
+
+struct Rels {
+    std::vector<std::pair<std::string, std::string>> links;  // id, target
+    void start(const char* n, const char** a) {
+        if (std::strcmp(n, "Relationship") != 0) return;
+        const char* id = attr(a, "Id");
+        const char* t = attr(a, "Target");
+        if (id && t) links.push_back({id, t});
+    }
+    void end(const char*) {}
+    void text(const char*, size_t) {}
+};
+
+// Shared strings: each <si>'s text runs joined, phonetic runs left out.
+struct Strings {
+    std::vector<std::string> all;
+    std::string cur;
+    bool in_t = false;
+    int skip = 0;
+    void start(const char* n, const char**) {
+        if (std::strcmp(n, "si") == 0) cur.clear();
+        else if (std::strcmp(n, "rPh") == 0) ++skip;
+        else if (std::strcmp(n, "t") == 0) in_t = true;
+    }
+    void end(const char* n) {
+        if (std::strcmp(n, "si") == 0) all.push_back(cur);
+        else if (std::strcmp(n, "rPh") == 0) --skip;
+        else if (std::strcmp(n, "t") == 0) in_t = false;
+    }
+    void text(const char* s, size_t len) {
+        if (in_t && !skip) cur.append(s, len);
+    }
+};
+
+// The column index from 0 and row from 0 of a reference such as "AB12".
+bool cellref(const char* r, size_t& col, size_t& row) {
+    col = 0;
+    row = 0;
+    const char* p = r;
+    while (*p >= 'A' && *p <= 'Z') col = col * 26 + (size_t)(*p++ - 'A' + 1);
+    if (p == r || col > 16384) return false;
+    const char* d = p;
+    while (*p >= '0' && *p <= '9') row = row * 10 + (size_t)(*p++ - '0');
+    if (p == d || *p || row == 0 || row > 1048576) return false;
+    --col;
+    --row;
+    return true;
+}
+
+struct Cells {
+    const std::vector<std::string>* strings;
+    Table* t;
+    std::string type, val, istr, bad;
+    size_t col = 0, row = 0, nextcol = 0, currow = 0, room = 0;
+    bool in_v = false, in_is = false, in_t = false, formula = false, inrow = false;
+    void start(const char* n, const char** a) {
+        if (std::strcmp(n, "row") == 0) {
+            const char* r = attr(a, "r");
+            currow = r ? (size_t)std::strtoul(r, nullptr, 10) - 1 : currow + (inrow ? 1 : 0);
+            if (currow > 1048575) bad = "a row beyond the sheet";
+            nextcol = 0;
+            inrow = true;
+        } else if (std::strcmp(n, "c") == 0) {
+            const char* r = attr(a, "r");
+            const char* ty = attr(a, "t");
+            type = ty ? ty : "n";
+            val.clear();
+            istr.clear();
+            formula = false;
+            row = currow;
+            col = nextcol;
+            if (r && !cellref(r, col, row)) bad = std::string("a cell reference ") + r;
+            nextcol = col + 1;
+        } else if (std::strcmp(n, "v") == 0) {
+            in_v = true;
+        } else if (std::strcmp(n, "f") == 0) {
+            formula = true;
+        } else if (std::strcmp(n, "is") == 0) {
+            in_is = true;
+        } else if (std::strcmp(n, "t") == 0 && in_is) {
+            in_t = true;
+        }
+    }
+    void end(const char* n) {
+        if (std::strcmp(n, "v") == 0) in_v = false;
+        else if (std::strcmp(n, "is") == 0) in_is = false;
+        else if (std::strcmp(n, "t") == 0) in_t = false;
+        else if (std::strcmp(n, "row") == 0) ++currow, inrow = false;
+        else if (std::strcmp(n, "c") == 0 && bad.empty()) put();
+    }
+    void text(const char* s, size_t len) {
+        if (in_v) val.append(s, len);
+        else if (in_t) istr.append(s, len);
+    }
+    void put() {
+        TCell c;
+        c.formula = formula;
+        if (type == "s") {
+            char* end;
+            unsigned long i = std::strtoul(val.c_str(), &end, 10);
+            if (val.empty() || *end || i >= strings->size()) {
+                bad = "a shared string that is not there";
+                return;
+            }
+            c.text = (*strings)[i];
+        } else if (type == "inlineStr") {
+            c.text = istr;
+        } else if (type == "b") {
+            c.text = val == "1" ? "TRUE" : "FALSE";  // never a figure
+        } else if (type == "e") {
+            c.text = val.empty() ? "#ERROR" : val;
+        } else {
+            c.text = val;
+            c.number = type == "n" && !val.empty();
+        }
+        if (c.text.empty() && !c.formula) return;
+        if (col >= MAXCOLS) {
+            bad = "a cell beyond column " + colname(MAXCOLS - 1);
+            return;
+        }
+        if (t->rows.size() <= row) t->rows.resize(row + 1);
+        auto& r = t->rows[row];
+        if (r.size() <= col) {
+            room += col + 1 - r.size();
+            if (room > MAXROOM) {
+                bad = "too many cells";
+                return;
+            }
+            r.resize(col + 1);
+        }
+        r[col] = std::move(c);
+    }
+};
+
+// The part a sheet lives in, from the workbook's relations.
+bool sheetpart(Archive& a, const std::string& sheet, std::string& out, std::string& why) {
+    std::string xml;
+    Sheets s;
+    Rels r;
+    if (!part(a, "xl/workbook.xml", xml, why) || !parsexml(xml, s, "xl/workbook.xml", why)) return false;
+    if (!part(a, "xl/_rels/workbook.xml.rels", xml, why) || !parsexml(xml, r, "xl/_rels/workbook.xml.rels", why))
+        return false;
+    for (size_t i = 0; i < s.names.size(); ++i) {
+        if (s.names[i] != sheet) continue;
+        for (const auto& [id, target] : r.links)
+            if (id == s.ids[i]) {
+                out = target[0] == '/' ? target.substr(1) : "xl/" + target;
+                return true;
+            }
+    }
+    why = "no sheet \"" + sheet + "\"";
+    return false;
+}
+
+}  // namespace
+
+std::string colname(size_t col) {
+    std::string s;
+    for (size_t c = col + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), (char)('A' + (c - 1) % 26));
+    return s;
+}
+
+bool isxlsx(const std::string& bytes) { return bytes.compare(0, 4, "PK\x03\x04") == 0; }
+
+bool xlsxsheets(const std::string& bytes, std::vector<std::string>& names, std::string& why) {
+    Archive a;
+    if (!openzip(bytes, a, why)) return false;
+    std::string xml;
+    Sheets s;
+    if (!part(a, "xl/workbook.xml", xml, why) || !parsexml(xml, s, "xl/workbook.xml", why)) return false;
+    names = s.names;
+    return true;
+}
+
+bool xlsxtable(const std::string& bytes, const std::string& sheet, Table& t, std::string& why) {
+    t.rows.clear();
+    Archive a;
+    if (!openzip(bytes, a, why)) return false;
+    std::string name, xml;
+    if (!sheetpart(a, sheet, name, why)) return false;
+    Strings ss;
+    if (zip_name_locate(a.z, "xl/sharedStrings.xml", 0) >= 0) {
+        if (!part(a, "xl/sharedStrings.xml", xml, why) || !parsexml(xml, ss, "xl/sharedStrings.xml", why)) return false;
+    }
+    if (!part(a, name, xml, why)) return false;
+    Cells c{&ss.all, &t, "", "", "", ""};
+    if (!parsexml(xml, c, name, why)) return false;
+    if (!c.bad.empty()) {
+        why = name + ": " + c.bad;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// import's readers: any bytes as a CSV table or a workbook, every cell then
+// read as an exported figure. Nothing may crash, and a figure's text for the
+// data file always fits its field and reads back as the figure it names.
+#include <string>
+#include <vector>
+
+#include "fuzz.h"
+#include "model/model.h"
+#include "report/import.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    Table t;
+    std::string why;
+    bool ok;
+    if (isxlsx(bytes)) {
+        std::vector<std::string> sheets;
+        ok = xlsxsheets(bytes, sheets, why) && !sheets.empty() && xlsxtable(bytes, sheets[0], t, why);
+    } else {
+        ok = csvtable(bytes, t, why);
+    }
+    FUZZ_CHECK(ok || !why.empty());
+    size_t cells = 0;
+    for (const auto& row : t.rows)
+        for (const TCell& c : row) {
+            if (++cells > 2000) return 0;
+            for (bool comma : {false, true}) {
+                Fixed v;
+                if (readfig(c.text, comma, c.number, v) != FIG_OK) continue;
+                std::string out;
+                if (wholefig(v, 1, out)) {
+                    FUZZ_CHECK(!out.empty() && out.size() <= 8);
+                    // The text reads back as the figure rounded to whole units.
+                    long double whole = fixedld(v);
+                    FUZZ_CHECK(amount(out.c_str()) - whole <= 0.5L && whole - amount(out.c_str()) <= 0.5L);
+                }
+                if (floatfig(fixedld(v), out)) FUZZ_CHECK(out.size() <= 8);
+            }
+        }
+    return 0;
+}

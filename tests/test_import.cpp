@@ -1,0 +1,511 @@
+// korvanta import through the real binary: the program's own reports and
+// workbook read back, hledger's statements through the shipped map, the
+// exact reading of exported figures, and every refusal leaving nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "pane.h"
+#include "report/cli.h"
+#include "report/import.h"
+#include "support.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A data file's data line: what import must reproduce (the title line names
+// the file).
+std::string dataline(const std::string& file) {
+    std::string s = slurp(file);
+    size_t nl = s.find('\n');
+    return nl == std::string::npos ? "" : s.substr(nl + 1);
+}
+
+json reportjson(const std::string& name) {
+    Ran r = korvanta("report " + name + " -f json");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return json::parse(r.out, nullptr, false)["files"][0];
+}
+
+// A line's or total's values in a JSON report, by key.
+std::vector<double> values(const json& f, const std::string& key) {
+    for (const char* part : {"statements", "totals"})
+        for (const json& l : f[part])
+            if (l["key"] == key) return l["value"].get<std::vector<double>>();
+    ADD_FAILURE() << "no key " << key;
+    return {};
+}
+
+std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+bool have_openpyxl() { return shell(python() + " -c 'import openpyxl'").code == 0; }
+
+// A small company's books for two years, never closed: the balance sheet's
+// Net: row carries the earnings not yet moved to equity.
+const char JOURNAL[] = R"(2024-01-01 opening balances
+    assets:current:bank                   20000
+    assets:fixed:equipment                15000
+    equity:capital                       -30000
+    equity:retained earnings              -5000
+
+2024-02-01 stock bought on credit
+    assets:current:inventory               8000
+    liabilities:current:payable           -8000
+
+2024-03-01 sale on credit
+    assets:current:receivable             12000
+    revenues:sales                       -12000
+
+2024-03-01 cost of the goods sold
+    expenses:cost of goods sold            5000
+    assets:current:inventory              -5000
+
+2024-04-01 rent
+    expenses:rent                          2400
+    assets:current:bank                   -2400
+
+2024-06-01 loan
+    assets:current:bank                   10000
+    liabilities:longterm:loan            -10000
+
+2024-12-31 interest
+    expenses:interest                       600
+    assets:current:bank                    -600
+
+2024-12-31 depreciation
+    expenses:depreciation                  1500
+    assets:fixed:accumulated depreciation  -1500
+
+2025-05-01 sale
+    assets:current:bank                    9000
+    revenues:sales                        -9000
+
+2025-05-01 tax
+    expenses:tax                           1000
+    assets:current:bank                   -1000
+)";
+
+struct Books : Scratch {
+    bool ok = false;
+    Books() {
+        if (on_path("hledger").empty()) return;
+        spit("co.journal", JOURNAL);
+        ok = shell("hledger -f co.journal bse -Y -O csv > bse.csv && hledger -f co.journal is -Y -O csv > is.csv")
+                 .code == 0;
+    }
+};
+
+#define SKIP_WITHOUT(cond, what) \
+    if (!(cond)) GTEST_SKIP() << what
+
+// A value of hledger's own report: the row with this label (the first after
+// `after`, when given), in the column of this heading.
+double hl(const std::string& csv, const std::string& label, const std::string& head, const std::string& after = "") {
+    Table t;
+    std::string why;
+    EXPECT_TRUE(csvtable(csv, t, why)) << why;
+    size_t col = 0, from = 0;
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        for (size_t j = 0; j < t.rows[r].size(); ++j)
+            if (t.rows[r][j].text == head && !col) col = j;
+        if (!after.empty() && !t.rows[r].empty() && t.rows[r][0].text == after && !from) from = r;
+    }
+    for (size_t r = from; r < t.rows.size(); ++r)
+        if (!t.rows[r].empty() && t.rows[r][0].text == label) return std::stod(t.rows[r][col].text);
+    ADD_FAILURE() << "no row " << label;
+    return 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the program's own reports
+
+TEST(ImportOwn, JsonGivesTheSameDataFileByteForByte) {
+    for (const char* fix : {"trio3.61", "default1.61"}) {
+        Scratch s;
+        spit("ORIG61", fixture(fix));
+        ASSERT_EQ(shell(shell_word(KV_BINARY) + " report orig -f json > r.json").code, 0);
+        Ran r = korvanta("import r.json -n copy");
+        EXPECT_LE(r.code, 1) << fix << ": " << r.err;
+        EXPECT_EQ(slurp("COPY61"), "COPY FILE \r\n" + dataline("ORIG61")) << fix;
+        EXPECT_EQ(s.files(), (std::vector<std::string>{"COPY61", "ORIG61", "r.json"}));
+    }
+}
+
+TEST(ImportOwn, CsvAndWorkbookGiveTheSameFigures) {
+    Scratch s;
+    copy_fixture("trio3.61", "TRIO61");
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report trio -f csv > r.csv").code, 0);
+    ASSERT_EQ(korvanta("report trio -f xlsx -o r.xlsx").code, 0);
+    // The CSV does not say the kind of period, and says so.
+    Ran r = korvanta("import r.csv -n fcsv");
+    EXPECT_NE(r.err.find("does not say the kind of period"), std::string::npos) << r.err;
+    r = korvanta("import r.csv -n fcsv --kind Q --replace");
+    EXPECT_EQ(r.code, 1) << r.err;  // the fixture does not balance
+    EXPECT_NE(r.out.find("FCSV61: Present Year (period1): not balanced, TOTAL ASSETS 7335"), std::string::npos)
+        << r.out;
+    r = korvanta("import r.xlsx -n fxls");
+    EXPECT_EQ(r.code, 1) << r.err;
+    // The same CSV as a statement table through the shipped map of its labels.
+    r = korvanta("import r.csv -n fmap -m korvanta --kind Q --rates 8.5,10");
+    EXPECT_EQ(r.code, 1) << r.err;
+    std::string want = korvanta("report trio -f csv").out;
+    for (const char* copy : {"fcsv", "fxls", "fmap"}) {
+        std::string got = korvanta(std::string("report ") + copy + " -f csv").out, up = copy;
+        strup(up.data());
+        for (size_t at; (at = got.find(up + "61")) != std::string::npos;) got.replace(at, 6, "TRIO61");
+        EXPECT_EQ(got, want) << copy;
+    }
+    // Texts that do not read whole come back as what they read as.
+    EXPECT_NE(slurp("FCSV61").find("|12      |"), std::string::npos);
+}
+
+TEST(ImportOwn, CsvLinesAreFoundByTheirKey) {
+    Scratch s;
+    // The key decides, not the label; totals, rates by key and other sections.
+    spit("k.csv",
+         "file,section,key,label,unit,period1,period2,period3,year1\r\n"
+         "K61,ASSETS,cash,Renamed,amount,\"1500\",2,,\r\n"
+         "K61,ASSETS,totalas,TOTAL ASSETS,amount,9,9,,\r\n"
+         "K61,LIABILITIES,retained,Retained Earnings,amount,1.5,-3,,\r\n"
+         "K61,INCOME STATEMENT,lint,Long-Term Interest Rate,percent,9.25,,,\r\n"
+         "K61,RATIOS,current_ratio,Current Ratio,times,7,7,,\r\n"
+         "K61,CAPITALIZATION,proj_new_equity,New Equity,amount,,,,5\r\n");
+    Ran r = korvanta("import k.csv -n key --kind M");
+    EXPECT_EQ(r.code, 1) << r.err;
+    json f = reportjson("key");
+    EXPECT_EQ(f["periods"], 2);
+    EXPECT_EQ(f["period_kind"], "M");
+    EXPECT_EQ(values(f, "cash"), (std::vector<double>{1500, 2}));
+    EXPECT_EQ(values(f, "retained"), (std::vector<double>{1.5, -3}));
+    EXPECT_EQ(values(f, "totalas"), (std::vector<double>{1500, 2}));
+    EXPECT_EQ(f["rates"]["long"]["text"], "9.25");
+}
+
+TEST(ImportOwn, EditedWorkbookIsReadBack) {
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    Scratch s;
+    copy_fixture("trio3.61", "TRIO61");
+    ASSERT_EQ(korvanta("report trio -f xlsx -o r.xlsx").code, 0);
+    // A person changes Cash and Sales of the present year, and a rate.
+    spit("edit.py", R"(import openpyxl, sys
+wb = openpyxl.load_workbook('r.xlsx')
+ws = wb['Statements']
+for row in ws.iter_rows():
+    if row[0].value == 'Cash': row[1].value = 4321.5
+    if row[0].value == 'Sales': row[1].value = 99000
+    if row[0].value and str(row[0].value).startswith('Short-Term Interest'): row[1].value = 7.25
+wb.save('e.xlsx')
+)");
+    ASSERT_EQ(shell(python() + " edit.py").code, 0);
+    Ran r = korvanta("import e.xlsx -n edit");
+    EXPECT_EQ(r.code, 1) << r.err;
+    json f = reportjson("edit");
+    EXPECT_EQ(values(f, "cash")[0], 4321.5);
+    EXPECT_EQ(values(f, "grossale")[0], 99000);
+    EXPECT_EQ(values(f, "totcuras")[0], 4321.5 + 1010 + (1020 + 75) + 1040 + 1050 + 1060);
+    EXPECT_EQ(f["rates"]["short"]["text"], "7.25");
+    EXPECT_EQ(f["period_kind"], "Q");
+
+    // A formula saved without its result cannot be read; one with it is
+    // read by its result, and import says so.
+    spit("formula.py", R"(import openpyxl, re, zipfile
+wb = openpyxl.load_workbook('r.xlsx')
+ws = wb['Statements']
+for row in ws.iter_rows():
+    if row[0].value == 'Cash': row[1].value = '=1000+234'; cell = row[1].coordinate
+wb.save('f.xlsx')
+# The same formula with its result, as a spreadsheet that computes saves it.
+zin = zipfile.ZipFile('f.xlsx')
+zout = zipfile.ZipFile('g.xlsx', 'w')
+for item in zin.infolist():
+    data = zin.read(item.filename)
+    if item.filename == 'xl/worksheets/sheet1.xml':
+        data = re.sub(rb'(<c r="' + cell.encode() + rb'"[^>]*><f>[^<]*</f>)(<v\s*/>|<v></v>)?', rb'\1<v>1234</v>', data)
+    zout.writestr(item, data)
+zout.close()
+)");
+    ASSERT_EQ(shell(python() + " formula.py").code, 0);
+    r = korvanta("import f.xlsx -n form");
+    EXPECT_EQ(r.code, EXIT_FIGURE);
+    EXPECT_NE(r.err.find("formula without a stored result"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("FORM61"));
+    r = korvanta("import g.xlsx -n form");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("holds a formula; its cached value \"1234\" is read"), std::string::npos) << r.err;
+    EXPECT_EQ(values(reportjson("form"), "cash")[0], 1234);
+}
+
+TEST(ImportOwn, EditedWorkbookShowsOnTheScreens) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    tmuxpane::Pane t("kvimport");
+    fs::path old = fs::current_path();
+    fs::current_path(t.dir);
+    copy_fixture("default1.61", "ONE 61");
+    ASSERT_EQ(korvanta("report one -f xlsx -o r.xlsx").code, 0);
+    spit("edit.py", R"(import openpyxl
+wb = openpyxl.load_workbook('r.xlsx')
+ws = wb['Statements']
+for row in ws.iter_rows():
+    if row[0].value == 'Cash': row[1].value = 4321
+    if row[0].value == 'Inventory': row[1].value = 1000
+wb.save('e.xlsx')
+)");
+    ASSERT_EQ(shell(python() + " edit.py").code, 0);
+    Ran r = korvanta("import e.xlsx -n scr");
+    fs::current_path(old);
+    ASSERT_LE(r.code, 1) << r.err;
+    ASSERT_TRUE(t.start("xterm-256color"));
+    ASSERT_TRUE(tmuxpane::to_menu(t)) << t.screen();
+    t.type("f");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.shows("Recall Data from a (F)ile or (I)nput Data")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.shows("Enter File Name")) << t.screen();
+    t.type("scr");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.shows("Enter the number of years")) << t.screen();
+    t.keys({"Enter", "Enter"});
+    ASSERT_TRUE(t.shows("ASSETS")) << t.screen();
+    EXPECT_TRUE(t.shows("4321")) << t.screen();
+    t.keys(std::vector<std::string>(10, "Enter"));
+    ASSERT_TRUE(t.shows("Any changes (Y/N)?")) << t.screen();
+    EXPECT_TRUE(t.shows("    5321")) << t.screen();  // the total current assets
+}
+
+// ------------------------------------------------------------ hledger
+
+TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
+    Books b;
+    SKIP_WITHOUT(b.ok, "no hledger");
+    Ran r = korvanta("import bse.csv is.csv -n co -m hledger --rates 6,7.5");
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_EQ(
+        r.out,
+        "CO  61: 2 periods from bse.csv, is.csv\n"
+        "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63500\n"
+        "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500\n");
+    // The lines no account of these books reaches are listed.
+    EXPECT_NE(r.err.find("no account maps to marksec, doubtacc,"), std::string::npos) << r.err;
+    json f = reportjson("co");
+    std::string bse = slurp("bse.csv"), is = slurp("is.csv");
+    const char* heads[2][2] = {{"2025-12-31", "2025"}, {"2024-12-31", "2024"}};
+    for (int t = 0; t < 2; ++t) {
+        std::string bh = heads[t][0], ih = heads[t][1];
+        SCOPED_TRACE(bh);
+        EXPECT_EQ(values(f, "cash")[t], hl(bse, "assets:current:bank", bh));
+        EXPECT_EQ(values(f, "accrec")[t], hl(bse, "assets:current:receivable", bh));
+        EXPECT_EQ(values(f, "inventory")[t], hl(bse, "assets:current:inventory", bh));
+        EXPECT_EQ(values(f, "proppleq")[t], hl(bse, "assets:fixed:equipment", bh));
+        EXPECT_EQ(values(f, "accdep")[t], -hl(bse, "assets:fixed:accumulated depreciation", bh));
+        EXPECT_EQ(values(f, "totalas")[t], hl(bse, "total", bh, "Assets"));
+        EXPECT_EQ(values(f, "accountpay")[t], hl(bse, "liabilities:current:payable", bh));
+        EXPECT_EQ(values(f, "longdebt")[t], hl(bse, "liabilities:longterm:loan", bh));
+        EXPECT_EQ(values(f, "commonst")[t], hl(bse, "equity:capital", bh));
+        // Retained earnings: those booked, and those of the years not closed.
+        EXPECT_EQ(values(f, "retained")[t], hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh));
+        EXPECT_EQ(values(f, "totliabeq")[t],
+                  hl(bse, "total", bh, "Liabilities") + hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh));
+        EXPECT_EQ(values(f, "grossale")[t], hl(is, "total", ih, "Revenues"));
+        EXPECT_EQ(values(f, "goodcost")[t], hl(is, "expenses:cost of goods sold", ih));
+        EXPECT_EQ(values(f, "operate")[t], hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih));
+        EXPECT_EQ(values(f, "intexpen")[t], hl(is, "expenses:interest", ih));
+        EXPECT_EQ(values(f, "inctax")[t], hl(is, "expenses:tax", ih));
+        EXPECT_EQ(values(f, "earnaft")[t], hl(is, "Net:", ih));
+    }
+    EXPECT_EQ(f["rates"]["long"]["text"], "7.5");
+}
+
+TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
+    Books b;
+    SKIP_WITHOUT(b.ok, "no hledger");
+    // One source from standard input, one period named.
+    Ran r = korvanta("import - -n one -m hledger --periods 2024-12-31 < bse.csv");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(reportjson("one")["periods"], 1);
+    EXPECT_EQ(values(reportjson("one"), "cash")[0], 27000);
+    r = korvanta("import bse.csv is.csv -n two -m hledger --periods 2024,2025");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(values(reportjson("two"), "cash"), (std::vector<double>{27000, 35000}));
+    // A Total column is no period unless the periods are named around it.
+    ASSERT_EQ(shell("hledger -f co.journal bse -Y -T -O csv > bset.csv").code, 0);
+    r = korvanta("import bset.csv is.csv -n tot -m hledger");
+    EXPECT_EQ(r.code, EXIT_COLUMN);
+    EXPECT_NE(r.err.find("\"Total\" is not a period"), std::string::npos) << r.err;
+    r = korvanta("import bset.csv is.csv -n tot -m hledger --periods 2025,2024");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// ------------------------------------------------------------ refusals
+
+TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        const char* files;  // name=contents, separated by "\n--\n"
+        const char* args;
+        int code;
+        const char* says;
+    };
+    const char* MAP = "[lines]\ncash = [\"cash*\"]\nignore = [\"*total\"]\n";
+    const Case cases[] = {
+        {"unmatched account", "t.csv=Account,2024\ncash,10\nrent,5\nrates,3\n", "t.csv -n x -m map.toml", EXIT_UNMAPPED,
+         "t.csv: row 3 \"rent\": no pattern of the map matches"},
+        {"doubly matched account", "t.csv=Account,2024\ncash total,10\n", "t.csv -n x -m map.toml", EXIT_UNMAPPED,
+         "matched twice"},
+        {"unreadable figure", "t.csv=Account,2024\ncash,\"1,5\"\n", "t.csv -n x -m map.toml", EXIT_FIGURE,
+         "t.csv: row 2 \"cash\", column B \"2024\": \"1,5\" is not a figure"},
+        {"figure too wide", "t.csv=Account,2024\ncash,123456789\n", "t.csv -n x -m map.toml", EXIT_FIGURE,
+         "cash, column \"2024\": 123456789 does not fit in 8 characters (try --scale 1000)"},
+        {"two sources, one account", "t.csv=Account,2024\ncash,10\n--\nu.csv=Account,2024\ncash,11\n",
+         "t.csv u.csv -n x -m map.toml", EXIT_TWICE, "account \"cash\" is in t.csv row 2 and in u.csv row 2"},
+        {"a column that is no period", "t.csv=Account,2024,Note\ncash,10,see\n", "t.csv -n x -m map.toml", EXIT_COLUMN,
+         "column C \"Note\" is not a period"},
+        {"no such period", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --periods 2023", EXIT_COLUMN,
+         "--periods: no column \"2023\""},
+        {"not a CSV table", "t.csv=Account,2024\ncash,\"10\n", "t.csv -n x -m map.toml", EXIT_FILE,
+         "t.csv: not a CSV table"},
+        {"not a workbook", "t.xlsx=PK\x03\x04garbage", "t.xlsx -n x", EXIT_FILE, "t.xlsx: not a workbook"},
+        {"not a map", "t.csv=Account,2024\ncash,10\n--\nbad.toml=[lines]\nkash = [\"x\"]\n", "t.csv -n x -m bad.toml",
+         EXIT_FILE, "'kash' is not a line's name"},
+        {"a table without a map", "t.csv=Account,2024\ncash,10\n", "t.csv -n x", EXIT_FILE, "needs a map"},
+        {"missing source", "", "none.csv -n x", EXIT_FILE, "none.csv: No such file or directory"},
+        {"no name", "t.csv=Account,2024\n", "t.csv", EXIT_USAGE, "no -n NAME given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        spit("map.toml", MAP);
+        std::string all = c.files;
+        for (size_t from = 0; from < all.size();) {
+            size_t end = all.find("\n--\n", from);
+            std::string one = all.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
+            size_t eq = one.find('=');
+            spit(one.substr(0, eq), one.substr(eq + 1));
+            from = end == std::string::npos ? all.size() : end + 4;
+        }
+        std::vector<std::string> before = s.files();
+        Ran r = korvanta(std::string("import ") + c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(s.files(), before);
+    }
+}
+
+TEST(ImportRefusal, EveryUnmappedRowIsListedInOnePass) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    spit("t.csv", "Account,2024\ncash,1\nrent,2\nwages,3\n");
+    spit("u.csv", "Account,2024\ntax,4\n");
+    Ran r = korvanta("import t.csv u.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_UNMAPPED);
+    EXPECT_EQ(r.err,
+              "korvanta: t.csv: row 3 \"rent\": no pattern of the map matches\n"
+              "korvanta: t.csv: row 4 \"wages\": no pattern of the map matches\n"
+              "korvanta: u.csv: row 2 \"tax\": no pattern of the map matches\n");
+}
+
+TEST(ImportRefusal, AnExistingFileIsReplacedOnlyWhenAskedKeepingItsMode) {
+    Scratch s;
+    spit("t.csv", "Account,2024\ncash,10\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    spit("X   61", "old");
+    chmod("X   61", 0640);
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_EXISTS);
+    EXPECT_EQ(r.err, "korvanta: X   61: exists; --replace replaces it\n");
+    EXPECT_EQ(slurp("X   61"), "old");
+    r = korvanta("import t.csv -n x -m map.toml --replace");
+    EXPECT_EQ(r.code, 1) << r.err;  // cash alone does not balance
+    EXPECT_EQ(slurp("X   61").substr(0, 22), "X    FILE \r\n1|A|10    ");
+    struct stat sb;
+    ASSERT_EQ(stat("X   61", &sb), 0);
+    EXPECT_EQ(sb.st_mode & 07777, 0640u);
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"X   61", "map.toml", "t.csv"}));
+}
+
+// ------------------------------------------------------------ figures
+
+TEST(ImportFigures, ExportFormsAreReadExactly) {
+    struct Case {
+        const char* text;
+        bool comma;
+        const char* whole;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"1,234,567", false, "1234567"},
+        {"(1,200)", false, "-1200"},
+        {"1,200-", false, "-1200"},
+        {"$1,234.50", false, "1235"},
+        {"-$1,234.49", false, "-1234"},
+        {"1234 EUR", false, "1234"},
+        {"USD 12", false, "12"},
+        {"\u20AC 7", false, "7"},
+        {"1 234 567", false, "1234567"},
+        {"1\u00A0234", false, "1234"},
+        {"", false, "0"},
+        {" - ", false, "0"},
+        {"0.5", false, "1"},
+        {"-0.5", false, "-1"},
+        {"-0.4", false, "0"},
+        {"1.234.567,89", true, "1234568"},
+        {"(12,5)", true, "-13"},
+        {"120000000", false, "12e7"},
+        {"99999999", false, "99999999"},
+        {"-9999999", false, "-9999999"},
+        {"1,500", true, "2"},
+        {"1,5", false, nullptr},
+        {"12 5", false, nullptr},
+        {"1,2345", false, nullptr},
+        {"1e3", false, nullptr},
+        {"n/a", false, nullptr},
+        {"--5", false, nullptr},
+        {"(-5)", false, nullptr},
+        {"1.2.3", false, nullptr},
+        {"10 EUR, 5 USD", false, nullptr},
+        {"123456789", false, nullptr},
+        {"1,234,567.8.9", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Fixed v;
+        std::string out;
+        bool ok = readfig(c.text, c.comma, false, v) == FIG_OK && wholefig(v, 1, out);
+        EXPECT_EQ(ok, c.whole != nullptr) << out;
+        if (ok && c.whole) {
+            EXPECT_EQ(out, c.whole);
+        }
+    }
+    // Many exact decimals sum without a rounding error to tip the whole.
+    Fixed sum = 0, v;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(readfig("0.05", false, false, v), FIG_OK);
+        sum += v;
+    }
+    std::string out;
+    ASSERT_TRUE(wholefig(sum, 1, out));
+    EXPECT_EQ(out, "1");  // 0.5 exactly, half away from zero
+    ASSERT_EQ(readfig("123,456,789", false, false, v), FIG_OK);
+    ASSERT_TRUE(wholefig(v, 1000, out));
+    EXPECT_EQ(out, "123457");
+}
+
+TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\naccountpay = [\"payables\"]\n");
+    spit("t.csv", "Konto;2025\nbank;\"123.456.789,00 \xE2\x82\xAC\"\npayables;(1.000)\n");
+    // A semicolon-separated table is not RFC 4180: one column, refused.
+    Ran r = korvanta("import t.csv -n x -m map.toml --decimal-comma --scale 1000");
+    EXPECT_NE(r.code, 0);
+    spit("t.csv", "Konto,2025\nbank,\"123.456.789,00 \xE2\x82\xAC\"\npayables,\"(1.000)\"\n");
+    r = korvanta("import t.csv -n x -m map.toml --decimal-comma --scale 1000");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("figures divided by 1000"), std::string::npos) << r.out;
+    json f = reportjson("x");
+    EXPECT_EQ(values(f, "cash")[0], 123457);
+    EXPECT_EQ(values(f, "accountpay")[0], -1);
+}
