@@ -929,8 +929,8 @@ int main(int argc, char** argv) {
             fail("a batch run did not end with exit code 0", nullptr);
         } else {
             double secs_m = median(secs), rate = BATCH_FILES / secs_m;
-            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", secs_m, rate,
-                        BATCH_GOAL, verdict(rate >= BATCH_GOAL));
+            std::printf("   %-50s %8.3f s   %.0f files/s   goal >= %.0f   %s\n", "10,000 files (median of 3)", secs_m,
+                        rate, BATCH_GOAL, verdict(rate >= BATCH_GOAL));
             std::printf("   %-50s %8ld KiB\n", "peak resident size, 1,000 files", rss_small);
             // The longer command line itself (the names and argv) is the
             // allowance; a report kept per file would be megabytes.
@@ -945,8 +945,9 @@ int main(int argc, char** argv) {
             double j = median(jsecs), times = j / secs_m;
             std::printf("   %-50s %8.3f s   %.2fx csv's time   goal <= 2x   %s\n", "--format json, 10,000 files", j,
                         times, verdict(times <= 2));
-            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)", strf("csv: %.3f s", secs_m),
-                            "within 2x csv", strf("%.3f s (%.2fx)", j, times), verdict(times <= 2)});
+            rows.push_back({"Batch: report --format json over 10,000 data files (median of 3)",
+                            strf("csv: %.3f s", secs_m), "within 2x csv", strf("%.3f s (%.2fx)", j, times),
+                            verdict(times <= 2)});
         }
     }
 

@@ -99,13 +99,15 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
             float v = r.figures[k].value[t];
             std::string fm = "=" + figformula((int)k, t, mine);
             if (undefined(v)) {
-                good = ok(worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, "")) &&
-                       (!family.empty() || ok(worksheet_write_comment(ws, row[k], (lxw_col_t)(FIRSTCOL + t), UNDEFINED)));
+                good =
+                    ok(worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, "")) &&
+                    (!family.empty() || ok(worksheet_write_comment(ws, row[k], (lxw_col_t)(FIRSTCOL + t), UNDEFINED)));
             } else if (d.form == FIG_ZONE) {
-                good = ok(worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, zonename(v)));
-            } else {
                 good = ok(
-                    worksheet_write_formula_num(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, std::isfinite(v) ? v : 0));
+                    worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, zonename(v)));
+            } else {
+                good = ok(worksheet_write_formula_num(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt,
+                                                      std::isfinite(v) ? v : 0));
             }
         }
     }

@@ -539,8 +539,7 @@ int cmdcompare(const Args& a) {
     if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
     if (a.names.empty()) return wrong("compare: no NAME given");
-    if (w->binary && !a.output)
-        return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
+    if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
     int failed = 0;
     Peers peers;
     peerstart(peers, a.period[0] - '1');

@@ -401,8 +401,9 @@ bool peerbook(const Peers& p, const char* file) {
                                   "COUNT(" + range + ")"};
         const double cached[4] = {s.median, s.lower, s.upper, (double)s.count};
         for (int k = 0; k < 3; ++k)
-            put(worksheet_write_formula_num(ws, y, (lxw_col_t)(stat0 + k), ("=IF(COUNT(" + range + ")=0,\"\"," + f[k] + ")").c_str(),
-                                            dec, s.count ? cached[k] : 0));
+            put(worksheet_write_formula_num(ws, y, (lxw_col_t)(stat0 + k),
+                                            ("=IF(COUNT(" + range + ")=0,\"\"," + f[k] + ")").c_str(), dec,
+                                            s.count ? cached[k] : 0));
         put(worksheet_write_formula_num(ws, y, (lxw_col_t)(stat0 + 3), ("=" + f[3]).c_str(), nullptr, cached[3]));
         for (size_t c = 0; c < n; ++c) {
             std::string me = col(1 + c) + std::to_string(y + 1);

@@ -892,7 +892,7 @@ int cmdimport(int argc, char** argv) {
         if (!found && !o.rates.empty()) r = optrate[k], found = true;
         if (!found) {
             warnings.push_back(std::string("no ") + ratename[k] +
-                            "-term interest rate in the sources; 0 written (--rates SHORT,LONG)");
+                               "-term interest rate in the sources; 0 written (--rates SHORT,LONG)");
             r = "0";
         }
         std::snprintf(rate[k], 10, "%s", r.c_str());

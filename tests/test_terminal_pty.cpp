@@ -630,21 +630,23 @@ TEST(TerminalPty, ScreenDrawnWithGlyphsAndPcColours) {
         Options o;
         o.term = k.term;
         o.lang = k.lang;
-        Child c = spawn([](int tellfd) {
-            con_use_terminal();
-            for (int i = 1; i < 32; ++i) {
-                con_screen[i * 2] = (uint8_t)i;
-                con_screen[i * 2 + 1] = 0x1F;
-            }
-            const uint8_t box[] = {201, 205, 187};
-            for (int i = 0; i < 3; ++i) {
-                con_screen[(CON_COLS + 10 + i) * 2] = box[i];
-                con_screen[(CON_COLS + 10 + i) * 2 + 1] = 0x4E;
-            }
-            con_wait_key(0);
-            tell(tellfd, 'D');
-            for (;;) con_getch();
-        }, o);
+        Child c = spawn(
+            [](int tellfd) {
+                con_use_terminal();
+                for (int i = 1; i < 32; ++i) {
+                    con_screen[i * 2] = (uint8_t)i;
+                    con_screen[i * 2 + 1] = 0x1F;
+                }
+                const uint8_t box[] = {201, 205, 187};
+                for (int i = 0; i < 3; ++i) {
+                    con_screen[(CON_COLS + 10 + i) * 2] = box[i];
+                    con_screen[(CON_COLS + 10 + i) * 2 + 1] = 0x4E;
+                }
+                con_wait_key(0);
+                tell(tellfd, 'D');
+                for (;;) con_getch();
+            },
+            o);
         ASSERT_TRUE(wait_reports(c, 1)) << k.term;
         pump(c, 200);
         for (const std::string& w : k.want)
@@ -665,11 +667,13 @@ TEST(TerminalPty, MonochromeWithoutColours) {
         Options o;
         o.term = k.term;
         if (k.no_color) o.env.push_back({"NO_COLOR", "1"});
-        Child c = spawn([](int tellfd) {
-            con_use_terminal();
-            tell(tellfd, (char)con_video_mode());
-            con_exit(0);
-        }, o);
+        Child c = spawn(
+            [](int tellfd) {
+                con_use_terminal();
+                tell(tellfd, (char)con_video_mode());
+                con_exit(0);
+            },
+            o);
         EXPECT_EQ(wait_end(c) >> 8, 0);
         pump(c, 50);
         EXPECT_EQ(c.reports, std::string(1, (char)k.mode)) << k.term << " " << k.no_color;
@@ -731,18 +735,20 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
         o.env.push_back({"KV_TEST_DIR", dir.c_str()});
         if (k.printer) o.env.push_back({"KORVANTA_PRINTER", k.printer});
         else unsetenv("KORVANTA_PRINTER");
-        Child c = spawn([](int tellfd) {
-            if (chdir(std::getenv("KV_TEST_DIR")) != 0) _exit(98);
-            con_use_terminal();
-            for (const char* text : {"AB", "C\f"}) {
-                bool open = con_prn_open(), ok = true;
-                ok = con_prn_write((const uint8_t*)text, std::strlen(text));
-                con_prn_close();
-                tell(tellfd, open ? '1' : '0');
-                tell(tellfd, ok ? '1' : '0');
-            }
-            con_exit(0);
-        }, o);
+        Child c = spawn(
+            [](int tellfd) {
+                if (chdir(std::getenv("KV_TEST_DIR")) != 0) _exit(98);
+                con_use_terminal();
+                for (const char* text : {"AB", "C\f"}) {
+                    bool open = con_prn_open(), ok = true;
+                    ok = con_prn_write((const uint8_t*)text, std::strlen(text));
+                    con_prn_close();
+                    tell(tellfd, open ? '1' : '0');
+                    tell(tellfd, ok ? '1' : '0');
+                }
+                con_exit(0);
+            },
+            o);
         EXPECT_EQ(wait_end(c) >> 8, 0);
         pump(c, 50);
         EXPECT_EQ(c.reports, k.reported) << (k.printer ? k.printer : "default");
