@@ -12,7 +12,10 @@
 //      with --format json beside it
 //   7. the peak resident size of `report` in every format over 20,000
 //      files, beside a run over 1,000
+//   8. `import` of a statement table of 10,000 account rows
 //   9. the CPU time of a one-file report, beside `cat` of the same file
+//  10. `compare` of 1,000 of the batch's files in one run, and its peak
+//      resident size beside a compare of 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -60,6 +63,9 @@ constexpr int BATCH_FILES = 10000;
 constexpr int BATCH_SMALL = 1000;
 constexpr int BATCH_RUNS = 3;
 constexpr double BATCH_GOAL = 10000.0;  // files a second
+constexpr int PEER_FILES = 1000;
+constexpr int PEER_SMALL = 100;
+constexpr double PEER_GOAL = 0.25;  // seconds: "well under a second"
 constexpr int DIALOG_RUNS = 3;
 constexpr int FORMAT_FILES = 20000;
 constexpr double FORMAT_GOAL_BYTES = 100e6;  // peak resident size in every format
@@ -500,11 +506,12 @@ struct Batch {
 };
 
 // One run of the real binary over the first `count` names, its output
-// thrown away; a run that takes over `limit` seconds is killed.
+// thrown away; a run that takes over `limit` seconds is killed. command:
+// report, or compare.
 Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv",
-                double limit = 30) {
+                double limit = 30, const char* command = "report") {
     Batch b;
-    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", format, "-o", "/dev/null"};
+    std::vector<std::string> args = {BINARY, "-C", dir, command, "--format", format, "-o", "/dev/null"};
     args.insert(args.end(), names.begin(), names.begin() + count);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -699,6 +706,7 @@ const char HOW[] = R"(How they are taken:
 - Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+  Each file's CSV holds its further analysis too: about 240 rows, 17 KB.
   The same run with `--format json` (median of 3) beside the csv run's
   median.
 - Memory per format: `korvanta -C DIR report --format F -o /dev/null`
@@ -722,6 +730,10 @@ const char HOW[] = R"(How they are taken:
   under callgrind, 6.94 million instructions (`cat`: 0.32 million). The
   libraries of import (libzip, expat, libcsv, toml++) are still loaded by
   every command.
+- Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
+  files (the 17 ratios and the further figures of the present year, with
+  median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
+  resident size beside a compare of 100.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -1071,6 +1083,39 @@ int main(int argc, char** argv) {
 
     std::printf("\n9. One file: CPU time of a report of one data file, beside cat of it, median of %d\n", ONEFILE_RUNS);
     onefile();
+
+    std::printf("\n10. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
+    if ((int)names.size() != BATCH_FILES) {
+        fail("the batch's data files could not be made", nullptr);
+    } else {
+        std::vector<double> secs;
+        long rss_big = 0, rss_small = 0;
+        bool ok = true;
+        for (int i = 0; i < BATCH_RUNS && ok; ++i) {
+            Batch big = run_batch("batch", names, PEER_FILES, "text", 30, "compare");
+            Batch small = run_batch("batch", names, PEER_SMALL, "text", 30, "compare");
+            ok = big.ok && small.ok;
+            secs.push_back(big.seconds);
+            rss_big = std::max(rss_big, big.maxrss_kb);
+            rss_small = std::max(rss_small, small.maxrss_kb);
+        }
+        if (!ok) {
+            fail("a compare run did not end with exit code 0", nullptr);
+        } else {
+            double mid = median(secs);
+            std::printf("   %-50s %8.3f s   goal <= %.2f s   %s\n", "1,000 files (median of 3)", mid, PEER_GOAL,
+                        verdict(mid <= PEER_GOAL));
+            // Each file adds its few dozen figures and its name, a few
+            // hundred bytes; a report kept per file would be megabytes.
+            bool level = rss_big <= rss_small + 1024;
+            std::printf("   %-50s %8ld KiB (100 files: %ld KiB)   %s\n", "peak resident size, 1,000 files", rss_big,
+                        rss_small, level ? "flat" : "GROWS with the files");
+            rows.push_back({"Compare: compare over 1,000 data files (median of 3)", "",
+                            strf("at most %.2f s", PEER_GOAL), strf("%.3f s", mid), verdict(mid <= PEER_GOAL)});
+            rows.push_back({"Compare: peak resident size, 1,000 files", strf("100 files: %ld KiB", rss_small),
+                            "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(level)});
+        }
+    }
 
     remove_session_files();
     children_kill_all();
