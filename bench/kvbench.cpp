@@ -103,14 +103,12 @@ std::string visible(const std::string& s, size_t max) {
     std::string t = s.size() > max ? s.substr(s.size() - max) : s;
     std::string r;
     for (unsigned char c : t) {
-        if (c == 27)
-            r += "\\e";
+        if (c == 27) r += "\\e";
         else if (c < 32 || c == 127) {
             char b[8];
             std::snprintf(b, sizeof b, "\\x%02x", c);
             r += b;
-        } else
-            r += (char)c;
+        } else r += (char)c;
     }
     return r;
 }
@@ -118,8 +116,7 @@ std::string visible(const std::string& s, size_t max) {
 void fail(const char* what, const Child* c) {
     any_failed = true;
     std::printf("   FAILED: %s\n", what);
-    if (c && !c->out.empty())
-        std::printf("   last output: %s\n", visible(c->out, 240).c_str());
+    if (c && !c->out.empty()) std::printf("   last output: %s\n", visible(c->out, 240).c_str());
 }
 
 double median(std::vector<double> v) {
@@ -238,7 +235,7 @@ Idle measure_idle(Child& c) {
 struct Walk {
     bool ok = false;
     size_t title_bytes = 0;
-    std::vector<size_t> bytes;  // per step
+    std::vector<size_t> bytes;      // per step
     std::vector<std::string> sent;  // the output of each step
     size_t repaint_bytes = 0;
     Idle menu, field;
@@ -434,9 +431,9 @@ void report_idle(const char* where, const Idle& i) {
         any_failed = true;
         return;
     }
-    std::printf("   %-22s %7.4f %%   (%.3f ms CPU in %.1f s; utime+stime %.0f ms)   < %.1f %%   %s\n",
-                where, i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall,
-                i.cpu_stat * 1000.0, IDLE_GOAL_PCT, verdict(i.pct() < IDLE_GOAL_PCT));
+    std::printf("   %-22s %7.4f %%   (%.3f ms CPU in %.1f s; utime+stime %.0f ms)   < %.1f %%   %s\n", where, i.pct(),
+                (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall, i.cpu_stat * 1000.0, IDLE_GOAL_PCT,
+                verdict(i.pct() < IDLE_GOAL_PCT));
     rows.push_back({strf("Idle CPU %s, %.0f s", where, IDLE_SECONDS), "wall time", strf("under %.1f %%", IDLE_GOAL_PCT),
                     strf("%.4f %% (%.3f ms)", i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0),
                     verdict(i.pct() < IDLE_GOAL_PCT)});
@@ -931,16 +928,15 @@ int main(int argc, char** argv) {
     std::istringstream(tp_text) >> code >> runs >> m;
     std::string vfiles[2] = {slurp(SESSION_FILES[0]), slurp(SESSION_FILES[1])};
     if (!tp_ok || code != 0 || runs == 0 || vfiles[0].empty() || vfiles[1].empty()) {
-        if (!tp_ok)
-            std::printf("   the session did not end within 30 s\n");
+        if (!tp_ok) std::printf("   the session did not end within 30 s\n");
         else
             std::printf("   the session did not run through: exit code %d, %s, %s\n", code,
                         vfiles[0].empty() ? "BNCH61 missing" : "BNCH61 written",
                         vfiles[1].empty() ? "BNCH62 missing" : "BNCH62 written");
         fail("throughput not measured", nullptr);
     } else {
-        std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n",
-                    s.size(), bytes, runs, m * 1000.0);
+        std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n", s.size(),
+                    bytes, runs, m * 1000.0);
         std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", (double)s.size() / m,
                     TYPIST_KEYS_PER_S, (double)s.size() / m / TYPIST_KEYS_PER_S);
         rows.push_back({strf("Throughput, whole scripted session (%zu keys) on the virtual console", s.size()),
@@ -972,10 +968,11 @@ int main(int argc, char** argv) {
              strf("%ld KiB (VmHWM before the last key %ld KiB, maxrss %ld KiB)", peak_kb, ps.hwm_kb, ps.maxrss_kb),
              verdict(met)});
         bool same = ps.files[0] == vfiles[0] && ps.files[1] == vfiles[1] && !vfiles[0].empty();
-        std::printf("   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
-                    "   data files %s\n",
-                    s.size(), ps.seconds, ps.cpu * 1000.0, ps.cpu * 1e6 / (double)s.size(), ps.exit_code,
-                    same ? "identical to the virtual run's" : "DIFFER from the virtual run's");
+        std::printf(
+            "   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
+            "   data files %s\n",
+            s.size(), ps.seconds, ps.cpu * 1000.0, ps.cpu * 1e6 / (double)s.size(), ps.exit_code,
+            same ? "identical to the virtual run's" : "DIFFER from the virtual run's");
         if (!same && verbose)
             for (int i = 0; i < 2; ++i)
                 if (ps.files[i] != vfiles[i])

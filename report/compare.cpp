@@ -56,7 +56,6 @@ std::string statshown(const Peers& p, size_t row, double v) {
     return figtext((float)v, ratwhole(r.ratio));
 }
 
-
 }  // namespace
 
 const char* periodtitle(const Peers& p) { return periodname[p.period]; }
