@@ -79,18 +79,17 @@ bench: configure
 # The style and the static checks CI runs.
 lint: format-check tidy
 
-# Hand-laid tables stay as they are: the check covers the lines changed
-# since the style came in; `make format` formats those lines.
-FORMAT_BASE = $$(git log --diff-filter=A --format=%H -- .clang-format | tail -n 1)
+# Every C++ file of the tree; hand-laid tables are fenced with
+# `// clang-format off` and `// clang-format on`.
+FORMAT_FILES = git ls-files -z '*.cpp' '*.h'
 
 format-check:
 	@scripts/setup.sh lint
-	@out=$$(git clang-format --diff --extensions cpp,h $(FORMAT_BASE)) || exit 1; \
-	case "$$out" in "no modified files"*|"clang-format did not modify"*) echo "clang-format: clean";; \
-	*) echo "$$out"; echo "clang-format: run make format"; exit 1;; esac
+	@$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror || { echo "clang-format: run make format"; exit 1; }
+	@echo "clang-format: clean"
 
 format:
-	@git clang-format --extensions cpp,h $(FORMAT_BASE)
+	@$(FORMAT_FILES) | xargs -0 clang-format -i
 
 tidy: configure
 	@scripts/setup.sh lint

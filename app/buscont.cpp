@@ -19,15 +19,12 @@ int buscontrol() {
             prliabilities();
             princome();
             break;
-        case 2:
-            secontrol();
-            break;
+        case 2: secontrol(); break;
         case 3:
             prratio();
             doratio();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -223,8 +223,7 @@ bool proc_cpu(pid_t pid, double* stat_s, double* sched_s) {
     char* p = std::strrchr(buf, ')');
     if (!p) return false;
     unsigned long long ut = 0, st = 0;
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) != 2)
-        return false;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) != 2) return false;
     *stat_s = (double)(ut + st) / (double)sysconf(_SC_CLK_TCK);
 
     *sched_s = -1;

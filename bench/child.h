@@ -14,13 +14,13 @@ double now();
 
 struct Child {
     pid_t pid = -1;
-    int fd = -1;         // the pty master
-    std::string out;     // every byte the child has written so far
+    int fd = -1;                                   // the pty master
+    std::string out;                               // every byte the child has written so far
     std::vector<std::pair<size_t, double>> reads;  // (end offset, now()) per read
-    double started = 0;  // now(), just before the fork
-    bool hup = false;    // the slave side is closed
+    double started = 0;                            // now(), just before the fork
+    bool hup = false;                              // the slave side is closed
     bool reaped = false;
-    int status = 0;      // from wait4, once reaped
+    int status = 0;  // from wait4, once reaped
     struct rusage ru {};
 };
 

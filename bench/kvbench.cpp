@@ -12,7 +12,10 @@
 //      with --format json beside it
 //   7. the peak resident size of `report` in every format over 20,000
 //      files, beside a run over 1,000
+//   8. `import` of a statement table of 10,000 account rows
 //   9. the CPU time of a one-file report, beside `cat` of the same file
+//  10. `compare` of 1,000 of the batch's files in one run, and its peak
+//      resident size beside a compare of 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -61,6 +64,9 @@ constexpr int BATCH_FILES = 10000;
 constexpr int BATCH_SMALL = 1000;
 constexpr int BATCH_RUNS = 3;
 constexpr double BATCH_GOAL = 10000.0;  // files a second
+constexpr int PEER_FILES = 1000;
+constexpr int PEER_SMALL = 100;
+constexpr double PEER_GOAL = 0.25;  // seconds: "well under a second"
 constexpr int DIALOG_RUNS = 3;
 constexpr int FORMAT_FILES = 20000;
 constexpr double FORMAT_GOAL_BYTES = 100e6;  // peak resident size in every format
@@ -98,14 +104,12 @@ std::string visible(const std::string& s, size_t max) {
     std::string t = s.size() > max ? s.substr(s.size() - max) : s;
     std::string r;
     for (unsigned char c : t) {
-        if (c == 27)
-            r += "\\e";
+        if (c == 27) r += "\\e";
         else if (c < 32 || c == 127) {
             char b[8];
             std::snprintf(b, sizeof b, "\\x%02x", c);
             r += b;
-        } else
-            r += (char)c;
+        } else r += (char)c;
     }
     return r;
 }
@@ -113,8 +117,7 @@ std::string visible(const std::string& s, size_t max) {
 void fail(const char* what, const Child* c) {
     any_failed = true;
     std::printf("   FAILED: %s\n", what);
-    if (c && !c->out.empty())
-        std::printf("   last output: %s\n", visible(c->out, 240).c_str());
+    if (c && !c->out.empty()) std::printf("   last output: %s\n", visible(c->out, 240).c_str());
 }
 
 double median(std::vector<double> v) {
@@ -233,7 +236,7 @@ Idle measure_idle(Child& c) {
 struct Walk {
     bool ok = false;
     size_t title_bytes = 0;
-    std::vector<size_t> bytes;  // per step
+    std::vector<size_t> bytes;      // per step
     std::vector<std::string> sent;  // the output of each step
     size_t repaint_bytes = 0;
     Idle menu, field;
@@ -429,9 +432,9 @@ void report_idle(const char* where, const Idle& i) {
         any_failed = true;
         return;
     }
-    std::printf("   %-22s %7.4f %%   (%.3f ms CPU in %.1f s; utime+stime %.0f ms)   < %.1f %%   %s\n",
-                where, i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall,
-                i.cpu_stat * 1000.0, IDLE_GOAL_PCT, verdict(i.pct() < IDLE_GOAL_PCT));
+    std::printf("   %-22s %7.4f %%   (%.3f ms CPU in %.1f s; utime+stime %.0f ms)   < %.1f %%   %s\n", where, i.pct(),
+                (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0, i.wall, i.cpu_stat * 1000.0, IDLE_GOAL_PCT,
+                verdict(i.pct() < IDLE_GOAL_PCT));
     rows.push_back({strf("Idle CPU %s, %.0f s", where, IDLE_SECONDS), "wall time", strf("under %.1f %%", IDLE_GOAL_PCT),
                     strf("%.4f %% (%.3f ms)", i.pct(), (i.cpu_sched >= 0 ? i.cpu_sched : i.cpu_stat) * 1000.0),
                     verdict(i.pct() < IDLE_GOAL_PCT)});
@@ -501,11 +504,12 @@ struct Batch {
 };
 
 // One run of the real binary over the first `count` names, its output
-// thrown away; a run that takes over `limit` seconds is killed.
+// thrown away; a run that takes over `limit` seconds is killed. command:
+// report, or compare.
 Batch run_batch(const std::string& dir, const std::vector<std::string>& names, int count, const char* format = "csv",
-                double limit = 30) {
+                double limit = 30, const char* command = "report") {
     Batch b;
-    std::vector<std::string> args = {BINARY, "-C", dir, "report", "--format", format, "-o", "/dev/null"};
+    std::vector<std::string> args = {BINARY, "-C", dir, command, "--format", format, "-o", "/dev/null"};
     args.insert(args.end(), names.begin(), names.begin() + count);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -701,6 +705,7 @@ const char HOW[] = R"(How they are taken:
 - Batch: `korvanta -C DIR report --format csv` over 10,000 generated data
   files of three periods each, output to /dev/null, median of 3 runs; the
   peak resident size (`ru_maxrss`) of that run beside a run over 1,000.
+  Each file's CSV holds its further analysis too: about 240 rows, 17 KB.
   The same run with `--format json` (median of 3) beside the csv run's
   median.
 - Memory per format: `korvanta -C DIR report --format F -o /dev/null`
@@ -726,6 +731,10 @@ const char HOW[] = R"(How they are taken:
   toml++) come likewise from their own module, loaded only by import;
   while every command loaded them, the text report took 2.48x cat's CPU
   time from korvanta-cli and 3.04x through korvanta.
+- Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
+  files (the 17 ratios and the further figures of the present year, with
+  median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
+  resident size beside a compare of 100.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -923,16 +932,15 @@ int main(int argc, char** argv) {
     std::istringstream(tp_text) >> code >> runs >> m;
     std::string vfiles[2] = {slurp(SESSION_FILES[0]), slurp(SESSION_FILES[1])};
     if (!tp_ok || code != 0 || runs == 0 || vfiles[0].empty() || vfiles[1].empty()) {
-        if (!tp_ok)
-            std::printf("   the session did not end within 30 s\n");
+        if (!tp_ok) std::printf("   the session did not end within 30 s\n");
         else
             std::printf("   the session did not run through: exit code %d, %s, %s\n", code,
                         vfiles[0].empty() ? "BNCH61 missing" : "BNCH61 written",
                         vfiles[1].empty() ? "BNCH62 missing" : "BNCH62 written");
         fail("throughput not measured", nullptr);
     } else {
-        std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n",
-                    s.size(), bytes, runs, m * 1000.0);
+        std::printf("   %zu keystrokes (%zu key bytes) a session, %zu sessions: median %.3f ms a session\n", s.size(),
+                    bytes, runs, m * 1000.0);
         std::printf("   %.0f keys/s   reference: a fast typist, %.0f keys/s (%.0fx)\n", (double)s.size() / m,
                     TYPIST_KEYS_PER_S, (double)s.size() / m / TYPIST_KEYS_PER_S);
         rows.push_back({strf("Throughput, whole scripted session (%zu keys) on the virtual console", s.size()),
@@ -964,10 +972,11 @@ int main(int argc, char** argv) {
              strf("%ld KiB (VmHWM before the last key %ld KiB, maxrss %ld KiB)", peak_kb, ps.hwm_kb, ps.maxrss_kb),
              verdict(met)});
         bool same = ps.files[0] == vfiles[0] && ps.files[1] == vfiles[1] && !vfiles[0].empty();
-        std::printf("   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
-                    "   data files %s\n",
-                    s.size(), ps.seconds, ps.cpu * 1000.0, ps.cpu * 1e6 / (double)s.size(), ps.exit_code,
-                    same ? "identical to the virtual run's" : "DIFFER from the virtual run's");
+        std::printf(
+            "   session: %zu keystrokes in %.1f s (paced), %.0f ms CPU (%.0f us a key), exit code %d,\n"
+            "   data files %s\n",
+            s.size(), ps.seconds, ps.cpu * 1000.0, ps.cpu * 1e6 / (double)s.size(), ps.exit_code,
+            same ? "identical to the virtual run's" : "DIFFER from the virtual run's");
         if (!same && verbose)
             for (int i = 0; i < 2; ++i)
                 if (ps.files[i] != vfiles[i])
@@ -1075,6 +1084,39 @@ int main(int argc, char** argv) {
 
     std::printf("\n9. One file: CPU time of a report of one data file, beside cat of it, median of %d\n", ONEFILE_RUNS);
     onefile();
+
+    std::printf("\n10. Compare: compare over %d data files in one run (output to /dev/null)\n", PEER_FILES);
+    if ((int)names.size() != BATCH_FILES) {
+        fail("the batch's data files could not be made", nullptr);
+    } else {
+        std::vector<double> secs;
+        long rss_big = 0, rss_small = 0;
+        bool ok = true;
+        for (int i = 0; i < BATCH_RUNS && ok; ++i) {
+            Batch big = run_batch("batch", names, PEER_FILES, "text", 30, "compare");
+            Batch small = run_batch("batch", names, PEER_SMALL, "text", 30, "compare");
+            ok = big.ok && small.ok;
+            secs.push_back(big.seconds);
+            rss_big = std::max(rss_big, big.maxrss_kb);
+            rss_small = std::max(rss_small, small.maxrss_kb);
+        }
+        if (!ok) {
+            fail("a compare run did not end with exit code 0", nullptr);
+        } else {
+            double mid = median(secs);
+            std::printf("   %-50s %8.3f s   goal <= %.2f s   %s\n", "1,000 files (median of 3)", mid, PEER_GOAL,
+                        verdict(mid <= PEER_GOAL));
+            // Each file adds its few dozen figures and its name, a few
+            // hundred bytes; a report kept per file would be megabytes.
+            bool level = rss_big <= rss_small + 1024;
+            std::printf("   %-50s %8ld KiB (100 files: %ld KiB)   %s\n", "peak resident size, 1,000 files", rss_big,
+                        rss_small, level ? "flat" : "GROWS with the files");
+            rows.push_back({"Compare: compare over 1,000 data files (median of 3)", "",
+                            strf("at most %.2f s", PEER_GOAL), strf("%.3f s", mid), verdict(mid <= PEER_GOAL)});
+            rows.push_back({"Compare: peak resident size, 1,000 files", strf("100 files: %ld KiB", rss_small),
+                            "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(level)});
+        }
+    }
 
     remove_session_files();
     children_kill_all();

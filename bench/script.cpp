@@ -102,8 +102,8 @@ Script session() {
     add_text(s, "9.5");
     s.push_back(enter);
     s.push_back(enter);
-    s.push_back(ch('N'));   // save to a new file
-    add_text(s, "BNCH");  // four letters fill the name field
+    s.push_back(ch('N'));  // save to a new file
+    add_text(s, "BNCH");   // four letters fill the name field
     s.push_back(ch(' '));
 
     // Ratios: highlighted on every pass.

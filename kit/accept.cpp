@@ -79,8 +79,7 @@ void store(Edit& e) {
     // A J_COMMAS field is stored in the J_SIGNED form.
     if (e.just == J_COMMAS) justify(J_SIGNED, (char*)e.data, e.text, e.len, e.dec);
     else if (e.just == J_DATE) date_in((DateRec*)e.data, e.text);
-    else
-        justify(e.just, (char*)e.data, e.text, e.len, e.dec);
+    else justify(e.just, (char*)e.data, e.text, e.len, e.dec);
     load(e);
     display(e.text, e.srow, e.scol, ACC_DISP);
     if (A_TRACK >= 0) A_TRACK = (int16_t)e.pos;
@@ -116,10 +115,8 @@ bool type_char(Edit& e, int key) {
             return false;
         }
         if (INS_FLAG) {
-            if (!e.edited)
-                std::memset(e.text, ' ', e.width);
-            else
-                std::memmove(e.text, e.text + 1, e.pos);
+            if (!e.edited) std::memset(e.text, ' ', e.width);
+            else std::memmove(e.text, e.text + 1, e.pos);
             e.text[e.pos] = (char)key;
             e.typed += 1;
         } else {
@@ -149,12 +146,9 @@ bool type_char(Edit& e, int key) {
             store(e);
             return true;
         }
-        if (!right_code(e.just))
-            e.pos = e.width - 1;
-        else if (INS_FLAG)
-            e.typed -= 1;
-        else
-            e.pos += 1;
+        if (!right_code(e.just)) e.pos = e.width - 1;
+        else if (INS_FLAG) e.typed -= 1;
+        else e.pos += 1;
     }
     place_cursor(e);
     return false;

@@ -40,8 +40,7 @@ void start_up() {
     _SIZMEM = con_free_memory();
     if (MAX_WIND > 65000) MAX_WIND = 65000;
     if ((int64_t)MAX_WIND + 5000 > _SIZMEM) {
-        std::printf(" Too little memory allocated - 203\n %lld %lld", (long long)_SIZMEM,
-                    (long long)MAX_WIND + 5000);
+        std::printf(" Too little memory allocated - 203\n %lld %lld", (long long)_SIZMEM, (long long)MAX_WIND + 5000);
         std::fflush(stdout);
         goodbye(203);
     }

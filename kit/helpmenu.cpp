@@ -8,12 +8,14 @@ void helpmenu(int) {
         ATTRIB attrib;
         const char* text;
     } lines[] = {
+        // clang-format off
         {1, 2, high, "Select item with Cursor and TAB keys,"},
         {2, 2, high, "    or enter first characters of name."},
         {3, 2, high, "Press ENTER key when selection is made."},
         {4, 2, high, "Press F10 (QUIT) key to quit the menu."},
         {5, 2, high, "Press ALT-X keys to quit the program."},
         {6, 5, low, "<< Press ESC key to continue >>"},
+        // clang-format on
     };
     CURSR saved = _CURSOR;
     if (mk_wndw(SCRN_LEN - 8, 19, SCRN_LEN - 1, 61, "Menu help window") < 1) {

@@ -24,10 +24,8 @@ void wndw_copy(const WINDW& w, uint8_t* save, bool to_screen) {
         uint8_t* first = scrn_cell(top + i, left);
         if (!first || !scrn_cell(top + i, left + wd)) continue;
         uint8_t* area = save + 2 * (size_t)i * (wd + 1);
-        if (to_screen)
-            std::memcpy(first, area, bytes);
-        else
-            std::memcpy(area, first, bytes);
+        if (to_screen) std::memcpy(first, area, bytes);
+        else std::memcpy(area, first, bytes);
     }
 }
 

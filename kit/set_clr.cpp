@@ -37,9 +37,11 @@ void set_clr(int code, int attrib) {
 
     int fore = pair->FORE, back = pair->BACK;
     switch (attrib) {
+    // clang-format off
     case 1: case 6: fore += 8; break;
     case 2: case 7: std::swap(fore, back); break;
     case 3: case 8: fore += 0x88; break;
+    // clang-format on
     case 4: fore = back; break;
     default: break;
     }

@@ -14,10 +14,8 @@ static void copy_row(uint8_t* buf, int r, bool to_screen) {
     long at = (long)(r - 1) * SCRN_WID * 2;
     long n = (long)SCRN_WID * 2;
     if (r < 1 || CLR_PTR + at + n > (long)sizeof con_screen) return;
-    if (to_screen)
-        std::memcpy(scrn_mem() + at, buf, n);
-    else
-        std::memcpy(buf, scrn_mem() + at, n);
+    if (to_screen) std::memcpy(scrn_mem() + at, buf, n);
+    else std::memcpy(buf, scrn_mem() + at, n);
 }
 
 static void paint_bar() {

@@ -8,9 +8,7 @@
 namespace {
 
 // part * 100 / whole, rounded down, without overflow for any host figure.
-unsigned long percent(uint64_t part, uint64_t whole) {
-    return (unsigned long)((unsigned __int128)part * 100 / whole);
-}
+unsigned long percent(uint64_t part, uint64_t whole) { return (unsigned long)((unsigned __int128)part * 100 / whole); }
 
 void low_memory(int number, int64_t free) {
     disp_err(" About to run out of memory!", number);
@@ -78,8 +76,7 @@ void top_spot(int mode) {
         scrn_map(text, 1, SCRN_WID - 22);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     set_clr(PREV_CODE, low);
 }

@@ -62,7 +62,6 @@ int validate(char* text, int just, int len, int /*dec*/) {
     case J_COMMAS:
     case J_SIGNED:
     case J_DIGITS: return check_number(text, len);
-    default:
-        return 1;
+    default: return 1;
     }
 }

@@ -2,6 +2,7 @@
 
 const char32_t cp437_unicode[256] = {
     // 0x00: NUL shows as a blank on the PC.
+    // clang-format off
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
@@ -34,6 +35,7 @@ const char32_t cp437_unicode[256] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+    // clang-format on
 };
 
 namespace {
@@ -47,9 +49,14 @@ const char acs_graphics[] =
 // ASCII stand-ins, 16 bytes a line, for the bytes outside 32 to 126.
 const char ascii_low[] = " oo****.#o#mfdd*><|!PS_|^v><L-^v";
 const char ascii_high[] =
-    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--24!<>"
-    ".:#|++++++|+++++" "++++-++++++++=++" "+++++++++++#####"
-    "aBGpSsutFOOd8fen" "=+><||/~o..vn2# ";
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--24!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><||/~o..vn2# ";
 
 }  // namespace
 
@@ -57,18 +64,24 @@ char cp437_acs(uint8_t ch) {
     if (ch >= 176 && ch <= 223) return acs_graphics[ch - 176];
     switch (ch) {
     case 0x04: return '`';  // diamond
-    case 0x07: return '~';  // bullet
+    case 0x07:
+        return '~';  // bullet
+    // clang-format off
     case 0x10: case 0x1A: return '+';  // right arrow
     case 0x11: case 0x1B: return ',';  // left arrow
     case 0x18: case 0x1E: return '-';  // up arrow
     case 0x19: case 0x1F: return '.';  // down arrow
+    // clang-format on
     case 0x9C: return '}';  // pound sterling
     case 0xE3: return '{';  // pi
     case 0xF1: return 'g';  // plus-minus
     case 0xF2: return 'z';  // greater or equal
     case 0xF3: return 'y';  // less or equal
-    case 0xF8: return 'f';  // degree
+    case 0xF8:
+        return 'f';  // degree
+    // clang-format off
     case 0xF9: case 0xFA: return '~';  // middle dots
+    // clang-format on
     default: return 0;
     }
 }

@@ -48,22 +48,26 @@ bool parse_params(const std::string& body, std::vector<int>* out) {
     return true;
 }
 
-int param(const std::vector<int>& p, size_t i, int def) {
-    return i < p.size() && p[i] >= 0 ? p[i] : def;
-}
+int param(const std::vector<int>& p, size_t i, int def) { return i < p.size() && p[i] >= 0 ? p[i] : def; }
 
 // CSI n ~ keys: a cursor or editing scan code, an F-key index (0 = F1) as
 // 100 + index, or 0.
 int tilde_key(int n) {
     switch (n) {
+    // clang-format off
     case 1: case 7: return SC_HOME;
+    // clang-format on
     case 2: return SC_INS;
     case 3: return SC_DEL;
+    // clang-format off
     case 4: case 8: return SC_END;
+    // clang-format on
     case 5: return SC_PGUP;
     case 6: return SC_PGDN;
+    // clang-format off
     case 11: case 12: case 13: case 14: case 15: return 100 + (n - 11);
     case 17: case 18: case 19: case 20: case 21: return 100 + 5 + (n - 17);
+    // clang-format on
     case 23: return 110;
     case 24: return 111;
     default: return 0;
@@ -386,7 +390,9 @@ void KeyDecoder::finish_csi() {
     case 'b': ext(SC_DOWN); return;
     case 'c': ext(SC_RIGHT); return;
     case 'd': ext(SC_LEFT); return;
+    // clang-format off
     case 'P': case 'Q': case 'R': case 'S': fn_key(final - 'P', mod); return;
+    // clang-format on
     case 'Z':
         if (mod == 1 || mod == 2) ext(SC_SHIFT_TAB);
         return;
@@ -394,7 +400,9 @@ void KeyDecoder::finish_csi() {
         // CSI 13;5u: Ctrl-Enter where the terminal reports it distinctly
         if (param(p, 0, -1) == K_ENTER && mod == 5) key(K_CENTER);
         return;
+    // clang-format off
     case '~': case '^': case '$': {
+        // clang-format on
         int n = param(p, 0, -1);
         if (final == '^') mod = 5;
         if (final == '$') mod = 2;
@@ -404,14 +412,11 @@ void KeyDecoder::finish_csi() {
             return;
         }
         int k = tilde_key(n);
-        if (k >= 100)
-            fn_key(k - 100, mod);
-        else if (k)
-            edit_key((uint8_t)k, mod);
+        if (k >= 100) fn_key(k - 100, mod);
+        else if (k) edit_key((uint8_t)k, mod);
         return;
     }
-    default:
-        return;  // not a key of this program
+    default: return;  // not a key of this program
     }
 }
 
@@ -428,7 +433,9 @@ void KeyDecoder::finish_ss3() {
     case 'D': edit_key(SC_LEFT, mod); return;
     case 'H': edit_key(SC_HOME, mod); return;
     case 'F': edit_key(SC_END, mod); return;
+    // clang-format off
     case 'P': case 'Q': case 'R': case 'S': fn_key(final - 'P', mod); return;
+    // clang-format on
     case 'M':
         key(K_ENTER);
         return;  // keypad Enter

@@ -77,12 +77,12 @@ private:
     void fn_key(int index, int mod);
 
     State state_ = Ground;
-    std::string seq_;     // the bytes of the pending sequence
+    std::string seq_;        // the bytes of the pending sequence
     bool overflow_ = false;  // it outgrew seq_'s bound: swallowed at its end
-    uint32_t cp_ = 0;     // UTF-8 character being assembled
-    int need_ = 0;        // continuation bytes (or mouse report bytes) still expected
-    int cont_ = 0;        // UTF-8 continuation bytes of a mouse coordinate
-    bool osc_ = false;    // the string is an OSC, which BEL may end
+    uint32_t cp_ = 0;        // UTF-8 character being assembled
+    int need_ = 0;           // continuation bytes (or mouse report bytes) still expected
+    int cont_ = 0;           // UTF-8 continuation bytes of a mouse coordinate
+    bool osc_ = false;       // the string is an OSC, which BEL may end
     int dropped_ = 0;
     uint8_t kbs_ = K_RUBOUT;
     bool utf8_ = true;

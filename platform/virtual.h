@@ -91,8 +91,8 @@ std::string row(int r);                 // the 80 characters of row r
 std::string text(int r, int c, int n);  // n characters from (r, c)
 uint8_t attr(int r, int c);
 uint8_t ch(int r, int c);
-void cursor(int* row0, int* col0);      // 0-based hardware cursor
-std::string dump();                     // the whole screen, one line a row
+void cursor(int* row0, int* col0);  // 0-based hardware cursor
+std::string dump();                 // the whole screen, one line a row
 
 // Runs fn as a whole program would run; returns its exit code, or -1 when
 // fn returned without ending the program.

@@ -20,6 +20,7 @@
 
 #include "model/replace.h"
 #include "report/cli.h"
+#include "report/compare.h"
 #include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
@@ -33,6 +34,7 @@ struct Args {
     const char* growth = nullptr;
     const char* format = nullptr;  // nullptr: from the output's name, else text
     const char* output = nullptr;
+    const char* period = "1";
 };
 
 using Run = int (*)(const Args&);
@@ -46,7 +48,7 @@ struct Command {
     int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
-enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8 };
+enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16 };
 
 struct Opt {
     const char* lng;
@@ -59,7 +61,8 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report: text, csv, json, html or xlsx (else by FILE)"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
+    {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
@@ -68,6 +71,7 @@ const Opt opts[] = {
 int cmdreport(const Args& a);
 int cmdcheck(const Args& a);
 int cmdlist(const Args& a);
+int cmdcompare(const Args& a);
 
 const Command commands[] = {
     {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
@@ -75,6 +79,9 @@ const Command commands[] = {
      OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT},
     {"check", cmdcheck, "NAME... [-o FILE]", "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
+    {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]",
+     "one period of many files side by side, with median, quartiles, ranks",
+     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
     {"import", nullptr,
@@ -131,12 +138,29 @@ const char KEYS[] =
     "(a -f that disagrees is refused). xlsx, being binary, needs -o and no\n"
     "terminal: -o - writes it to a pipe.\n";
 
+const char FURTHER[] =
+    "After the projection, report adds the further analysis per period:\n"
+    "common-size statements (each balance-sheet line / total assets, each\n"
+    "income line / sales); the change between periods (amount, and share of\n"
+    "the size of the earlier figure); DuPont (net margin x asset turnover x\n"
+    "equity multiplier = return on equity); the cash conversion cycle (days\n"
+    "in receivables + days in inventory - days in payables); interest cover\n"
+    "(EBIT / interest) beside times interest earned (EBT / interest); the\n"
+    "debt ratio (all liabilities / assets) and equity ratio (equity /\n"
+    "assets); and Altman's Z'' score (6.56 X1 + 3.26 X2 + 6.72 X3 + 1.05 X4)\n"
+    "with its zone: safe above 2.6, grey 1.1 to 2.6, distress below 1.1. A\n"
+    "figure whose divisor is zero, or whose period is not in the file, is\n"
+    "undefined: n/a in text and HTML, null in JSON, an empty cell in CSV and\n"
+    "the workbook; never 0. compare sets one period of many files side by\n"
+    "side, with median, quartiles and ranks (1 the largest).\n";
+
 const char EXAMPLES[] =
     "Examples:\n"
     "  korvanta report acme                     the report as the screens show it\n"
     "  korvanta report acme beta -f csv -o all.csv\n"
     "  korvanta report acme -g plan -f xlsx -o acme.xlsx\n"
-    "  korvanta -C clients/acme check acme      exit 1 when something is found\n";
+    "  korvanta -C clients/acme check acme      exit 1 when something is found\n"
+    "  korvanta -C clients compare . -f html -o peers.html\n";
 
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
@@ -166,9 +190,9 @@ void usage(FILE* f) {
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
     importmodhelp(f);
-    std::fprintf(f, "\nFormats of report:");
+    std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
-    std::fprintf(f, "\n\n%s\n%s\n%s", EXAMPLES, EXITS, KEYS);
+    std::fprintf(f, "\n\n%s\n%s\n%s\n%s", FURTHER, EXAMPLES, EXITS, KEYS);
 }
 
 // One line for a wrong command line; the whole usage is one option away.
@@ -496,6 +520,64 @@ int cmdlist(const Args& a) {
     return outclose(o, true);
 }
 
+int cmdcompare(const Args& a) {
+    static const struct {
+        const char* name;
+        int (*write)(const Peers&, FILE*);
+        bool binary;
+    } writers[] = {{"text", peertext, false},
+                   {"csv", peercsv, false},
+                   {"json", peerjson, false},
+                   {"html", peerhtml, false},
+                   {"xlsx", peerxlsxmod, true}};
+    const char* named = formatof(a.output);
+    const char* want = a.format ? a.format : named ? named : "text";
+    const auto* w = std::find_if(std::begin(writers), std::end(writers),
+                                 [&](const auto& x) { return std::strcmp(x.name, want) == 0; });
+    if (w == std::end(writers))
+        return wrong(std::string("unknown format '") + want + "' (text, csv, json, html or xlsx)");
+    if (named && std::strcmp(named, w->name) != 0)
+        return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
+    if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
+        return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
+    if (a.names.empty()) return wrong("compare: no NAME given");
+    if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
+    int failed = 0;
+    Peers peers;
+    peerstart(peers, a.period[0] - '1');
+    std::string why;
+    for (const char* n : a.names) {
+        std::vector<std::string> files;
+        if (!peernames(n, files, why)) {
+            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            ++failed;
+            continue;
+        }
+        for (const std::string& f : files)
+            if (!peeradd(peers, f.c_str(), why)) {
+                std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+                ++failed;
+            }
+    }
+    std::vector<std::string> inputs;
+    for (const std::string& n : peers.names) inputs.push_back(inputpath(n.c_str(), false));
+    Output o;
+    int code = outopen(a.output, inputs, o);
+    if (code) return code;
+    if (w->binary && isatty(fileno(o.f)))
+        return wrong(std::string("format ") + w->name + " is not written to a terminal");
+    bool done = !peers.names.empty();
+    bool bad = done && w->write(peers, o.f) != 0;
+    code = outclose(o, done && !bad);
+    if (bad && !code) {
+        std::fprintf(stderr, "korvanta: %s: the comparison could not be written\n",
+                     a.output ? a.output : "standard output");
+        code = EXIT_OUTPUT;
+    }
+    if (code) return code;
+    return failed ? EXIT_FILE : 0;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ entry
@@ -546,6 +628,7 @@ int commandline(int argc, char** argv) {
             case 'g': a->growth = optarg; break;
             case 'f': a->format = optarg; break;
             case 'o': a->output = optarg; break;
+            case 'p': a->period = optarg; break;
             }
         }
         if (a)

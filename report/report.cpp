@@ -196,6 +196,7 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
                                      : g.form == 2   ? "times"
                                                      : "amount"});
         }
+    analyse(out);
     return true;
 }
 

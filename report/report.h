@@ -5,12 +5,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/figtext.h"
 #include "model/model.h"
+#include "report/analysis.h"
 
 // One row of a statement screen: a typed line or a computed total.
 struct RepLine {
@@ -62,6 +64,7 @@ struct Report {
     std::string growsrc;                 // the growth file read, or "statements"
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
+    std::vector<RepFigure> figures;      // the further analysis, in figtable()'s order
 };
 
 // Reads one financial data file and computes everything its screens would
@@ -143,3 +146,6 @@ extern const RepStream xlsxstream;
 // xlsxstream from the workbook module, loaded by begin; each step returns
 // -1 (begin with a message) when the module cannot be loaded.
 extern const RepStream xlsxmodstream;
+// Builds a workbook with build(file) in a private temporary file and copies
+// it whole to out. Returns 0, or -1.
+int xlsxvia(const std::function<bool(const char*)>& build, FILE* out);

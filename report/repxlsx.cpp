@@ -21,6 +21,8 @@
 
 #include "model/formulas.h"
 #include "model/model.h"
+#include "report/analysis.h"
+#include "report/anxlsx.h"
 #include "report/report.h"
 #include "report/scratch.h"
 
@@ -113,6 +115,7 @@ std::string totalformula(int k, const Addr& a) {
 struct Book {
     lxw_workbook* wb = nullptr;
     lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head, *headwrap;
+    FigFormats fig{};
     bool ok = true;
     int fd = -1;
     bool named = false;  // the temporary file has a name to remove
@@ -355,6 +358,35 @@ bool screens(Book& b, const Report& r, size_t i, size_t count) {
     return statements(b, s, r, L) && ratios(b, q, r, L) && growth(b, g, r, L);
 }
 
+// The report's further figures on a sheet of their own, after every
+// report's three: live formulas printed from the same table.
+bool analysis(Book& b, const Report& r, size_t i, size_t count) {
+    Layout L;
+    L.stmt = sheetname(count, i, r.name, "Statements");
+    L.rats = sheetname(count, i, r.name, "Ratios");
+    L.grow = sheetname(count, i, r.name, "Growth");
+    place(r, L);
+    std::string here = sheetname(count, i, r.name, "Analysis");
+    lxw_worksheet* ws = addsheet(b.wb, here);
+    if (!ws) return b.ok = false;
+    check(b, worksheet_set_column(ws, 0, 0, 44, nullptr));
+    check(b, worksheet_set_column(ws, 1, 3, 16, nullptr));
+    worksheet_freeze_panes(ws, 1, 1);
+    auto ref = [&](const std::string& key, int p) -> std::string {
+        if (p >= r.periods) return "NA()";
+        if (key == "mult") return sheetref(L.stmt, here, L.setup(L.mult));
+        for (int k = 0; k < 27; ++k)
+            if (key == stmtline[k].name) return sheetref(L.stmt, here, L.stmtcell(L.item[k], p));
+        for (int k = 0; k < 13; ++k)
+            if (key == tottab[k].name) return sheetref(L.stmt, here, L.stmtcell(L.total[k], p));
+        for (int k = 0; k < 17; ++k)
+            if (key == ratiokey(k)) return sheetref(L.rats, here, L.stmtcell(L.ratio[k], p));
+        return "NA()";
+    };
+    int last = 0;
+    return b.ok && figsheet(b.fig, ws, r, ref, &last) && printing(b, ws, last, std::max(1, r.periods), 0, 1, true);
+}
+
 // ------------------------------------------------------------ the tables
 
 // The tables' header rows, their columns from the first report's lines.
@@ -529,6 +561,7 @@ int xlsxbegin(FILE*) {
     format_set_bottom(b.head, LXW_BORDER_THIN);
     format_set_bottom(b.headwrap, LXW_BORDER_THIN);
     format_set_text_wrap(b.headwrap);
+    b.fig = figformats(b.wb);
     return 0;
 }
 
@@ -553,6 +586,7 @@ int xlsxend(FILE* out, int count) {
     bool ok = b.wb && b.ok;
     if (ok && b.ts) ok = endtables(b);
     for (size_t i = 0; ok && i < b.held.size(); ++i) ok = screens(b, b.held[i], i, b.held.size());
+    for (size_t i = 0; ok && i < b.held.size(); ++i) ok = analysis(b, b.held[i], i, b.held.size());
     b.held.clear();
     return finish(b, ok && count > 0, out) || count == 0 ? 0 : -1;
 }
@@ -608,4 +642,19 @@ int writexlsx(const std::vector<Report>& reps, FILE* out) {
     int i = 0;
     for (const Report& r : reps) bad |= xlsxone(r, i++, out);
     return xlsxend(out, bad ? 0 : i) != 0 || bad ? -1 : 0;
+}
+
+int xlsxvia(const std::function<bool(const char*)>& build, FILE* out) {
+    if (!out) return -1;
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return -1;
+    scratch_keep(tmp.c_str());
+    bool ok = build(tmp.c_str());
+    unlink(tmp.c_str());
+    scratch_drop(tmp.c_str());
+    ok = ok && copyout(fd, out);
+    close(fd);
+    return ok ? 0 : -1;
 }

@@ -18,7 +18,10 @@ struct Rows {
     // so that it is read as the text it is.
     void text(std::string_view s) {
         bool formula = !s.empty() && s[0] && std::strchr("=+-@\t\r", s[0]);
-        bool quote = formula || s.find_first_of(",\"\r\n") != std::string_view::npos;
+        // A plain loop: find_first_of calls memchr once a character.
+        bool quote = formula;
+        for (size_t i = 0; i < s.size() && !quote; ++i)
+            quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
         if (!quote) {
             b += s;
         } else {
@@ -48,13 +51,14 @@ struct Rows {
     void figures(const T* v, int n, int at) {
         for (int i = 0; i < 8; ++i) {
             if (i >= at && i < at + n) b += numtext(v[i - at]);
-            b += i < 7 ? "," : "\r\n";
+            b += i < 7 ? "," : ",\r\n";  // the note, empty
         }
     }
 };
 
 int csvbegin(FILE* out) {
-    return std::fputs("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5\r\n", out) < 0
+    return std::fputs("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n",
+                      out) < 0
                ? -1
                : 0;
 }
@@ -83,6 +87,23 @@ int csvone(const Report& r, int, FILE* out) {
         if (g.row < 0) continue;
         w.head(r, gscreenname[g.screen == 0 ? 0 : 1], g.key, g.label, g.unit);
         w.figures(r.grow[g.row], 5, 3);
+    }
+    // The further figures: an undefined value is an empty cell that the
+    // note names; a zone is its name; a change's periods are comparisons.
+    for (const RepFigure& f : r.figures) {
+        const FigDef& d = figtable()[f.def];
+        w.head(r, d.section.c_str(), d.key.c_str(), d.label.c_str(), d.unit);
+        std::string note;
+        int n = figslots(d, r.periods);
+        for (int i = 0; i < 8; ++i) {
+            if (i < n && undefined(f.value[i]))
+                note += (note.empty() ? "undefined: " : ", ") + (d.change ? changename(i) : std::string(periodname[i]));
+            else if (i < n) w.b += d.form == FIG_ZONE ? std::string(zonename(f.value[i])) : numtext(f.value[i]);
+            w.b += ',';
+        }
+        w.text(note);
+        w.b.back() = '\r';
+        w.b += '\n';
     }
     return std::fwrite(w.b.data(), 1, w.b.size(), out) == w.b.size() ? 0 : -1;
 }

@@ -106,8 +106,72 @@ void rate(Json& j, bool shortrate, const char* key, const std::string& text, dou
     j.w.EndObject();
 }
 
+// The part of a further figure's object that is the same in every file
+// (keys in the order of the others), made once per number of periods: a
+// file has some 140 figures.
+const std::string& fighead(int def, int periods) {
+    static std::vector<std::string> cache[3];
+    std::vector<std::string>& c = cache[periods - 1];
+    if (c.empty()) c.resize(figtable().size());
+    std::string& h = c[def];
+    if (!h.empty()) return h;
+    const FigDef& d = figtable()[def];
+    int n = figslots(d, periods);
+    // Built with std::string, whose failure to allocate is a shortage the
+    // run ends on, not a writer's unchecked buffer.
+    auto q = [](const std::string& t) {
+        std::string o = "\"";
+        for (char ch : t) {
+            if (ch == '"' || ch == '\\') o += '\\';
+            o += ch;
+        }
+        return o + "\"";
+    };
+    auto slots = [&] {
+        std::string o = "[";
+        for (int i = 0; i < n; ++i) o += (i ? "," : "") + q(d.change ? changename(i) : std::string(periodname[i]));
+        return o + "]";
+    };
+    std::string o = "{";
+    if (d.change) o += "\"compares\":" + slots() + ",";
+    o += "\"expression\":" + q(d.expr) + ",\"formula\":" + q(d.words) + ",\"from\":[";
+    for (size_t i = 0; i < d.from.size(); ++i) o += (i ? "," : "") + q(d.from[i]);
+    o += "],\"key\":" + q(d.key) + ",\"label\":" + q(d.label);
+    if (!d.change) o += ",\"periods\":" + slots();
+    o += ",\"section\":" + q(d.section);
+    h = o;
+    return h;
+}
+
+// The further figures; their shown texts and units need no escaping.
+void analysis(Json& j, const Report& r) {
+    j.key("analysis");
+    j.w.StartArray();
+    std::string o;
+    for (const RepFigure& g : r.figures) {
+        const FigDef& d = figtable()[g.def];
+        int n = figslots(d, r.periods);
+        o = fighead(g.def, r.periods);
+        o += ",\"shown\":[";
+        for (int i = 0; i < n; ++i) o += (i ? ",\"" : "\"") + figshown(d, g.value[i]) + "\"";
+        o += "],\"unit\":\"";
+        o += d.unit;
+        o += "\",\"value\":[";
+        for (int i = 0; i < n; ++i) {
+            float v = g.value[i];
+            if (i) o += ',';
+            if (d.form == FIG_ZONE && !undefined(v)) o += std::string("\"") + zonename(v) + "\"";
+            else o += std::isfinite(v) ? numtext(v) : "null";
+        }
+        o += "]}";
+        j.w.RawValue(o.data(), o.size(), rapidjson::kObjectType);
+    }
+    j.w.EndArray();
+}
+
 void file(Json& j, const Report& r) {
     j.w.StartObject();
+    analysis(j, r);
     j.field("annualising_factor", r.mult);
     j.field("file", systext(r.path));
     j.field("name", systext(r.name));

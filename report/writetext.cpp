@@ -108,7 +108,8 @@ int textone(const Report& r, int index, FILE* out) {
     if (ratios(r, out) != 0 || std::fprintf(out, "\n") < 0) return -1;
     for (int s = 0; s < 2; ++s)
         if (growth(r, s, out) != 0 || (s == 0 && std::fprintf(out, "\n") < 0)) return -1;
-    return 0;
+    if (std::fprintf(out, "\n") < 0) return -1;
+    return figtextout(r, out);
 }
 
 int textend(FILE*, int) { return 0; }

@@ -35,10 +35,8 @@ Keys operator+(Keys a, const Keys& b) {
 
 void queue(const Keys& keys) {
     for (int k : keys)
-        if (k & X)
-            vcon::ext((uint8_t)k);
-        else
-            vcon::key((uint8_t)k);
+        if (k & X) vcon::ext((uint8_t)k);
+        else vcon::key((uint8_t)k);
 }
 
 void start() {

@@ -32,7 +32,7 @@ TEST(Shell, MenuBarAfterTheTitle) {
     EXPECT_EQ(vcon::text(1, 1, 10), "Financials");
     EXPECT_EQ(vcon::text(1, 17, 6), "Growth");
     EXPECT_EQ(vcon::text(1, 33, 6), "Ratios");
-    EXPECT_EQ(vcon::attr(1, 33), 0x74);  // "Ratios" highlighted first
+    EXPECT_EQ(vcon::attr(1, 33), 0x74);                      // "Ratios" highlighted first
     EXPECT_EQ(vcon::text(7, 21, 12), std::string(12, ' '));  // the title screen is gone
 }
 
@@ -50,15 +50,16 @@ TEST(Shell, F10LeavesWithABlankScreen) {
 
 TEST(Shell, AltXAsksAndEndsOnYes) {
     fresh();
-    int code = play(START + ALTX, {[] {
-                        EXPECT_NE(vcon::text(25, 1, 39).find("Do you want to terminate? Y,N"), std::string::npos)
-                            << vcon::row(25);
-                        vcon::type("n");  // the menu goes on
-                    },
-                    [] {
-                        EXPECT_EQ(vcon::text(1, 1, 10), "Financials");
-                        vcon::type(ALTX + "y");
-                    }});
+    int code = play(START + ALTX,
+                    {[] {
+                         EXPECT_NE(vcon::text(25, 1, 39).find("Do you want to terminate? Y,N"), std::string::npos)
+                             << vcon::row(25);
+                         vcon::type("n");  // the menu goes on
+                     },
+                     [] {
+                         EXPECT_EQ(vcon::text(1, 1, 10), "Financials");
+                         vcon::type(ALTX + "y");
+                     }});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vcon::text(25, 1, 28), " Normal end to this program.");
 }
@@ -111,11 +112,13 @@ TEST(FieldHelpers, FiguresFitNineCells) {
         bool twodec;
         const char* want;  // the 9 cells from the column
     } cases[] = {
+        // clang-format off
         {0.4f, false, "       0 "},      {-0.6f, false, "      -1 "},    {1.005f, true, "    1.00 "},
         {123456789.0f, false, "123456792"}, {-99999992.0f, false, "-99999992"}, {1e9f, false, "1.000e+09"},
         {-1e8f, false, "-1.00e+08"},     {999999.9f, true, "999999.88"}, {1e6f, true, "1.000e+06"},
         {-123456.0f, true, "-1.23e+05"},    {3e38f, false, "3.000e+38"},   {INFINITY, false, "     inf "},
         {-INFINITY, true, "    -inf "},  {NAN, false, "     nan "},
+        // clang-format on
     };
     onscreen([&] {
         for (const Case& c : cases) {

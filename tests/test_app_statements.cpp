@@ -13,12 +13,14 @@ namespace {
 // Figures of the present year; year 2 and year 3 are twice and three times
 // as much. Totals per unit are given below.
 const std::map<LineItem*, int> UNIT = {
+    // clang-format off
     {&cash, 100},      {&marksec, 50},    {&accrec, 1000},  {&doubtacc, 100},  {&inventory, 300},
     {&prepaidex, 20},  {&other, 30},      {&proppleq, 5000}, {&accdep, 1500},  {&invsub, 250},
     {&notes, 200},     {&curldeb, 100},   {&accountpay, 400}, {&accrued, 50},  {&liother, 25},
     {&longdebt, 2000}, {&othlong, 75},    {&commonst, 1000}, {&retained, 1300}, {&grossale, 8000},
     {&goodcost, 5000}, {&operate, 1200},  {&otherex, 300},  {&deprec, 100},    {&intexpen, 150},
     {&inctax, 450},    {&divcash, 400},
+    // clang-format on
 };
 
 std::string typed(LineItem* li, int t) { return std::to_string(UNIT.at(li) * (t + 1)); }
@@ -29,12 +31,14 @@ struct Total {
     int unit;
     int row;  // screen row of its figures (window row + the window's top)
 } const TOTALS[] = {
+    // clang-format off
     {"netaccrec", &netaccrec, 900, 2 + 6},   {"totcuras", &totcuras, 1400, 0},
     {"netprop", &netprop, 3500, 2 + 16},     {"totnoncur", &totnoncur, 3750, 2 + 19},
     {"totalas", &totalas, 5150, 2 + 21},     {"totalculi", &totalculi, 775, 0},
     {"totstockeq", &totstockeq, 2300, 2 + 17}, {"totliabeq", &totliabeq, 5150, 2 + 19},
     {"margross", &margross, 3000, 1 + 5},    {"beforein", &beforein, 1600, 0},
     {"earnbef", &earnbef, 1450, 1 + 14},     {"earnaft", &earnaft, 1000, 1 + 17},
+    // clang-format on
     {"ernafdiv", &ernafdiv, 600, 1 + 20},
 };
 
@@ -79,34 +83,33 @@ TEST(Statements, InputByHandForOneTwoAndThreePeriods) {
         Scratch sc;
         int n = c.periods;
         std::string keys = START + FINANCIALS + "i" + c.re + c.kind;
-        int code = play(
-            keys + pass(assets_order(), n, typed),
-            {[&] {
-                 EXPECT_EQ(vcon::text(2, 38, 6), "ASSETS");
-                 headings_shown(2, n);
-                 EXPECT_EQ(vcon::text(12, 30, 18), "Any changes (Y/N)?");
-                 figures_shown({"netaccrec", "netprop", "totnoncur", "totalas"}, n);
-                 if (n == 1) {
-                     EXPECT_EQ(vcon::text(2 + 2, 2 + 58, 19), std::string(19, ' '));
-                 }
-                 vcon::type("n" + pass(liabilities_order(), n, typed));
-             },
-             [&] {
-                 EXPECT_EQ(W_NUM, 2);
-                 headings_shown(2, n);
-                 figures_shown({"totstockeq", "totliabeq"}, n);
-                 vcon::type("n" + pass(income_order(), n, typed) + fld("8.5") + fld("10"));
-             },
-             [&] {
-                 headings_shown(1, n);
-                 figures_shown({"margross", "earnbef", "earnaft", "ernafdiv"}, n);
-                 vcon::type("n");
-             },
-             [&] {
-                 EXPECT_EQ(vcon::text(12, 14, 46), "Save to (C)urrent or (N)ew File or (D)isregard");
-                 EXPECT_EQ(W_NUM, 1);  // the statement windows are closed
-                 vcon::type(save("d"));
-             }});
+        int code = play(keys + pass(assets_order(), n, typed),
+                        {[&] {
+                             EXPECT_EQ(vcon::text(2, 38, 6), "ASSETS");
+                             headings_shown(2, n);
+                             EXPECT_EQ(vcon::text(12, 30, 18), "Any changes (Y/N)?");
+                             figures_shown({"netaccrec", "netprop", "totnoncur", "totalas"}, n);
+                             if (n == 1) {
+                                 EXPECT_EQ(vcon::text(2 + 2, 2 + 58, 19), std::string(19, ' '));
+                             }
+                             vcon::type("n" + pass(liabilities_order(), n, typed));
+                         },
+                         [&] {
+                             EXPECT_EQ(W_NUM, 2);
+                             headings_shown(2, n);
+                             figures_shown({"totstockeq", "totliabeq"}, n);
+                             vcon::type("n" + pass(income_order(), n, typed) + fld("8.5") + fld("10"));
+                         },
+                         [&] {
+                             headings_shown(1, n);
+                             figures_shown({"margross", "earnbef", "earnaft", "ernafdiv"}, n);
+                             vcon::type("n");
+                         },
+                         [&] {
+                             EXPECT_EQ(vcon::text(12, 14, 46), "Save to (C)urrent or (N)ew File or (D)isregard");
+                             EXPECT_EQ(W_NUM, 1);  // the statement windows are closed
+                             vcon::type(save("d"));
+                         }});
         EXPECT_EQ(code, CON_EXIT_EOF);
         EXPECT_EQ(rep, n);
         EXPECT_EQ(mult, c.mult);
@@ -184,8 +187,8 @@ TEST(Statements, TypedTextsReadAsNumbersAndWideFiguresFit) {
 TEST(Statements, SaveToANewFileThenToTheCurrentOne) {
     fresh();
     Scratch sc;
-    int code = play(START + FINANCIALS + "i1\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) +
-                        "n" + keep(income_order(), 1) + "\r\rn" + "n",
+    int code = play(START + FINANCIALS + "i1\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) + "n" +
+                        keep(income_order(), 1) + "\r\rn" + "n",
                     {[] {
                          EXPECT_EQ(vcon::text(13, 33, 9), "File Name");
                          EXPECT_EQ(vcon::text(13, 43, 4), "NAME");
@@ -194,8 +197,7 @@ TEST(Statements, SaveToANewFileThenToTheCurrentOne) {
                      [] {
                          // A second run: one figure changed, saved to the current file.
                          vcon::type(FINANCIALS + "i1\r" + fld("42") + keep(assets_order(), 1).substr(1) + "n" +
-                                    keep(liabilities_order(), 1) + "n" + keep(income_order(), 1) + "\r\rn" +
-                                    save("c"));
+                                    keep(liabilities_order(), 1) + "n" + keep(income_order(), 1) + "\r\rn" + save("c"));
                      }});
     EXPECT_EQ(code, CON_EXIT_EOF);
     EXPECT_STREQ(fnamee, "AB  ");
@@ -215,10 +217,10 @@ TEST(Statements, SaveAnswersThatWriteNothing) {
         int code = play(START + FINANCIALS + "i1\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) +
                             "n" + keep(income_order(), 1) + "\r\rn" + answer,
                         {[] {
-                             EXPECT_EQ(vcon::text(25, 1, 39), "              Press any key to continue");
-                             EXPECT_EQ(W_NUM, 1);
-                             vcon::type(" ");
-                         }});
+                            EXPECT_EQ(vcon::text(25, 1, 39), "              Press any key to continue");
+                            EXPECT_EQ(W_NUM, 1);
+                            vcon::type(" ");
+                        }});
         EXPECT_EQ(code, CON_EXIT_EOF);
         EXPECT_TRUE(sc.files().empty());
         EXPECT_EQ(vcon::text(1, 1, 10), "Financials");
@@ -244,16 +246,16 @@ TEST(Statements, UnusableNamesAreRefused) {
     Scratch sc;
     fs::create_directory("A");
     spit("A/B 61", "x\r\n1|A|77|");
-    int code = play(START + FINANCIALS + "\ra/b\r",
-                    {[] {
-                         EXPECT_EQ(vcon::text(7, 11, 16), "No data in file.");
-                         vcon::type("i\r\r" + keep(assets_order(), 3) + "n" + keep(liabilities_order(), 3) + "n" +
-                                    keep(income_order(), 3) + "\r\rnn" + "a\\b\r");
-                     },
-                     [] {
-                         EXPECT_TRUE(shows_error(351));
-                         vcon::type(" ");
-                     }});
+    int code = play(START + FINANCIALS + "\ra/b\r", {[] {
+                                                         EXPECT_EQ(vcon::text(7, 11, 16), "No data in file.");
+                                                         vcon::type("i\r\r" + keep(assets_order(), 3) + "n" +
+                                                                    keep(liabilities_order(), 3) + "n" +
+                                                                    keep(income_order(), 3) + "\r\rnn" + "a\\b\r");
+                                                     },
+                                                     [] {
+                                                         EXPECT_TRUE(shows_error(351));
+                                                         vcon::type(" ");
+                                                     }});
     EXPECT_EQ(code, CON_EXIT_EOF);
     EXPECT_STREQ(cash.t[0], "0       ");
     EXPECT_EQ(sc.files(), std::vector<std::string>{"A"});
@@ -265,13 +267,14 @@ TEST(Statements, RecallTheDefaultNameWithEnterOnly) {
     Scratch sc;
     spit("NAME61", fixture("default1.61"));
     std::strcpy(cash.t[1], "kept");
-    int code = play(START + FINANCIALS + "\r\r", {[] {
-                        EXPECT_EQ(vcon::text(6, 30, 15), "Enter File Name");
-                        EXPECT_EQ(vcon::text(7, 11, 57), "Enter the number of years that will be computed (up to 3)");
-                        EXPECT_EQ(vcon::text(7, 68, 1), "1");  // from the file
-                        vcon::type("\r");
-                    },
-                    [] { EXPECT_EQ(vcon::text(8, 60, 1), "A"); }});
+    int code = play(START + FINANCIALS + "\r\r",
+                    {[] {
+                         EXPECT_EQ(vcon::text(6, 30, 15), "Enter File Name");
+                         EXPECT_EQ(vcon::text(7, 11, 57), "Enter the number of years that will be computed (up to 3)");
+                         EXPECT_EQ(vcon::text(7, 68, 1), "1");  // from the file
+                         vcon::type("\r");
+                     },
+                     [] { EXPECT_EQ(vcon::text(8, 60, 1), "A"); }});
     EXPECT_EQ(code, CON_EXIT_EOF);
     EXPECT_STREQ(nodat, "Y");
     EXPECT_STREQ(vfile, "NAME61");
@@ -287,8 +290,7 @@ TEST(Statements, RecallAMissingFileThenRetryOrInput) {
         spit("TRIO61", fixture("trio3.61"));
         int code = play(START + FINANCIALS + "\rnone",
                         {[] {
-                             EXPECT_EQ(vcon::text(7, 11, 54),
-                                       "No data in file. Select another (F)ile or (I)nput data");
+                             EXPECT_EQ(vcon::text(7, 11, 54), "No data in file. Select another (F)ile or (I)nput data");
                              EXPECT_EQ(vcon::text(7, 67, 1), "F");
                              EXPECT_STREQ(nodat, "N");
                              vcon::type("f");
@@ -318,16 +320,16 @@ TEST(Statements, RecallAMissingFileThenRetryOrInput) {
     {
         fresh();
         Scratch sc;
-        int code = play(START + FINANCIALS + "\rnonei",
-                        {[] {
-                             EXPECT_EQ(vcon::text(7, 68, 1), "3");
-                             vcon::type("1");
-                         },
-                         [] {
-                             EXPECT_EQ(vcon::text(8, 60, 1), "A");
-                             vcon::type("\r" + keep(assets_order(), 1) + "n" + keep(liabilities_order(), 1) + "n" +
-                                        keep(income_order(), 1) + "\r\rn" + save("c"));
-                         }});
+        int code = play(START + FINANCIALS + "\rnonei", {[] {
+                                                             EXPECT_EQ(vcon::text(7, 68, 1), "3");
+                                                             vcon::type("1");
+                                                         },
+                                                         [] {
+                                                             EXPECT_EQ(vcon::text(8, 60, 1), "A");
+                                                             vcon::type("\r" + keep(assets_order(), 1) + "n" +
+                                                                        keep(liabilities_order(), 1) + "n" +
+                                                                        keep(income_order(), 1) + "\r\rn" + save("c"));
+                                                         }});
         EXPECT_EQ(code, CON_EXIT_EOF);
         EXPECT_STREQ(vfile, "NONE61");
         EXPECT_EQ(sc.files(), std::vector<std::string>{"NONE61"});
@@ -363,9 +365,9 @@ TEST(Statements, ThreePeriodSaveAndRecallRestoreEveryText) {
         return std::to_string(k * 10 + t);
     };
     fresh();
-    int code = play(START + FINANCIALS + "i3q" + pass(assets_order(), 3, text) + "n" +
-                    pass(liabilities_order(), 3, text) + "n" + pass(income_order(), 3, text) + fld("6.75") +
-                    fld("9 1/2") + "n" + "n" + "tr\r ");
+    int code =
+        play(START + FINANCIALS + "i3q" + pass(assets_order(), 3, text) + "n" + pass(liabilities_order(), 3, text) +
+             "n" + pass(income_order(), 3, text) + fld("6.75") + fld("9 1/2") + "n" + "n" + "tr\r ");
     EXPECT_EQ(code, CON_EXIT_EOF);
     std::string first = slurp("TR  61");
     ASSERT_FALSE(first.empty());

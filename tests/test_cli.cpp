@@ -102,8 +102,8 @@ TEST(Cli, BadFilesAreNamedAndTheOthersStillReported) {
               "korvanta: EMPT61: not a data file (no data line)\n"
               "korvanta: DIRS61: Is a directory\n"
               "korvanta: FIFO61: not a regular file\n");
-    EXPECT_NE(r.out.find("\r\nTRIO61,ASSETS,cash,Cash,amount,1000,2000,0,,,,,\r\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,cash,Cash,amount,0,,,,,,,\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nTRIO61,ASSETS,cash,Cash,amount,1000,2000,0,,,,,,\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nONE 61,ASSETS,cash,Cash,amount,0,,,,,,,,\r\n"), std::string::npos);
     if (geteuid() != 0) {
         chmod("TRIO61", 0);
         EXPECT_EQ(korvanta("check trio").err, "korvanta: TRIO61: Permission denied\n");
@@ -119,8 +119,8 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "");
     std::string csv = slurp("out.csv");
-    EXPECT_EQ(csv.rfind("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        csv.rfind("file,section,key,label,unit,period1,period2,period3,year1,year2,year3,year4,year5,note\r\n", 0), 0u);
 
     // A run that reports nothing, or cannot write, leaves the old file.
     EXPECT_EQ(korvanta("report nof -o out.csv -f csv").code, EXIT_FILE);
@@ -304,7 +304,7 @@ TEST(Cli, OnlyImportNeedsItsModule) {
     r = shell("./korvanta-cli --help");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(std::string("\nOptions of import: ") + why), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Formats of report:"), std::string::npos);
+    EXPECT_NE(r.out.find("Formats of report"), std::string::npos);
 }
 
 // The other way round: the commands' program runs no screen itself.
@@ -453,13 +453,13 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string q = "\"a \"\"b\"\", c/CSV 61\"";
     for (const std::string& want : {
-             q + ",ASSETS,cash,Cash,amount,1e+39,1,,,,,,\r\n",
-             q + ",ASSETS,accrec,Accounts Receivable,amount,1234.5678,3,,,,,,\r\n",
-             q + ",ASSETS,netaccrec,Net Accounts Receivable,amount,1234.3177,-1,,,,,,\r\n",
-             q + ",ASSETS,proppleq,\"Property, Plant, and Equipment\",amount,100.5,8,,,,,,\r\n",
-             q + ",ASSETS,invsub,Other Non-Current Assets,amount,-1e+39,10,,,,,,\r\n",
-             q + ",ASSETS,totalas,TOTAL ASSETS,amount,nan,29,,,,,,\r\n",
-             q + ",INCOME STATEMENT,sint,Short-Term Interest Rate,percent,7.25,,,,,,,\r\n",
+             q + ",ASSETS,cash,Cash,amount,1e+39,1,,,,,,,\r\n",
+             q + ",ASSETS,accrec,Accounts Receivable,amount,1234.5678,3,,,,,,,\r\n",
+             q + ",ASSETS,netaccrec,Net Accounts Receivable,amount,1234.3177,-1,,,,,,,\r\n",
+             q + ",ASSETS,proppleq,\"Property, Plant, and Equipment\",amount,100.5,8,,,,,,,\r\n",
+             q + ",ASSETS,invsub,Other Non-Current Assets,amount,-1e+39,10,,,,,,,\r\n",
+             q + ",ASSETS,totalas,TOTAL ASSETS,amount,nan,29,,,,,,,\r\n",
+             q + ",INCOME STATEMENT,sint,Short-Term Interest Rate,percent,7.25,,,,,,,,\r\n",
          })
         EXPECT_NE(r.out.find(want), std::string::npos) << want;
 
@@ -492,14 +492,15 @@ TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
             want.push_back(
                 {g.screen == 0 ? "CAPITALIZATION" : "PROFITABILITY", g.label, made.grow[g.row], nullptr, 5, 3});
 
-    ASSERT_EQ(recs.size(), want.size() + 1);
+    // Then the further analysis, one row per figure.
+    ASSERT_EQ(recs.size(), want.size() + 1 + made.figures.size());
     EXPECT_EQ(recs[0], (std::vector<std::string>{"file", "section", "key", "label", "unit", "period1", "period2",
-                                                 "period3", "year1", "year2", "year3", "year4", "year5"}));
+                                                 "period3", "year1", "year2", "year3", "year4", "year5", "note"}));
     for (size_t i = 0; i < want.size(); ++i) {
         const std::vector<std::string>& f = recs[i + 1];
         const Row& w = want[i];
         SCOPED_TRACE(w.section + " " + w.label);
-        ASSERT_EQ(f.size(), 13u);
+        ASSERT_EQ(f.size(), 14u);
         EXPECT_EQ(f[0], path);
         EXPECT_EQ(f[1], w.section);
         EXPECT_EQ(f[3], trim(w.label));

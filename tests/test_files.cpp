@@ -75,10 +75,12 @@ TEST(Strings, UpperCaseAppendAndFields) {
         int num;
         const char* want;
     } cases[] = {
+        // clang-format off
         {"3|A|100|\n", 1, "3"}, {"3|A|100|\n", 2, "A"},  {"3|A|100|\n", 3, "100"},
         {"3|A|100|\n", 4, "\n"}, {"3|A|100|\n", 5, ""},  {"3|A|100|\n", 9, ""},
         {"3|A|100|\n", 0, ""},  {"3|A|100|\n", -3, ""}, {"x||y", 2, ""},
         {"x||y", 3, "y"},       {"", 1, ""},            {"", 4, ""},
+        // clang-format on
         {" a |b", 1, " a "},
     };
     for (const Case& c : cases) {
@@ -106,9 +108,11 @@ TEST(Names, BuiltFromTheTypedStem) {
         const char* name;
         bool ok;
     } cases[] = {
+        // clang-format off
         {"NAME61", true}, {"AB  61", true}, {"A-B.61", true}, {"", false},
         {"A/B 61", false}, {"A\\B 61", false}, {"A\tB 61", false}, {"A\x7f" "B 61", false},
         {"\xc4" "BC 61", false},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(fileok(c.name), c.ok) << c.name;
 }
@@ -118,6 +122,7 @@ TEST(Numbers, AmountReadsDecimalTextOnly) {
         const char* text;
         double want;
     } cases[] = {
+        // clang-format off
         {"0", 0},          {"8.5", 8.5},      {"  -12", -12},     {"+3.e2", 300},
         {".5", 0.5},       {"-.5e1", -5},     {"1,500", 1},       {"12 34", 12},
         {"5-", 5},         {"1e", 1},         {"1e+", 1},         {"2E3x", 2000},
@@ -125,6 +130,7 @@ TEST(Numbers, AmountReadsDecimalTextOnly) {
         {"-", 0},          {"0x10", 0},       {"inf", 0},         {"-INF", 0},
         {"nan", 0},        {"infinity", 0},   {"1e-999", 0},      {"\t7", 7},
         {"123456789", 123456789},             {"00000000000000000000001e-5", 1e-5},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(amount(c.text), c.want) << '"' << c.text << '"';
     EXPECT_EQ(amount("1e999"), HUGE_VAL);
@@ -145,8 +151,10 @@ TEST(Numbers, SinglePrecisionAndPeriods) {
         const char* text;
         int want;
     } cases[] = {
+        // clang-format off
         {"1", 1}, {"2", 2}, {"3", 3}, {"5", 3}, {"9", 3}, {"0", 1}, {" ", 1}, {"", 1},
         {"x", 1}, {"-4", 1}, {" 2", 2}, {"2x", 2}, {"99999999999999", 3},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(repof(c.text), c.want) << '"' << c.text << '"';
 }
@@ -263,7 +271,7 @@ TEST(FinancialFile, MalformedFilesReadSafely) {
         const char* what;
         std::string bytes;
         bool data;
-        const char* re, *report, *cash0, *sint, *lint;
+        const char *re, *report, *cash0, *sint, *lint;
     } cases[] = {
         {"empty file", "", false, "3", "A", "0", "0", "0"},
         {"title only", "NAME FILE \r\n", false, "3", "A", "0", "0", "0"},
@@ -325,7 +333,8 @@ TEST(FinancialFile, FailedSavesWriteNothingAndKeepTheOldFile) {
     withkit([] { finsav(); });
     EXPECT_TRUE(shows_error(350)) << vcon::row(25);
     const auto& tones = vcon::state().tones;
-    EXPECT_TRUE(std::any_of(tones.begin(), tones.end(), [](const vcon::Tone& t) { return t.divisor == 1024 + 4 * (350 % 256); }));
+    EXPECT_TRUE(std::any_of(tones.begin(), tones.end(),
+                            [](const vcon::Tone& t) { return t.divisor == 1024 + 4 * (350 % 256); }));
 
     // An unusable name.
     std::strcpy(fnamee, "a/b");

@@ -303,11 +303,13 @@ TEST(WorkbookFormulas, EveryFormulaCellComputesToTheProgramsFigureFromTheCellsIt
         app_reset();
 
         Sheets book = readbook("out.xlsx");
-        ASSERT_EQ(book.size(), files > 8 ? 3u : 3u * files);
+        // Up to eight files, each has its further analysis too, whose
+        // formulas LibreOffice checks (test_views).
+        ASSERT_EQ(book.size(), files > 8 ? 3u : 4u * files);
         int checked = 0;
         for (const auto& [name, cells] : book)
             for (const auto& [ref, cell] : cells) {
-                if (cell.formula.empty()) continue;
+                if (cell.formula.empty() || name.ends_with("Analysis")) continue;
                 Sheetcalc calc{book, name};
                 double x = calc.run(cell.formula).n;
                 ASSERT_EQ(calc.error, "") << name << "!" << ref << ": " << cell.formula;

@@ -34,9 +34,8 @@ std::string fields(const std::vector<std::string>& v) {
 }
 
 // The worked example: source I, present year only.
-const std::string worked = title + entry + "IP " +
-                           fields({"100", "10", "300", "8", "1000", "200", "240", "50", "30"}) +
-                           " ";
+const std::string worked =
+    title + entry + "IP " + fields({"100", "10", "300", "8", "1000", "200", "240", "50", "30"}) + " ";
 
 }  // namespace
 
@@ -118,9 +117,11 @@ TEST(GrowthText, PercentFitsInNineCharacters) {
         float v;
         const char* want;  // nullptr: an exponent form that fits
     } cases[] = {
+        // clang-format off
         {8, "8.00%"},     {100, "100.00%"}, {0, "0.00%"},       {24.271845f, "24.27%"},
         {-5.5f, "-5.50%"}, {99999.99f, "99999.99%"}, {123456.7f, nullptr}, {-12345.6f, nullptr},
         {3e38f, nullptr}, {INFINITY, "inf%"},
+        // clang-format on
     };
     for (auto& c : cases) {
         char b[32];
@@ -139,13 +140,15 @@ TEST(GrowthText, PercentFitsInNineCharacters) {
 TEST(GrowthText, FieldsFitEightCharactersAndReadBack) {
     struct Case {
         float v;
-        const char* want;    // exact text, or nullptr
+        const char* want;  // exact text, or nullptr
         double tolerance;  // relative, when the text is not exact
     } cases[] = {
+        // clang-format off
         {5000, "    5000", 0},     {0, "       0", 0},     {-250, "    -250", 0},
         {8.5f, "     8.5", 0},     {0.25f, "    0.25", 0},  {12345678, "12345678", 0},
         {1e9f, "     1e9", 0},     {-1e8f, "    -1e8", 0},  {123456792, nullptr, 2e-6},
         {-12345678, nullptr, 3e-5}, {1234567.5f, nullptr, 1e-6}, {-INFINITY, "   -1e39", 0},
+        // clang-format on
     };
     for (auto& c : cases) {
         char b[9];
@@ -167,6 +170,7 @@ TEST(GrowthReport, WorkedExampleOnBothScreens) {
         int screen, y, year;
         const char* text;
     } figs[] = {
+        // clang-format off
         {1, 17, 0, "600"},    {1, 19, 0, "0.60"},   {1, 21, 0, "1600"},   {1, 8, 0, "0"},
         {1, 5, 1, "126"},     {1, 6, 1, "1126"},    {1, 8, 1, "76"},      {1, 11, 1, "276"},
         {1, 17, 1, "676"},    {1, 21, 1, "1802"},   {1, 6, 4, "1626"},    {1, 21, 4, "2602"},
@@ -176,18 +180,17 @@ TEST(GrowthReport, WorkedExampleOnBothScreens) {
         {2, 3, 1, "270"},     {2, 10, 1, "57"},     {2, 12, 1, "179"},    {2, 15, 1, "34"},
         {2, 17, 1, "144"},    {2, 19, 1, "15.89%"}, {2, 21, 1, "12.83%"}, {2, 3, 4, "390"},
         {2, 21, 4, "13.40%"}, {2, 4, 4, "15.00%"},
+        // clang-format on
     };
     for (int screen = 1; screen <= 2; screen++) {
         fresh();
         EXPECT_EQ(play(worked + shown + (screen == 2 ? " " : "")), CON_EXIT_EOF);
         EXPECT_EQ(trim(vcon::text(3, 3, 76)),
-                  screen == 1
-                      ? "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5"
-                      : "PROFITABILITY              Year1     Year2     Year3     Year4     Year5");
+                  screen == 1 ? "CAPITALIZATION             Year1     Year2     Year3     Year4     Year5"
+                              : "PROFITABILITY              Year1     Year2     Year3     Year4     Year5");
         for (auto& f : figs) {
             if (f.screen != screen) continue;
-            EXPECT_EQ(fig(f.y, f.year), f.text)
-                << "screen " << screen << " row " << f.y << " year " << f.year + 1;
+            EXPECT_EQ(fig(f.y, f.year), f.text) << "screen " << screen << " row " << f.y << " year " << f.year + 1;
         }
     }
     EXPECT_EQ(trim(vcon::text(2 + 21, 3, 23)), "Sustainable Growth Rate");
@@ -216,10 +219,9 @@ TEST(GrowthReport, RerunAsksTheInputsAgainAndSkipsTheReport) {
     fresh();
     // After the report: Y re-runs the input screen, now for every year and
     // with the shared field still holding what was typed last.
-    std::string rerun = worked + shown + "  Y" +
-                        fields({"100", "0", "", ""}) +                      // new equity
-                        fields({"100", "", "", "", "", "10", "", "", "", "",  //
-                                "300", "", "", "", "", "8", "", "", "", ""}) +
+    std::string rerun = worked + shown + "  Y" + fields({"100", "0", "", ""}) +  // new equity
+                        fields({"100", "", "", "", "", "10", "", "", "", "",     //
+                                "300", "", "", "", "", "8",  "", "", "", ""}) +
                         fields({"1000", "200", "240", "50", "30"}) + " ";
     EXPECT_EQ(play(rerun), CON_EXIT_EOF);
     EXPECT_EQ(redoit[0], 'Y');
@@ -250,27 +252,23 @@ TEST(GrowthInputs, PresentYearOnlyCarriesIntoEveryYear) {
 
 TEST(GrowthInputs, AllYearsOfferTheFigureTypedBefore) {
     fresh();
-    std::string keys = title + entry + "IA " + fields({"", "", "", ""}) +
-                       fields({"5000", "", "", "", ""});
+    std::string keys = title + entry + "IA " + fields({"", "", "", ""}) + fields({"5000", "", "", "", ""});
     EXPECT_EQ(play(keys), CON_EXIT_EOF);  // ends in the first rate field
     for (int c = 0; c < 5; c++) {
         EXPECT_FLOAT_EQ(grow[GR_SHORT_DEBT][c], 5000);
         EXPECT_EQ(trim(vcon::text(2 + 4, 27 + 10 * c, 8)), "5000");
     }
     EXPECT_EQ(trim(vcon::text(2 + 5, 27, 8)), "0");  // the next row starts again
-    EXPECT_EQ(trim(vcon::text(2 + 1, 3, 76)),
-              "Present Year   Year2     Year3     Year4     Year5");
+    EXPECT_EQ(trim(vcon::text(2 + 1, 3, 76)), "Present Year   Year2     Year3     Year4     Year5");
     EXPECT_EQ(trim(vcon::text(2 + 3, 3, 10)), "New Equity");
 }
 
 TEST(GrowthInputs, FinancialSourceWithMonthlyFigures) {
     fresh();
     // One monthly period typed on the statement screens, field by field.
-    std::string stm = title + "f\r" + "I1M" +
-                      fields({"100", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) + "\r" +
+    std::string stm = title + "f\r" + "I1M" + fields({"100", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) + "\r" +
                       fields({"50", "20", "30", "0", "0", "400", "0", "600", "100"}) + "\r" +
-                      fields({"1000", "600", "200", "0", "10", "20", "40", "15", "8", "8.5"}) +
-                      "\r\r ";
+                      fields({"1000", "600", "200", "0", "10", "20", "40", "15", "8", "8.5"}) + "\r\r ";
     EXPECT_EQ(play(stm + entry + "F "), CON_EXIT_EOF);
     EXPECT_EQ(mult, 12);
     EXPECT_FLOAT_EQ(grow[GR_EQUITY][0], 700);
@@ -301,7 +299,9 @@ TEST(GrowthInputs, SourcesThatHoldNoDataAskAgain) {
         const char* message;
     } cases[] = {
         {"F", 1, "Financial contains no data, repeat selections."},
-        {"S" "ZZZZ", 2, "      This file contains no data, repeat selections.       "},
+        {"S"
+         "ZZZZ",
+         2, "      This file contains no data, repeat selections.       "},
     };
     for (auto& c : cases) {
         fresh();
@@ -309,8 +309,7 @@ TEST(GrowthInputs, SourcesThatHoldNoDataAskAgain) {
         EXPECT_EQ(vcon::text(10 + c.y, 11, (int)strlen(c.message)), c.message);
         fresh();
         EXPECT_EQ(play(title + entry + c.answer + " "), CON_EXIT_EOF);
-        EXPECT_EQ(trim(vcon::text(12, 11, 50)),
-                  "Use data from (F)inancial, (S)aved File or (I)nput");
+        EXPECT_EQ(trim(vcon::text(12, 11, 50)), "Use data from (F)inancial, (S)aved File or (I)nput");
         EXPECT_EQ(trim(vcon::text(11, 11, 59)), "");
         EXPECT_EQ(trim(vcon::text(13, 11, 59)), "");
     }
@@ -332,11 +331,10 @@ std::string line(const std::vector<int>& v) {
     }
     return s;
 }
-const std::string saved = "TEST FILE \r\n" +
-                          line({999, 100, 200, 300, 400, 5000, 5000, 5000, 5000, 5000, 8, 8, 8,
-                                8, 8, 1000, 1000, 1000, 1000, 1000, 9, 9, 9, 9, 9, 1000000000,
-                                500, 600, 100, 50}) +
-                          "\r\n";
+const std::string saved =
+    "TEST FILE \r\n" + line({999,  100,  200,  300,  400, 5000, 5000, 5000, 5000, 5000,       8,   8,   8,   8, 8, 1000,
+                             1000, 1000, 1000, 1000, 9,   9,    9,    9,    9,    1000000000, 500, 600, 100, 50}) +
+    "\r\n";
 const std::string all29 = std::string(29, '\r');
 }  // namespace
 
@@ -351,8 +349,13 @@ TEST(GrowthInputs, SavedFileFillsEveryField) {
     struct Cell {
         int y, c;
         const char* text;
-    } cells[] = {{3, 1, "100"}, {3, 4, "400"}, {4, 0, "5000"}, {5, 2, "8"},
+    } cells[] = {{3, 1, "100"},
+                 {3, 4, "400"},
+                 {4, 0, "5000"},
+                 {5, 2, "8"},
+                 // clang-format off
                  {7, 4, "9"},   {8, 0, "1e9"}, {9, 0, "500"}, {13, 0, "50"}};
+    // clang-format on
     for (auto& c : cells) EXPECT_EQ(trim(vcon::text(2 + c.y, 27 + 10 * c.c, 8)), c.text);
     // New Equity of Year1 from the file is ignored.
     EXPECT_FLOAT_EQ(grow[GR_NEW_EQUITY][0], 0);
@@ -393,8 +396,8 @@ TEST(GrowthInputs, RerunFromAFileKeepsAFraction) {
     spit("TEST62", saved);
     fresh();
     // First run: the short-term rate of Year1 typed as 8.5 over the file's 8.
-    std::string first = title + entry + "\rtest " + std::string(4, '\r') + std::string(5, '\r') +
-                        "8.5\r" + std::string(19, '\r') + " ";
+    std::string first =
+        title + entry + "\rtest " + std::string(4, '\r') + std::string(5, '\r') + "8.5\r" + std::string(19, '\r') + " ";
     // Re-run: every field left as the table fills it.
     EXPECT_EQ(play(first + shown + "  Y" + all29), CON_EXIT_EOF);
     EXPECT_EQ(trim(vcon::text(2 + 5, 27, 8)), "8.5");
@@ -418,10 +421,10 @@ TEST(GrowthSave, F10AsksWhileInputsAreUnsaved) {
 
 TEST(GrowthSave, DialogueWritesTheFileOrNothing) {
     // Short-term debt 5000 at 8 %, a negative new equity, 8.5 and 9.5 %.
-    std::string run = title + entry + "IA " + fields({"-250", "", "", ""}) +
-                      fields({"5000", "", "", "", "", "8", "", "", "", "", "1000", "", "", "",
-                              "", "8.5", "9.5", "", "", ""}) +
-                      fields({"2000", "500", "600", "100", "50"}) + " " + shown + "  \r";
+    std::string run =
+        title + entry + "IA " + fields({"-250", "", "", ""}) +
+        fields({"5000", "", "", "", "", "8", "", "", "", "", "1000", "", "", "", "", "8.5", "9.5", "", "", ""}) +
+        fields({"2000", "500", "600", "100", "50"}) + " " + shown + "  \r";
     // The rates with a fraction keep it.
     std::string want =
         "AB   FILE \r\n" +

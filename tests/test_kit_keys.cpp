@@ -13,6 +13,7 @@ TEST(KitKeys, ExtendedKeysTranslate) {
     struct Case {
         int scan, code;
     } cases[] = {
+        // clang-format off
         {0x0F, 11},   {0x10, 0x81}, {0x18, 0x89}, {0x1E, 0x8F}, {0x26, 0x97}, {0x2C, 0x9D},
         {0x2E, 0x9F}, {0x32, 0xA3}, {0x33, 0xA0}, {0x3B, 168},  {0x44, 177},  {0x46, 0xB3},
         {0x47, 23},   {0x48, 5},    {0x49, 18},   {0x4B, 19},   {0x4D, 4},    {0x4F, 26},
@@ -23,6 +24,7 @@ TEST(KitKeys, ExtendedKeysTranslate) {
         {0x70, 195},  {0x71, 180},  {0x72, 0xF7}, {0x73, 0xF8}, {0x77, 0xFC}, {0x78, 215},
         {0x79, 216},  {0x7A, 210},  {0x7B, 208},  {0x7C, 198},  {0x7D, 181},  {0x7E, 209},
         {0x7F, 207},  {0x80, 199},  {0x81, 182},  {0x82, 206},  {0x83, 197},  {0x84, 254},
+        // clang-format on
     };
     for (const Case& c : cases) {
         vcon::ext((uint8_t)c.scan);
@@ -109,8 +111,9 @@ TEST(KitKeys, AltPPrintsTheScreen) {
     for (int r = 1; r <= 25; ++r) {
         std::string row = vcon::row(r);
         if (r == 5) row.replace(0, 6, "a#/\\#<");
-        if (r == 25) row = "Alt+XQuitF10Exit            F1Help2Undo" + std::string(" ") +
-                           blanks(20) + "Printing the screen" + " ";
+        if (r == 25)
+            row =
+                "Alt+XQuitF10Exit            F1Help2Undo" + std::string(" ") + blanks(20) + "Printing the screen" + " ";
         want += row + "\r\n";
     }
     want += "\f";
@@ -136,9 +139,7 @@ TEST(KitKeys, PrinterCharacterTable) {
     std::string rows;
     for (int r = 0; r < 4; ++r) rows += got.substr(first + 2 + r * 82, 64);
     for (int code = 0; code < 256; ++code) {
-        char want = code >= 32 && code <= 126 ? (char)code
-                    : code >= 174 && code <= 218 ? graphic[code - 174]
-                                                 : '#';
+        char want = code >= 32 && code <= 126 ? (char)code : code >= 174 && code <= 218 ? graphic[code - 174] : '#';
         EXPECT_EQ(rows[code], want) << code;
     }
     EXPECT_EQ(rows[201], '/');
@@ -149,10 +150,8 @@ TEST(KitKeys, PrinterFailureIsShownUntilTheNextKey) {
     for (long after : {-1L, 0L, 100L}) {
         start_kit();
         W_NUM = 0;
-        if (after < 0)
-            vcon::state().printer_ok = false;
-        else
-            vcon::state().printer_fail_after = after;
+        if (after < 0) vcon::state().printer_ok = false;
+        else vcon::state().printer_fail_after = after;
         feed_when_quiet({{0, SC_ALT_P}, {'k'}});
         std::string at_next_key;
         vcon::state().on_key = [&] { at_next_key = vcon::text(25, 41, 39); };

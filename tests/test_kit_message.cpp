@@ -16,8 +16,7 @@ TEST(KitMessage, MessageFormats) {
     } cases[] = {
         {"Press any key to continue", 1, blanks(14) + "Press any key to continue"},
         {"break received and ignored", 9, blanks(6) + "break received and ignored #    9"},
-        {"0123456789012345678901234567890123456789ABCDEFGHIJ", 1,
-         "012345678901234567890123456789012345678"},
+        {"0123456789012345678901234567890123456789ABCDEFGHIJ", 1, "012345678901234567890123456789012345678"},
         {"Available memory (press a key)", 3000, "  Available memory (press a key) # 3000"},
         {"Available memory (press a key)", 1234567890123L, "Available memory (press  #1234567890123"},
         {"x", -7, blanks(31) + "x #   -7"},
@@ -122,7 +121,7 @@ TEST(KitQuery, OtherKeysAreInvalid) {
     EXPECT_EQ(disp_qry(" Do you want to terminate"), 0);
     EXPECT_EQ(shown, blanks(9) + " Do you want to terminate? Y,N");
     EXPECT_EQ(error, blanks(18) + " Invalid entry #  260");  // still shown when N was typed
-    EXPECT_EQ(vcon::attr(25, 1), 0x42);  // the legend is back
+    EXPECT_EQ(vcon::attr(25, 1), 0x42);                      // the legend is back
     int beeps = 0;
     for (auto& t : vcon::state().tones) beeps += t.divisor == 1024 + 4 * (260 % 256);
     EXPECT_EQ(beeps, 3);
@@ -147,8 +146,10 @@ TEST(KitQuery, VBool) {
     fresh();
     struct Case {
         int ch, want;
+        // clang-format off
     } cases[] = {{'y', 2}, {'Y', 2}, {'n', 1}, {'N', 1}, {'x', 0}, {' ', 0},
                  {'Y' + 256, 2}, {0xD9, 0}, {0xEE, 0}};
+    // clang-format on
     for (auto c : cases) EXPECT_EQ(v_bool(c.ch), c.want) << c.ch;
 }
 

@@ -131,8 +131,13 @@ TEST(KitScreen, SetCrsrNormalises) {
     struct Case {
         int row, col, wrow, wcol;
     } cases[] = {
+        // clang-format off
         {1, 0, 24, 80}, {1, 1, 1, 1}, {1, 81, 2, 1}, {24, 81, 1, 1}, {0, 5, 24, 5},
-        {25, 5, 1, 5},  {3, -80, 1, 80}, {30000, 30000, 0, 0}, {-30000, -30000, 0, 0},
+        // clang-format on
+        {25, 5, 1, 5},
+        {3, -80, 1, 80},
+        {30000, 30000, 0, 0},
+        {-30000, -30000, 0, 0},
     };
     for (const Case& c : cases) {
         set_crsr(c.row, c.col);

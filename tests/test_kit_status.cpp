@@ -127,10 +127,8 @@ TEST(KitStatus, LowMemoryWarning) {
         std::string number = top ? "270" : "269";
         EXPECT_EQ(error, blanks(4) + " About to run out of memory! #  " + number);
         EXPECT_EQ(message, blanks(2) + "Available memory (press a key) # 3000");
-        if (top)
-            EXPECT_EQ(gauge, "Memory =  0% ");  // drawn before the warning
-        else
-            EXPECT_EQ(vcon::row(1), row1);  // no status line: nothing drawn
+        if (top) EXPECT_EQ(gauge, "Memory =  0% ");  // drawn before the warning
+        else EXPECT_EQ(vcon::row(1), row1);          // no status line: nothing drawn
     }
 }
 
@@ -150,12 +148,14 @@ TEST(KitDate, Formats) {
         DateRec rec;
         const char *u, *e, *i;
     } cases[] = {
+        // clang-format off
         {{15, 12, 31}, "12/31/95", "31/12/95", "95/12/31"},
         {{15, 1, 5}, " 1/05/95", " 5/01/95", "95/01/05"},
         {{-80, 0, 0}, " 0/00/00", " 0/00/00", "00/00/00"},
         {{20, 10, 10}, "10/10/00", "10/10/00", "00/10/10"},
         {{-81, 2, 9}, " 2/09/99", " 9/02/99", "99/02/09"},
         {{127, 7, 4}, " 7/04/07", " 4/07/07", "07/07/04"},
+        // clang-format on
         {{-128, 11, 30}, "11/30/52", "30/11/52", "52/11/30"},
     };
     for (const Case& c : cases) {

@@ -28,9 +28,7 @@ int lit(int width, int r = 1) {
 }
 
 std::vector<uint8_t> screen() { return {con_screen, con_screen + sizeof con_screen}; }
-std::vector<uint8_t> row_cells(int r) {
-    return {con_screen + (r - 1) * 160, con_screen + r * 160};
-}
+std::vector<uint8_t> row_cells(int r) { return {con_screen + (r - 1) * 160, con_screen + r * 160}; }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ TEST(MenuBar, MainMenuLayoutColoursAndMessageLine) {
     EXPECT_EQ(vcon::text(1, 1, 10), "Financials");
     EXPECT_EQ(vcon::text(1, 17, 6), "Growth");
     EXPECT_EQ(vcon::text(1, 33, 6), "Ratios");
-    EXPECT_EQ(vcon::attr(1, 1), 0x5E);   // selectable
+    EXPECT_EQ(vcon::attr(1, 1), 0x5E);  // selectable
     EXPECT_EQ(vcon::attr(1, 17), 0x5E);
     EXPECT_EQ(vcon::attr(1, 33), 0x74);  // highlighted
     EXPECT_EQ(vcon::attr(1, 16), 0x55);  // painted blank between slots
@@ -90,9 +88,11 @@ TEST(MenuBar, ResultsAndWhatIsLeftBehind) {
         const char* keys;
         int result;
     } cases[] = {
+        // clang-format off
         {MAIN, 3, "\r", 3},   {MAIN, 3, "<F10>", 0}, {MAIN, 3, "f\r", 1},
         {MAIN, 3, "fx\r", 2}, {OCQ, 1, "<R>\r", 3},  {OCQ, 3, "<L>\r", 1},
         {OCQ, 1, "c\r", 1},   {OCQ, 2, "\r", 3},
+        // clang-format on
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.items) + " keys " + k.keys);
@@ -123,8 +123,8 @@ TEST(MenuBar, TypeAheadAndMovesLeaveHighlightAndCode) {
         {MAIN, 3, "fx<BS>", 1, "F"},
         {MAIN, 3, "fx<CBS>", 2, ""},
         {MAIN, 3, "G", 2, "G"},
-        {MAIN, 3, "z", 3, "Z"},  // after the last item: stays
-        {MAIN, 1, "a", 1, "A"},  // before item 1: stays
+        {MAIN, 3, "z", 3, "Z"},                 // after the last item: stays
+        {MAIN, 1, "a", 1, "A"},                 // before item 1: stays
         {MAIN, 3, "abcdefghi", 1, "ABCDEFGI"},  // the ninth replaces the eighth
         // Items out of order: the walk stops where the comparison turns.
         {"Zeta&Alpha&Mid&", 3, "a", 2, "A"},
@@ -141,7 +141,7 @@ TEST(MenuBar, TypeAheadAndMovesLeaveHighlightAndCode) {
         {MAIN, 2, "<ST>", 1, ""},
         {OCQ, 1, "<R>", 3, ""},
         {OCQ, 3, "<L>", 1, ""},
-        {OCQ, 2, "", 3, ""},              // start on an unselectable item
+        {OCQ, 2, "", 3, ""},                 // start on an unselectable item
         {"Open&Close|Quit|", 3, "", 1, ""},  // nothing after it: back
         {OCQ, 9, "", 1, ""},
         {OCQ, -4, "", 1, ""},

@@ -66,9 +66,11 @@ TEST(PopupMenu, GrowthMenuResults) {
         const char* keys;
         int result;
     } cases[] = {
+        // clang-format off
         {"\r", 2},       {"<U>\r", 1},    {"<F10>", 0},    {"e\r", 2},
         {"d\r", 1},      {"<D>\r", 2},    {"<U><D>\r", 2}, {"<L>\r", 1},
         {"d<BS>\r", 1},  {"<F1><ESC>\r", 2},
+        // clang-format on
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
@@ -140,8 +142,10 @@ TEST(PopupMenu, FirstHighlight) {
         const char* items;
         int start, lit;
     } cases[] = {
+        // clang-format off
         {"A&B&", 5, 1}, {"A&B&", 0, 1}, {"A&B&", -3, 1}, {"A|B&C&", 1, 2},
         {"A&B|C&", 2, 1},  // counted from item 1, not from start
+        // clang-format on
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.items) + " start " + std::to_string(k.start));
@@ -183,9 +187,11 @@ TEST(PopupMenu, ParameterErrors) {
         const char* items;
         int width, cols, result;
     } cases[] = {
+        // clang-format off
         {GROWTH, 12, 1, -2},  {GROWTH, 11, 1, 0},  // the row has 11 cells
         {GROWTH, 0, 1, -2},   {nullptr, 10, 1, -2},
         {GROWTH, 5, 3, -2},   {GROWTH, 5, 2, 0},   {GROWTH, 5, 0, 0},
+        // clang-format on
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.cols));

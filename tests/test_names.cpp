@@ -67,22 +67,16 @@ std::string typed(const std::string& name) { return name.size() < 4 ? name + "\r
 // statement screens one period is chosen and every field is left with
 // Enter: ten asset lines, nine liability lines, eight income lines and the
 // two rates, each screen closed by Enter at "Any changes (Y/N)?".
-std::string fin_recall(const std::string& name) {
-    return "  f\r\r" + typed(name) + "i\r\r" + ALTX + "y";
-}
+std::string fin_recall(const std::string& name) { return "  f\r\r" + typed(name) + "i\r\r" + ALTX + "y"; }
 
 std::string fin_save(const std::string& name) {
-    return "  f\ri1\r" + std::string(11, '\r') + std::string(10, '\r') + std::string(11, '\r') +
-           "n" + typed(name) + " " + F10;
+    return "  f\ri1\r" + std::string(11, '\r') + std::string(10, '\r') + std::string(11, '\r') + "n" + typed(name) +
+           " " + F10;
 }
 
-std::string grow_recall(const std::string& name) {
-    return "  g\r\r\r" + typed(name) + " " + ALTX + "y";
-}
+std::string grow_recall(const std::string& name) { return "  g\r\r\r" + typed(name) + " " + ALTX + "y"; }
 
-std::string grow_save(const std::string& name) {
-    return "  g\rd\r  \rn" + typed(name) + " " + F10 + F10;
-}
+std::string grow_save(const std::string& name) { return "  g\rd\r  \rn" + typed(name) + " " + F10 + F10; }
 
 struct Field {
     const char* what;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "report/analysis.h"
 #include "report/cli.h"
 #include "report/report.h"
 #include "support.h"
@@ -198,11 +199,14 @@ TEST(OutputCsv, EveryRowHasAKeyAUnitAndPlainFigures) {
     auto rows = csvrows(r.out);
     ASSERT_GT(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "section", "key", "label", "unit", "period1", "period2",
-                                                 "period3", "year1", "year2", "year3", "year4", "year5"}));
+                                                 "period3", "year1", "year2", "year3", "year4", "year5", "note"}));
+    std::set<std::string> further;  // their units and empty cells are the analysis tests' to check
+    for (const FigDef& f : figtable()) further.insert(f.key);
     std::map<std::string, std::vector<std::string>> bykey;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 13u) << i;
+        ASSERT_EQ(rows[i].size(), 14u) << i;
         EXPECT_TRUE(bykey.emplace(rows[i][2], rows[i]).second) << "key " << rows[i][2] << " twice";
+        if (further.count(rows[i][2])) continue;
         static const std::set<std::string> units = {"amount", "fraction", "percent", "times", "days"};
         EXPECT_TRUE(units.count(rows[i][4])) << rows[i][2] << ": " << rows[i][4];
         bool proj = rows[i][1] == "CAPITALIZATION" || rows[i][1] == "PROFITABILITY";
@@ -254,7 +258,7 @@ TEST(OutputCsv, EveryRowHasAKeyAUnitAndPlainFigures) {
     // JSON names the same lines by the same keys.
     json f = json::parse(korvanta("report keys -f json").out)["files"][0];
     std::set<std::string> jkeys;
-    for (const char* part : {"statements", "totals", "ratios"})
+    for (const char* part : {"statements", "totals", "ratios", "analysis"})
         for (const json& o : f[part]) jkeys.insert(o["key"].get<std::string>());
     for (const json& o : f["projection"]["rows"]) jkeys.insert(o["key"].get<std::string>());
     for (const char* rate : {"short", "long"}) jkeys.insert(f["rates"][rate]["key"].get<std::string>());
@@ -384,12 +388,22 @@ TEST(OutputCsv, TheManualListsEveryKey) {
     ASSERT_NE(a, std::string::npos);
     std::string keys = man.substr(a, man.find("\n.SH ", a + 1) - a);
     std::set<std::string> listed;
-    static const std::regex line(R"(\n\.BR ([^\n]*))"), word(R"([a-z_]+)");
+    static const std::regex line(R"(\n\.BR ([^\n]*))"), word(R"([a-z_][a-z_0-9]*)");
     for (std::sregex_iterator i(keys.begin(), keys.end(), line), end; i != end; ++i) {
         std::string l = (*i)[1];
         for (std::sregex_iterator w(l.begin(), l.end(), word); w != end; ++w) listed.insert(w->str());
     }
     listed.erase("and");
+    // A further figure of every line and total is listed once, by the
+    // prefix it puts before the line's key.
+    for (auto it = csv.begin(); it != csv.end();) {
+        bool family = false;
+        for (const char* prefix : {"chg_share_", "chg_", "cs_"})
+            if (it->rfind(prefix, 0) == 0 && listed.count(prefix) && listed.count(it->substr(std::strlen(prefix))))
+                family = true;
+        it = family ? csv.erase(it) : std::next(it);
+    }
+    for (const char* prefix : {"chg_share_", "chg_", "cs_"}) EXPECT_EQ(listed.erase(prefix), 1u) << prefix;
     EXPECT_EQ(listed, csv);
 }
 

@@ -111,11 +111,9 @@ TEST(RandomKeys, TheProgramStaysSound) {
     std::printf("random keys: %ld keys, seed %#llx, %ld program runs, %.1f s\n", run.drawn,
                 (unsigned long long)run.seed, runs, secs);
 
-    EXPECT_NE(code, BROKEN) << run.broken << " after key " << run.drawn << "; last keys: "
-                            << run.last_keys();
+    EXPECT_NE(code, BROKEN) << run.broken << " after key " << run.drawn << "; last keys: " << run.last_keys();
     EXPECT_TRUE(code == 0 || code == CON_EXIT_EOF)
-        << "the program ended with " << code << " after key " << run.drawn
-        << "; last keys: " << run.last_keys();
+        << "the program ended with " << code << " after key " << run.drawn << "; last keys: " << run.last_keys();
     EXPECT_EQ(run.drawn, run.want);
 
     EXPECT_EQ(outer.files(), before) << "a file appeared outside the scratch directory";

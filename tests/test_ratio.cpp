@@ -52,6 +52,7 @@ TEST(Ratio, TableOfOnePeriod) {
         void (*change)();
         std::vector<std::pair<int, double>> want;  // ratio k, value
     } cases[] = {
+        // clang-format off
         {"annual", [] {},
          {{0, 900.0 / 1100}, {1, 5}, {2, 400}, {3, 0.2}, {4, 2}, {5, 0.9}, {6, 0.4}, {7, 0.2},
           {8, 73}, {9, 0.25}, {10, 91.25}, {11, 1.5}, {12, 365 / 1.5}, {13, 1}, {14, 0.08},
@@ -59,11 +60,14 @@ TEST(Ratio, TableOfOnePeriod) {
         {"monthly", [] { mult = 12; },
          {{7, 200.0 / 12000}, {8, 200.0 / 12000 * 365}, {11, 18}, {13, 12}, {14, 0.08},
           {15, 0.48}, {16, 960.0 / 1100}, {0, 900.0 / 1100}}},
+        // clang-format on
         {"zero inventory", [] { set(inventory, 0, 0); }, {{11, 0}, {12, 0}, {9, 0.25}}},
         {"zero total assets", [] { totalas.v[0] = 0; }, {{3, 0}, {15, 0}, {4, 2}, {14, 0.08}}},
         {"zero equity", [] { totstockeq.v[0] = 0; }, {{0, 0}, {16, 0}, {15, 0.04}}},
+        // clang-format off
         {"negative equity", [] { totstockeq.v[0] = -1100; },
          {{0, -900.0 / 1100}, {16, -80.0 / 1100}}},
+        // clang-format on
         {"no sales", [] { set(grossale, 0, 0); }, {{7, 0}, {8, 0}, {13, 0}, {14, 0}}},
         {"no interest", [] { set(intexpen, 0, 0); }, {{1, 0}}},
     };
@@ -110,8 +114,7 @@ TEST(Ratio, ScreenBeforeAnyStatementEntry) {
         {21, 3, "Return on Stockholders' Equity"},
         {1, 43, "Present Year"},
     };
-    for (auto& l : labels)
-        EXPECT_EQ(vcon::text(2 + l.y, 2 + l.x, (int)strlen(l.text)), l.text);
+    for (auto& l : labels) EXPECT_EQ(vcon::text(2 + l.y, 2 + l.x, (int)strlen(l.text)), l.text);
     for (int y = 1; y <= 21; y++) EXPECT_EQ(trim(vcon::text(2 + y, 57, 22)), "") << y;
     for (int y = 2; y <= 21; y++) EXPECT_EQ(fig(y, 0), "") << y;
     EXPECT_NE(vcon::row(25).find("Press any key to continue"), std::string::npos);

@@ -229,8 +229,8 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
         saved = slurp(p.dir / "SAVE61");
         ASSERT_NE(saved.find("|999     |"), std::string::npos) << saved;
     }
-    const std::vector<std::string> slow_fsync = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                                 "inject=fsync:delay_enter=500000"};
+    const std::vector<std::string> slow_fsync = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:delay_enter=500000"};
     enum When { Before, During, After };
     for (int sig : SIGNALS) {
         for (When when : {Before, During, After}) {
@@ -243,10 +243,8 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
             Pane p;
             spit(p.dir / "SAVE61", oldfile());
             // The leak checker of a sanitized build cannot work under strace.
-            if (when == During)
-                ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"}, slow_fsync));
-            else
-                ASSERT_TRUE(p.start("xterm-256color"));
+            if (when == During) ASSERT_TRUE(p.start("xterm-256color", {"ASAN_OPTIONS=detect_leaks=0"}, slow_fsync));
+            else ASSERT_TRUE(p.start("xterm-256color"));
             ASSERT_TRUE(to_save_question(p));
             if (when == Before) {
                 // Stopped, the answer typed, signalled, continued: the signal
@@ -258,8 +256,7 @@ TEST(Signals, AroundASaveTheFileIsOldOrNew) {
             } else {
                 p.type("c");
                 if (when == During) EXPECT_TRUE(wait_for([&] { return !saving(p).empty(); }, 5));
-                else
-                    EXPECT_TRUE(p.shows("Press any key to continue"));
+                else EXPECT_TRUE(p.shows("Press any key to continue"));
                 kill(p.pid, sig);
             }
             EXPECT_EQ(p.status(), 128 + sig);

@@ -23,6 +23,7 @@ TEST(TerminalGlyphs, KnownGlyphs) {
         char32_t glyph;
         char acs;
     } const cases[] = {
+        // clang-format off
         {0x00, U' ', 0},      {0x01, U'☺', 0},      {0x0D, U'♪', 0},
         {0x1B, U'←', ','},    {0x7F, U'⌂', 0},      {0x8A, U'è', 0},
         {0xB0, U'░', 'h'},    {0xB1, U'▒', 'a'},    {0xB3, U'│', 'x'},
@@ -31,6 +32,7 @@ TEST(TerminalGlyphs, KnownGlyphs) {
         {0xD9, U'┘', 'j'},    {0xDA, U'┌', 'l'},    {0xDB, U'█', '0'},
         {0xE3, U'π', '{'},    {0xF8, U'°', 'f'},    {0xFE, U'■', 0},
         {0xFF, U'\u00A0', 0},
+        // clang-format on
     };
     for (auto c : cases) {
         EXPECT_EQ((uint32_t)cp437_unicode[c.byte], (uint32_t)c.glyph) << c.byte;

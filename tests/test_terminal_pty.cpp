@@ -241,7 +241,13 @@ TEST(TerminalPty, KeysArriveRawAndDecoded) {
     ASSERT_EQ(c.reports, "R");
     // Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-\, CR, LF: no signals, no flow
     // control, no translation. Then Up, Alt-X, Backspace, F1 and a lone Esc.
-    const char typed[] = "\x03\x1a\x13\x11\x1c\r\n" "\x1b[A" "\x1bx" "\x7f" "\x1bOP" "\x1b";
+    const char typed[] =
+        "\x03\x1a\x13\x11\x1c\r\n"
+        "\x1b[A"
+        "\x1bx"
+        "\x7f"
+        "\x1bOP"
+        "\x1b";
     tell(c.master, typed, sizeof typed - 1);
     const std::string want =
         std::string("R\x03\x1a\x13\x11\x1c\r\n", 8) +
@@ -575,10 +581,9 @@ TEST(TerminalPty, WaitsSleepWithoutSpinningAndSleepKeepsKeys) {
         bool got = con_wait_key(9);
         int64_t waited = now_ms() - t0;
         getrusage(RUSAGE_SELF, &r1);
-        long cpu_ms = (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1000 +
-                      (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1000 +
-                      (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 +
-                      (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
+        long cpu_ms =
+            (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1000 + (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1000 +
+            (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1000 + (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1000;
         char line[128];
         int n = std::snprintf(line, sizeof line, "%lld %d %c %d %lld %ld\n", (long long)slept, kept, k, got,
                               (long long)waited, cpu_ms);
@@ -619,7 +624,8 @@ TEST(TerminalPty, ScreenDrawnWithGlyphsAndPcColours) {
     } const cases[] = {
         // PC blue (1) is curses blue (4), PC red (4) curses red (1); bright
         // foregrounds are colours 8 to 15 on a 256-colour terminal.
-        {"xterm-256color", "C.UTF-8",
+        {"xterm-256color",
+         "C.UTF-8",
          {u8("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"), u8("╔═╗"), "\x1b[97m", "\x1b[44m", "\x1b[93m", "\x1b[41m"}},
         // eight colours: bright is bold
         {"xterm", "C.UTF-8", {u8("╔═╗"), "\x1b[44m", "\x1b[41m", "\x1b[33m", "\x1b[0;1m"}},
@@ -725,10 +731,18 @@ TEST(TerminalPty, PrinterIsAFileOrDeviceAndFailuresAreReported) {
         const char* printer;  // nullptr: the default
         std::string reported;
     } const cases[] = {
-        {named.c_str(), "11" "11"},  // opened and written, twice
-        {nullptr, "11" "11"},
-        {"/dev/full", "10" "10"},    // a device that refuses the bytes
-        {"/nonexistent-kv/p.prn", "00" "00"},
+        {named.c_str(),
+         "11"
+         "11"},  // opened and written, twice
+        {nullptr,
+         "11"
+         "11"},
+        {"/dev/full",
+         "10"
+         "10"},  // a device that refuses the bytes
+        {"/nonexistent-kv/p.prn",
+         "00"
+         "00"},
     };
     for (const Case& k : cases) {
         Options o;
@@ -1001,8 +1015,7 @@ TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
         bool disk = con_disk_free(&avail, &total);
         char line[200];
         int n = std::snprintf(line, sizeof line, "%u %d %d %d %d %llu %llu %lld\n", con_ticks(), y, m, d, disk,
-                              (unsigned long long)avail, (unsigned long long)total,
-                              (long long)con_free_memory());
+                              (unsigned long long)avail, (unsigned long long)total, (long long)con_free_memory());
         tell(tellfd, line, (size_t)n);
         con_exit(0);
     });
@@ -1012,8 +1025,9 @@ TEST(TerminalPty, ClockDateDiscAndMemoryAreTheHostsFigures) {
     int y = 0, m = 0, d = 0, disk = 0;
     unsigned long long avail = 0, total = 0;
     long long memory = 0;
-    ASSERT_EQ(std::sscanf(c.reports.c_str(), "%u %d %d %d %d %llu %llu %lld", &ticks, &y, &m, &d, &disk, &avail,
-                          &total, &memory), 8)
+    ASSERT_EQ(std::sscanf(c.reports.c_str(), "%u %d %d %d %d %llu %llu %lld", &ticks, &y, &m, &d, &disk, &avail, &total,
+                          &memory),
+              8)
         << c.reports;
     time_t now = time(nullptr);
     struct tm tm;

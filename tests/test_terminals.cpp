@@ -22,8 +22,7 @@ bool coloured(const std::string& s) {
             size_t semi = params.find(';', pos);
             if (semi == std::string::npos) semi = params.size();
             int v = std::atoi(params.substr(pos, semi - pos).c_str());
-            if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) ||
-                (v >= 100 && v <= 107))
+            if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) || (v >= 100 && v <= 107))
                 return true;
             // 38;5;n and 38;2;r;g;b carry their own numbers
             pos = semi + 1;
@@ -62,8 +61,10 @@ TEST(Terminals, CommonTypesStartShowTheMenuAndEnd) {
         const char* term;
         bool colour;
     } terms[] = {
+        // clang-format off
         {"xterm-256color", true}, {"screen-256color", true}, {"tmux-256color", true},
         {"linux", true},          {"vt100", false},
+        // clang-format on
     };
     for (auto& t : terms) {
         SCOPED_TRACE(t.term);

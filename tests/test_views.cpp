@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 
 #include "model/figtext.h"
 #include "pane.h"
+#include "report/analysis.h"
 #include "report/report.h"
 #include "support.h"
 
@@ -422,7 +424,7 @@ st = wb["Statements"]
 assert st["A1"].value == "File" and st["C2"].value == "Present Year"
 
 wb = openpyxl.load_workbook(one)
-assert wb.sheetnames == ["Statements", "Ratios", "Growth"], wb.sheetnames
+assert wb.sheetnames == ["Statements", "Ratios", "Growth", "Analysis"], wb.sheetnames
 for ws in wb:
     assert ws.sheet_properties.pageSetUpPr.fitToPage, ws.title
     # One page wide (the default width of a fit), as many pages down as it takes.
@@ -626,6 +628,16 @@ std::vector<std::string> tablerows(const Report& r) {
                 }
             v.push_back(row);
         }
+    // The further analysis, a table per heading, each figure as the text
+    // report shows it ("n/a" where undefined).
+    const std::vector<FigDef>& tb = figtable();
+    for (size_t k = 0; k < tb.size(); ++k) {
+        int n = figslots(tb[k], r.periods);
+        if (n < 1) continue;
+        std::string row = tb[k].section + "|" + tb[k].label;
+        for (int t = 0; t < n; ++t) row += "|" + figshown(tb[k], r.figures[k].value[t]);
+        v.push_back(row);
+    }
     return v;
 }
 
@@ -1130,6 +1142,242 @@ TEST(Page, EveryChartFitsOnePrintedPageOfA4AndOfLetter) {
         }
         EXPECT_EQ(figures, 5);
     }
+}
+
+// ------------------------------------------------------------ further analysis
+
+// VIEW61 with some of its present-year lines replaced (by index in the data
+// file's order), saved under name.
+Report edited(const char* name, const std::vector<std::pair<int, const char*>>& lines) {
+    std::string bytes = slurp("VIEW61");
+    for (const auto& [k, text] : lines) {
+        size_t at = bytes.find('\n') + 1;
+        for (int i = 0; i < k + 2; ++i) at = bytes.find('|', at) + 1;
+        bytes.replace(at, bytes.find('|', at) - at, text);
+    }
+    spit(name, bytes);
+    return built(name);
+}
+
+// VIEW61 and the shapes that break naive code: zero equity, zero sales and
+// negative equity (lines 16 and 17 the equity, 18 sales).
+std::vector<Report> shapes() {
+    return {views(), edited("VZEQ61", {{16, "0"}, {17, "0"}}), edited("VZSA61", {{18, "0"}}),
+            edited("VNEQ61", {{17, "-90000"}})};
+}
+
+// The further figures a workbook must hold as formulas: the defined,
+// finite ones; the rest are checked by what they show.
+std::vector<Want> wantfigs(const Report& r, const std::string& sheet) {
+    std::vector<Want> w;
+    const std::vector<FigDef>& tb = figtable();
+    std::map<std::string, int> seen;
+    for (size_t k = 0; k < tb.size(); ++k) {
+        const FigDef& d = tb[k];
+        int nth = seen[d.label]++;
+        if (d.form == FIG_ZONE) continue;
+        int form = d.form == FIG_SHARE ? '%' : d.form == FIG_TIMES ? 2 : 0;
+        for (int t = 0; t < figslots(d, r.periods); ++t)
+            if (std::isfinite(r.figures[k].value[t]))
+                w.push_back({sheet, d.label, nth, 1 + t, form, r.figures[k].value[t]});
+    }
+    return w;
+}
+
+// The undefined figures recompute to empty cells, the zones to their names;
+// the number of undefined cells.
+int emptyandzones(const Report& r, const Sheet& sheet) {
+    const std::vector<FigDef>& tb = figtable();
+    std::map<std::string, int> seen;
+    int empty = 0;
+    for (size_t k = 0; k < tb.size(); ++k) {
+        const FigDef& d = tb[k];
+        int nth = seen[d.label]++, at = 0;
+        size_t row = 0;
+        for (; row < sheet.size(); ++row)
+            if (!sheet[row].empty() && sheet[row][0] == d.label && at++ == nth) break;
+        if (row == sheet.size()) {
+            ADD_FAILURE() << "no row " << d.label;
+            continue;
+        }
+        for (int t = 0; t < figslots(d, r.periods); ++t) {
+            float v = r.figures[k].value[t];
+            std::string cell = (size_t)(1 + t) < sheet[row].size() ? sheet[row][1 + t] : "";
+            if (undefined(v)) {
+                EXPECT_EQ(cell, "") << d.key << " " << t;
+                ++empty;
+            } else if (d.form == FIG_ZONE) {
+                EXPECT_EQ(cell, zonename(v)) << d.key << " " << t;
+            }
+        }
+    }
+    return empty;
+}
+
+TEST(Workbook, FurtherFiguresAreLiveFormulasThatLibreOfficeRecalculates) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    std::vector<Report> reps = shapes();
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    std::map<std::string, std::map<std::string, Stored>> parts;
+    std::vector<Want> want;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < reps.size(); ++i) {
+        // Each report's analysis sheet follows every report's own three.
+        std::string sheet = std::to_string(i + 1) + " " + reps[i].name + " Analysis";
+        names.push_back(sheet);
+        parts[sheet] = stored("out.xlsx", (int)(3 * reps.size() + i + 1));
+        for (Want& w : wantfigs(reps[i], sheet)) want.push_back(w);
+    }
+    std::map<std::string, Sheet> sheets = recompute("out.xlsx");
+    agree(want, sheets, parts, true);
+    int empty = 0;
+    for (size_t i = 0; i < reps.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        empty += emptyandzones(reps[i], sheets[names[i]]);
+    }
+    EXPECT_GT(empty, 0) << "the shapes hold undefined figures";
+
+    // Present-year Sales changed in the first report's statements: the
+    // recalculated figures are the program's for the changed file.
+    ASSERT_EQ(
+        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
+              30),
+        0);
+    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
+    size_t at = xml.find("<v>32457</v>");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 12, "<v>40000</v>");
+    spit("x/xl/worksheets/sheet1.xml", xml);
+    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
+    Report after = views("40000");
+    agree(wantfigs(after, names[0]), recompute("changed.xlsx"), parts, false);
+}
+
+// compare's workbook: the statistics are live formulas over the files'
+// columns, and LibreOffice's MEDIAN, QUARTILE and RANK agree with the
+// program's.
+TEST(Workbook, CompareStatisticsRecalculateAsTheProgramGivesThem) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    shapes();
+    Ran js = korvanta("compare . -f json"), book = korvanta("compare . -f xlsx -o peers.xlsx");
+    ASSERT_EQ(js.code + book.code, 0) << js.err << book.err;
+    nlohmann::json doc = nlohmann::json::parse(js.out);
+    size_t n = doc["files"].size();
+    ASSERT_EQ(n, 5u);
+    std::map<std::string, Sheet> sheets = recompute("peers.xlsx");
+    const Sheet& sh = sheets["Compare"];
+    std::map<std::string, Stored> part = stored("peers.xlsx", 1);
+    ASSERT_EQ(sh.size(), doc["rows"].size() + 1);
+    int checked = 0;
+    for (size_t i = 0; i < doc["rows"].size(); ++i) {
+        const nlohmann::json& r = doc["rows"][i];
+        const std::vector<std::string>& cells = sh[i + 1];
+        SCOPED_TRACE(r["key"].get<std::string>());
+        EXPECT_EQ(cells[0], r["label"]);
+        if (!r.contains("count")) continue;  // the zone: names, no statistics
+        EXPECT_EQ(cells[1 + n + 3], std::to_string(r["count"].get<int>()));
+        const char* stats[3] = {"median", "lower_quartile", "upper_quartile"};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(part[ref(i + 1, 1 + n + k)].formula);
+            if (r[stats[k]].is_null()) {
+                EXPECT_EQ(cells[1 + n + k], "");
+                continue;
+            }
+            double want = r[stats[k]], got = csvnum(cells[1 + n + k]);
+            EXPECT_NEAR(got, want, 1e-6 * std::max(1.0, std::fabs(want))) << stats[k];
+            ++checked;
+        }
+        for (size_t f = 0; f < n; ++f) {
+            std::string rank = r["rank"][f].is_null() ? "" : std::to_string(r["rank"][f].get<int>());
+            EXPECT_EQ(cells[1 + n + 4 + f], rank) << "rank of " << doc["files"][f]["file"];
+        }
+    }
+    EXPECT_GT(checked, 60);
+}
+
+// Loads compare's page in a frame and writes out each table row and, per
+// chart, the band, the median line and every dot with its hover title.
+const char* const PEERWRAPPER = R"page(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+function measure(){
+ var f=document.getElementById('f'),d=f.contentDocument,w=f.contentWindow,o=[];
+ d.querySelectorAll('table.peers tbody tr').forEach(function(tr){
+  var c=['T'];tr.querySelectorAll('th,td').forEach(function(x){c.push(x.innerText.trim());});o.push(c.join('\t'));
+ });
+ d.querySelectorAll('svg.peerchart').forEach(function(s,i){
+  var b=s.querySelector('.band').getBoundingClientRect(),m=s.querySelector('.median').getBoundingClientRect();
+  var c=['C',s.parentNode.querySelector('figcaption').innerText,b.left,b.right,(m.left+m.right)/2];
+  s.querySelectorAll('circle.dot').forEach(function(x){var r=x.getBoundingClientRect();
+   c.push((r.left+r.right)/2);c.push(x.querySelector('title').textContent);});
+  o.push(c.join('\t'));
+ });
+ o.push('R\t'+w.performance.getEntriesByType('resource').length);
+ document.getElementById('out').textContent=o.join('\n');
+}
+</script></head><body><iframe id="f" src="peers.html" style="width:1000px;height:900px" onload="measure()"></iframe>
+<pre id="out"></pre></body></html>
+)page";
+
+TEST(Page, CompareDrawsADotPerFileWithTheMedianInsideTheQuartileBand) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    shapes();
+    Ran js = korvanta("compare . -f json"), page = korvanta("compare . -f html -o peers.html");
+    ASSERT_EQ(js.code + page.code, 0) << js.err << page.err;
+    std::string html = slurp("peers.html");
+    for (const char* bad : {"<script", "src=", "href=", "url(", "@import", "http:", "https:"})
+        EXPECT_EQ(html.find(bad), std::string::npos) << bad;
+    nlohmann::json doc = nlohmann::json::parse(js.out);
+    std::vector<std::string> lines = rendered(PEERWRAPPER);
+    ASSERT_FALSE(lines.empty());
+    size_t row = 0;
+    int charts = 0;
+    for (const std::string& l : lines) {
+        std::vector<std::string> c = split(l, '\t');
+        if (c[0] == "T") {
+            // The table: the label, then each file's figure as shown.
+            ASSERT_LT(row, doc["rows"].size());
+            const nlohmann::json& r = doc["rows"][row++];
+            EXPECT_EQ(c[1], r["label"]);
+            for (size_t f = 0; f < r["shown"].size(); ++f) EXPECT_EQ(c[2 + f], r["shown"][f]) << c[1];
+        } else if (c[0] == "C") {
+            ++charts;
+            SCOPED_TRACE(c[1]);
+            double lo = std::stod(c[2]), hi = std::stod(c[3]), med = std::stod(c[4]);
+            EXPECT_LE(lo, med + 0.5);
+            EXPECT_GE(hi, med - 0.5);
+            // A dot per file with a figure, named on hover, placed in the
+            // order of the figures.
+            const nlohmann::json* r = nullptr;
+            for (const auto& x : doc["rows"])
+                if (c[1].rfind(x["label"].get<std::string>() + " (median", 0) == 0) r = &x;
+            ASSERT_TRUE(r);
+            std::vector<std::pair<double, double>> dots;  // figure, position
+            size_t d = 5;
+            for (size_t f = 0; f < (*r)["value"].size(); ++f) {
+                if ((*r)["value"][f].is_null()) continue;
+                ASSERT_LT(d + 1, c.size());
+                EXPECT_EQ(c[d + 1],
+                          doc["files"][f]["file"].get<std::string>() + ": " + (*r)["shown"][f].get<std::string>());
+                dots.push_back({(*r)["value"][f].get<double>(), std::stod(c[d])});
+                d += 2;
+            }
+            EXPECT_EQ(d, c.size()) << "a dot too many";
+            for (auto& a : dots)
+                for (auto& b : dots) {
+                    if (a.first < b.first) {
+                        EXPECT_LT(a.second, b.second);
+                    }
+                }
+        } else if (c[0] == "R") {
+            EXPECT_EQ(c[1], "0") << "the page fetched something";
+        }
+    }
+    EXPECT_EQ(row, doc["rows"].size());
+    EXPECT_GT(charts, 20);
 }
 
 }  // namespace

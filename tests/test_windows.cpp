@@ -113,7 +113,10 @@ TEST(Windows, TitleIsCutToTheInterior) {
     start_kit();
     ASSERT_EQ(mk_wndw(5, 10, 9, 15, "ABCDEFGH"), 1);
     EXPECT_STREQ(WINDOW[1].FUNCTION, "ABCD");
-    EXPECT_EQ(vcon::text(5, 10, 6), "\xC9" "ABCD" "\xBB");
+    EXPECT_EQ(vcon::text(5, 10, 6),
+              "\xC9"
+              "ABCD"
+              "\xBB");
     EXPECT_EQ(mk_wndw(11, 10, 14, 12, nullptr), 2);
     EXPECT_STREQ(WINDOW[2].FUNCTION, "");
 }
@@ -228,8 +231,13 @@ TEST(Windows, InvalidCoordinatesChangeNothing) {
     struct Case {
         int top, left, bottom, right;
     } cases[] = {
+        // clang-format off
         {5, 10, 6, 40}, {5, 10, 7, 11}, {0, 10, 8, 40}, {5, -1, 8, 40},
-        {5, 10, 26, 40}, {5, 10, 8, 82}, {8, 10, 5, 40}, {5, 40, 8, 10},
+        // clang-format on
+        {5, 10, 26, 40},
+        {5, 10, 8, 82},
+        {8, 10, 5, 40},
+        {5, 40, 8, 10},
     };
     for (const Case& k : cases) {
         start_kit();

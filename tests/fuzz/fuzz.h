@@ -9,13 +9,12 @@
 
 // A finding: say what failed and abort, so that both libFuzzer and the
 // corpus replay report it.
-#define FUZZ_CHECK(cond)                                                               \
-    do {                                                                               \
-        if (!(cond)) {                                                                 \
-            std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", #cond, __FILE__, \
-                         __LINE__);                                                    \
-            std::abort();                                                              \
-        }                                                                              \
+#define FUZZ_CHECK(cond)                                                                         \
+    do {                                                                                         \
+        if (!(cond)) {                                                                           \
+            std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                                        \
+        }                                                                                        \
     } while (0)
 
 // Moves into a scratch directory of its own (once; removed at exit), so that

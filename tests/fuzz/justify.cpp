@@ -33,9 +33,7 @@ int check(const std::string& text, int just, int len, int dec) {
     return ok;
 }
 
-bool only(const std::string& s, const char* set) {
-    return s.find_first_not_of(set) == std::string::npos;
-}
+bool only(const std::string& s, const char* set) { return s.find_first_not_of(set) == std::string::npos; }
 
 }  // namespace
 
@@ -49,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string in(reinterpret_cast<const char*>(data + 3), size - 3);
     in = in.substr(0, in.find('\0'));
     // Text, digit and date fields are len wide; numbers as fld_len says.
-    size_t width = len == 0 && dec == 0         ? 0
-                   : just == 5 || just == 6 ? (size_t)fld_len(just, len, dec)
-                                            : (size_t)len;
+    size_t width = len == 0 && dec == 0 ? 0 : just == 5 || just == 6 ? (size_t)fld_len(just, len, dec) : (size_t)len;
 
     std::string out;
     if (just == 7) {

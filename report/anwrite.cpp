@@ -1,0 +1,128 @@
+// The further analysis in the text report and on the page: one section
+// after the projection, a block per heading of the table.
+#include <string>
+#include <vector>
+
+#include "report/analysis.h"
+#include "report/report.h"
+
+namespace {
+
+constexpr int WIDTH = 76;
+// The change section's columns: amount and share of each comparison.
+constexpr int CHGCOL[2][2] = {{41, 50}, {59, 68}};
+
+std::string& at(std::string& row, int x, const std::string& s) {
+    if ((int)row.size() < x - 1 + (int)s.size()) row.resize(x - 1 + s.size(), ' ');
+    row.replace(x - 1, s.size(), s);
+    return row;
+}
+
+// A text right-aligned in n cells ending at column x + n - 1.
+std::string right(const std::string& s, int n) { return (int)s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
+
+int line(FILE* out, std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    if ((int)s.size() > WIDTH) s.resize(WIDTH);
+    return std::fprintf(out, "%s\n", s.c_str()) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+std::string htmlesc(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '&') o += "&amp;";
+        else if (c == '<') o += "&lt;";
+        else if (c == '>') o += "&gt;";
+        else if (c == '"') o += "&quot;";
+        else o += c;
+    }
+    return o;
+}
+
+namespace {
+
+std::string hover(const FigDef& d) {
+    std::string from;
+    for (const std::string& k : d.from) from += (from.empty() ? "" : ", ") + k;
+    return d.words + " (from " + from + ")";
+}
+
+}  // namespace
+
+int figtextout(const Report& r, FILE* out) {
+    const std::vector<FigDef>& tb = figtable();
+    int bad = line(out, "FURTHER ANALYSIS") | line(out, "n/a: undefined, for a zero divisor or a period not held");
+    for (int s = 0; s < nfigsections; ++s) {
+        const std::string sec = figsections[s];
+        bool change = false;
+        for (const FigDef& d : tb)
+            if (d.section == sec) change = d.change;
+        std::string head;
+        at(head, 1, sec);
+        if (change) {
+            for (int c = 0; c + 1 < r.periods; ++c)
+                at(head, CHGCOL[c][0], c ? "Year 2 vs Year 3" : "Present vs Year 2");
+        } else {
+            for (int t = 0; t < r.periods; ++t) at(head, periodcol[t], periodname[t]);
+        }
+        bad |= line(out, "") | line(out, head);
+        if (change && r.periods < 2) {
+            bad |= line(out, "  one period: nothing to compare");
+            continue;
+        }
+        for (size_t k = 0; k < tb.size(); ++k) {
+            const FigDef& d = tb[k];
+            if (d.section != sec || (change && d.form == FIG_SHARE)) continue;
+            std::string row;
+            at(row, 3, d.label);
+            const float* v = r.figures[k].value;
+            if (change) {
+                const float* share = r.figures[k + 1].value;  // each amount is followed by its share
+                for (int c = 0; c + 1 < r.periods; ++c) {
+                    at(row, CHGCOL[c][0], right(figshown(d, v[c]), 8));
+                    at(row, CHGCOL[c][1], right(figshown(tb[k + 1], share[c]), 9));
+                }
+            } else {
+                for (int t = 0; t < r.periods; ++t) at(row, 47 + 10 * t, right(figshown(d, v[t]), 8));
+            }
+            bad |= line(out, row);
+        }
+    }
+    return bad ? -1 : 0;
+}
+
+std::string fightml(const Report& r, const std::string& id) {
+    const std::vector<FigDef>& tb = figtable();
+    std::string h =
+        "<h2>Further analysis</h2>\n<p class=\"note\">n/a: undefined, for a zero divisor or a period the "
+        "file does not hold. Hover over a label for its formula and the lines it is computed from.</p>\n";
+    for (int s = 0; s < nfigsections; ++s) {
+        const std::string sec = figsections[s];
+        bool change = false;
+        for (const FigDef& d : tb)
+            if (d.section == sec) change = d.change;
+        int n = change ? r.periods - 1 : r.periods;
+        if (n < 1) continue;
+        h += "<table class=\"further\"><caption>" + htmlesc(sec) +
+             "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
+        for (int t = 0; t < n; ++t)
+            h += "<th scope=\"col\">" + htmlesc(change ? changename(t) : periodname[t]) + "</th>";
+        h += "</tr></thead>\n<tbody>\n";
+        for (size_t k = 0; k < tb.size(); ++k) {
+            const FigDef& d = tb[k];
+            if (d.section != sec) continue;
+            h += "<tr id=\"" + id + "-" + htmlesc(d.key) + "\"><th scope=\"row\" title=\"" + htmlesc(hover(d)) + "\">" +
+                 htmlesc(d.label) + "</th>";
+            for (int t = 0; t < n; ++t) {
+                float v = r.figures[k].value[t];
+                h += undefined(v) ? "<td class=\"na\" title=\"undefined\">n/a</td>"
+                                  : "<td>" + htmlesc(figshown(d, v)) + "</td>";
+            }
+            h += "</tr>\n";
+        }
+        h += "</tbody></table>\n";
+    }
+    return h;
+}

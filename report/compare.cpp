@@ -1,0 +1,346 @@
+// korvanta compare: the figures of many files for one period, with their
+// statistics, as text, CSV, JSON, a page and a workbook.
+#include "report/compare.h"
+
+#include <dirent.h>
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "model/figtext.h"
+#include "report/analysis.h"
+#include "report/report.h"
+
+using nlohmann::json;
+
+namespace {
+
+bool statementsfile(const std::string& base) {
+    if (base.size() != 6 || base.compare(4, 2, "61") != 0) return false;
+    std::string up = base;
+    strup(up.data());
+    return up == base && fileok(base.c_str());
+}
+
+std::string basename(const std::string& p) {
+    size_t s = p.rfind('/');
+    return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+// QUARTILE's inclusive rule: the point (n - 1) q of the sorted values,
+// between its two neighbours.
+double quartile(const std::vector<double>& s, double q) {
+    double at = (double)(s.size() - 1) * q;
+    size_t lo = (size_t)at;
+    if (lo + 1 >= s.size()) return s[lo];
+    return s[lo] + (at - (double)lo) * (s[lo + 1] - s[lo]);
+}
+
+std::string shown(const Peers& p, size_t f, size_t row) {
+    const PeerRow& r = p.rows[row];
+    if (!p.has[f]) return "no period";
+    float v = p.at(f, row);
+    if (r.fig >= 0) return figshown(figtable()[r.fig], v);
+    if (undefined(v)) return "n/a";
+    return figtext(v, ratwhole(r.ratio));
+}
+
+std::string statshown(const Peers& p, size_t row, double v) {
+    const PeerRow& r = p.rows[row];
+    if (r.fig >= 0) return figshown(figtable()[r.fig], (float)v);
+    return figtext((float)v, ratwhole(r.ratio));
+}
+
+}  // namespace
+
+const char* periodtitle(const Peers& p) { return periodname[p.period]; }
+
+void peerstart(Peers& p, int period) {
+    p.period = period;
+    p.rows.clear();
+    for (int k = 0; k < 17; ++k) p.rows.push_back({k, -1, ratiokey(k), ratlabel[k], "", false});
+    const std::vector<FigDef>& tb = figtable();
+    for (size_t k = 0; k < tb.size(); ++k)
+        if (tb[k].peer) p.rows.push_back({-1, (int)k, tb[k].key, tb[k].label, tb[k].unit, tb[k].form == FIG_ZONE});
+}
+
+bool peernames(const char* name, std::vector<std::string>& out, std::string& why) {
+    struct stat sb;
+    std::string n = name;
+    if (stat(name, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+        DIR* d = opendir(name);
+        if (!d) {
+            why = systext(n) + ": " + std::strerror(errno);
+            return false;
+        }
+        std::vector<std::string> found;
+        while (dirent* e = readdir(d))
+            if (statementsfile(e->d_name)) found.push_back(n == "." ? e->d_name : n + "/" + e->d_name);
+        closedir(d);
+        std::sort(found.begin(), found.end());
+        out.insert(out.end(), found.begin(), found.end());
+        return true;
+    }
+    if (n.find_first_of("*?[") != std::string::npos) {
+        glob_t g;
+        if (glob(name, 0, nullptr, &g) == 0) {
+            for (size_t i = 0; i < g.gl_pathc; ++i)
+                if (statementsfile(basename(g.gl_pathv[i]))) out.push_back(g.gl_pathv[i]);
+            globfree(&g);
+            return true;
+        }
+        globfree(&g);
+        why = systext(n) + ": no statements file matches";
+        return false;
+    }
+    out.push_back(n);
+    return true;
+}
+
+bool peeradd(Peers& p, const char* name, std::string& why) {
+    Report r;
+    if (!buildreport(name, nullptr, r, why)) return false;
+    p.names.push_back(systext(r.path));  // shown, never a control character
+    bool has = p.period < r.periods;
+    p.has.push_back(has);
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (const PeerRow& row : p.rows) {
+        if (!has) p.v.push_back(none);
+        else if (row.ratio >= 0)
+            p.v.push_back(ratioheld(r, row.ratio, p.period) ? r.ratios[row.ratio].value[p.period] : none);
+        else p.v.push_back(r.figures[row.fig].value[p.period]);
+    }
+    return true;
+}
+
+PeerStats peerstats(const Peers& p, size_t row) {
+    PeerStats s;
+    s.rank.assign(p.names.size(), 0);
+    if (p.rows[row].zone) return s;
+    std::vector<double> vals;
+    for (size_t f = 0; f < p.names.size(); ++f) {
+        float v = p.at(f, row);
+        if (std::isfinite(v)) vals.push_back(v);
+    }
+    std::sort(vals.begin(), vals.end());
+    s.count = (int)vals.size();
+    if (vals.empty()) return s;
+    s.median = quartile(vals, 0.5);
+    s.lower = quartile(vals, 0.25);
+    s.upper = quartile(vals, 0.75);
+    for (size_t f = 0; f < p.names.size(); ++f) {
+        float v = p.at(f, row);
+        if (!std::isfinite(v)) continue;
+        // 1 + the number of larger figures, as RANK counts.
+        s.rank[f] = 1 + (int)(vals.end() - std::upper_bound(vals.begin(), vals.end(), (double)v));
+    }
+    return s;
+}
+
+// ------------------------------------------------------------ text
+
+int peertext(const Peers& p, FILE* out) {
+    size_t n = p.names.size();
+    std::string head = "COMPARE: " + std::string(periodtitle(p)) + ", " + std::to_string(n) +
+                       (n == 1 ? " file" : " files") + " (n/a: undefined; ranks: 1 the largest)\n\n";
+    std::string cols = std::string(40, ' ');
+    auto cell = [](std::string& s, const std::string& t, size_t w) {
+        s += t.size() >= w ? " " + t : std::string(w - t.size(), ' ') + t;
+    };
+    for (const std::string& name : p.names) cell(cols, basename(name), 10);
+    for (const char* t : {"median", "lower q", "upper q", "files"}) cell(cols, t, 10);
+    for (const std::string& name : p.names) cell(cols, "rank " + basename(name).substr(0, 4), 10);
+    head += cols;
+    head.erase(head.find_last_not_of(' ') + 1);
+    if (std::fprintf(out, "%s\n", head.c_str()) < 0) return -1;
+    for (size_t row = 0; row < p.rows.size(); ++row) {
+        PeerStats s = peerstats(p, row);
+        std::string l = p.rows[row].label;
+        l.resize(40, ' ');
+        for (size_t f = 0; f < n; ++f) cell(l, shown(p, f, row), 10);
+        if (!p.rows[row].zone) {
+            for (double v : {s.median, s.lower, s.upper}) cell(l, s.count ? statshown(p, row, v) : "n/a", 10);
+            cell(l, std::to_string(s.count), 10);
+            for (size_t f = 0; f < n; ++f) cell(l, s.rank[f] ? std::to_string(s.rank[f]) : "-", 10);
+        }
+        l.erase(l.find_last_not_of(' ') + 1);
+        if (std::fprintf(out, "%s\n", l.c_str()) < 0) return -1;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ CSV
+
+namespace {
+
+std::string csvfield(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string o = "\"";
+    for (char c : s) o += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return o + "\"";
+}
+
+std::string csvnum(double v) {
+    if (!std::isfinite(v)) return "";
+    return numtext((float)v);
+}
+
+}  // namespace
+
+int peercsv(const Peers& p, FILE* out) {
+    size_t n = p.names.size();
+    std::string h = "period,key,label";
+    for (const std::string& name : p.names) h += "," + csvfield(name);
+    h += ",median,lower_quartile,upper_quartile,count";
+    for (const std::string& name : p.names) h += "," + csvfield("rank " + name);
+    if (std::fprintf(out, "%s,note\r\n", h.c_str()) < 0) return -1;
+    for (size_t row = 0; row < p.rows.size(); ++row) {
+        const PeerRow& r = p.rows[row];
+        PeerStats s = peerstats(p, row);
+        std::string l = csvfield(periodtitle(p)) + "," + r.key + "," + csvfield(r.label), none, nope;
+        for (size_t f = 0; f < n; ++f) {
+            float v = p.at(f, row);
+            l += ",";
+            if (!p.has[f]) nope += (nope.empty() ? "" : "; ") + p.names[f];
+            else if (undefined(v)) none += (none.empty() ? "" : "; ") + p.names[f];
+            else l += r.zone ? zonename(v) : numtext(v);
+        }
+        bool stats = !r.zone && s.count;
+        l += stats ? "," + csvnum(s.median) + "," + csvnum(s.lower) + "," + csvnum(s.upper) + "," : ",,,,";
+        if (!r.zone) l += std::to_string(s.count);
+        for (size_t f = 0; f < n; ++f) l += "," + (s.rank[f] ? std::to_string(s.rank[f]) : std::string());
+        std::string note;
+        if (!none.empty()) note = "undefined: " + none;
+        if (!nope.empty()) note += (note.empty() ? "" : "; ") + std::string("no such period: ") + nope;
+        if (std::fprintf(out, "%s,%s\r\n", l.c_str(), csvfield(note).c_str()) < 0) return -1;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ JSON
+
+namespace {
+
+json jnum(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return std::strtod(numtext((float)v).c_str(), nullptr);
+}
+
+}  // namespace
+
+int peerjson(const Peers& p, FILE* out) {
+    // Row by row, so that a long run does not hold the document twice.
+    json files = json::array();
+    for (size_t f = 0; f < p.names.size(); ++f) files.push_back({{"file", p.names[f]}, {"has_period", (bool)p.has[f]}});
+    std::string head = "{\"program\":\"korvanta\",\"version\":" + json(KV_VERSION).dump() +
+                       ",\"period\":" + json(periodtitle(p)).dump() +
+                       ",\"files\":" + files.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"rows\":[";
+    if (std::fputs(head.c_str(), out) < 0) return -1;
+    for (size_t row = 0; row < p.rows.size(); ++row) {
+        const PeerRow& r = p.rows[row];
+        PeerStats s = peerstats(p, row);
+        json o = {{"key", r.key}, {"label", r.label}};
+        if (!r.unit.empty()) o["unit"] = r.unit;
+        json v = json::array(), sh = json::array(), rk = json::array();
+        for (size_t f = 0; f < p.names.size(); ++f) {
+            float x = p.at(f, row);
+            v.push_back(undefined(x) ? json(nullptr) : r.zone ? json(zonename(x)) : jnum(x));
+            sh.push_back(shown(p, f, row));
+            rk.push_back(s.rank[f] ? json(s.rank[f]) : json(nullptr));
+        }
+        o["value"] = v;
+        o["shown"] = sh;
+        if (!r.zone) {
+            o["count"] = s.count;
+            o["median"] = s.count ? jnum(s.median) : json(nullptr);
+            o["lower_quartile"] = s.count ? jnum(s.lower) : json(nullptr);
+            o["upper_quartile"] = s.count ? jnum(s.upper) : json(nullptr);
+            o["rank"] = rk;
+        }
+        std::string t = (row ? ",\n" : "\n") + o.dump(-1, ' ', false, json::error_handler_t::replace);
+        if (std::fputs(t.c_str(), out) < 0) return -1;
+    }
+    return std::fputs("\n]}\n", out) < 0 ? -1 : 0;
+}
+
+// ------------------------------------------------------------ page
+
+int peerhtml(const Peers& p, FILE* out) {
+    std::string h =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>KORVANTA compare: " +
+        htmlesc(periodtitle(p)) +
+        "</title>\n<style>body{font-family:sans-serif;margin:1em 2em;color:#111}"
+        "table{border-collapse:collapse;margin:1em 0}th,td{border:1px solid #bbb;padding:2px 6px}"
+        "td{text-align:right;font-variant-numeric:tabular-nums}th[scope=row]{text-align:left;font-weight:normal}"
+        "td.na{color:#777}figure{margin:.3em 0 1em}figcaption{font-size:90%}"
+        ".band{fill:#cfe0f0}.median{stroke:#e08a1e;stroke-width:3}.dot{fill:#1f3b73;fill-opacity:.7}"
+        ".axis{stroke:#555}</style>\n</head>\n<body>\n<h1>Compare: " +
+        htmlesc(periodtitle(p)) + ", " + std::to_string(p.names.size()) +
+        " files</h1>\n<p>n/a: undefined (a zero divisor); no period: the file does not hold the period. Neither "
+        "counts in the statistics. Rank 1 is the largest figure.</p>\n";
+    h += "<table class=\"peers\"><thead><tr><th scope=\"col\">Figure</th>";
+    for (const std::string& n : p.names) h += "<th scope=\"col\">" + htmlesc(n) + "</th>";
+    h += "<th scope=\"col\">Median</th><th scope=\"col\">Lower quartile</th><th scope=\"col\">Upper quartile</th>"
+         "<th scope=\"col\">Files</th></tr></thead>\n<tbody>\n";
+    for (size_t row = 0; row < p.rows.size(); ++row) {
+        PeerStats s = peerstats(p, row);
+        h += "<tr id=\"" + htmlesc(p.rows[row].key) + "\"><th scope=\"row\">" + htmlesc(p.rows[row].label) + "</th>";
+        for (size_t f = 0; f < p.names.size(); ++f) {
+            std::string t = shown(p, f, row);
+            std::string rank = s.rank[f] ? " title=\"rank " + std::to_string(s.rank[f]) + "\"" : "";
+            h += (undefined(p.at(f, row)) ? "<td class=\"na\">" : "<td" + rank + ">") + htmlesc(t) + "</td>";
+        }
+        if (p.rows[row].zone) h += "<td></td><td></td><td></td><td></td>";
+        else
+            for (double v : {s.median, s.lower, s.upper})
+                h += "<td>" + htmlesc(s.count ? statshown(p, row, v) : "n/a") + "</td>";
+        if (!p.rows[row].zone) h += "<td>" + std::to_string(s.count) + "</td>";
+        h += "</tr>\n";
+    }
+    h += "</tbody></table>\n<h2>Each figure on one scale</h2>\n";
+    if (std::fputs(h.c_str(), out) < 0) return -1;
+    // One chart per figure: a dot per file, the quartile band and the median.
+    const int W = 640, H = 44, X0 = 20, X1 = W - 20;
+    for (size_t row = 0; row < p.rows.size(); ++row) {
+        PeerStats s = peerstats(p, row);
+        if (p.rows[row].zone || !s.count) continue;
+        double lo = s.lower, hi = s.upper;
+        for (size_t f = 0; f < p.names.size(); ++f)
+            if (std::isfinite(p.at(f, row)))
+                lo = std::min(lo, (double)p.at(f, row)), hi = std::max(hi, (double)p.at(f, row));
+        if (hi == lo) hi = lo + 1, lo -= 1;
+        auto x = [&](double v) { return X0 + (v - lo) / (hi - lo) * (X1 - X0); };
+        char b[256];
+        std::string c = "<figure><figcaption>" + htmlesc(p.rows[row].label) + " (median " +
+                        htmlesc(statshown(p, row, s.median)) + ", quartiles " + htmlesc(statshown(p, row, s.lower)) +
+                        " to " + htmlesc(statshown(p, row, s.upper)) + ", " + std::to_string(s.count) +
+                        " files)</figcaption>\n";
+        std::snprintf(b, sizeof b,
+                      "<svg class=\"peerchart\" role=\"img\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
+                      "<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>",
+                      W, H, W, H, X0, H / 2, X1, H / 2);
+        c += b;
+        std::snprintf(b, sizeof b, "<rect class=\"band\" x=\"%.2f\" y=\"6\" width=\"%.2f\" height=\"%d\"/>", x(s.lower),
+                      std::max(1.0, x(s.upper) - x(s.lower)), H - 12);
+        c += b;
+        std::snprintf(b, sizeof b, "<line class=\"median\" x1=\"%.2f\" y1=\"4\" x2=\"%.2f\" y2=\"%d\"/>", x(s.median),
+                      x(s.median), H - 4);
+        c += b;
+        for (size_t f = 0; f < p.names.size(); ++f) {
+            float v = p.at(f, row);
+            if (!std::isfinite(v)) continue;
+            std::snprintf(b, sizeof b, "<circle class=\"dot\" cx=\"%.2f\" cy=\"%d\" r=\"5\">", x(v), H / 2);
+            c += b;
+            c += "<title>" + htmlesc(p.names[f]) + ": " + htmlesc(shown(p, f, row)) + "</title></circle>";
+        }
+        c += "</svg></figure>\n";
+        if (std::fputs(c.c_str(), out) < 0) return -1;
+    }
+    return std::fputs("</body>\n</html>\n", out) < 0 ? -1 : 0;
+}

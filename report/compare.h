@@ -1,0 +1,54 @@
+// Peers side by side: one period of many data files, a row per ratio and
+// further figure, with the median, the quartiles and each file's rank.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One row of the comparison: a ratio (ratio >= 0) or a further figure.
+struct PeerRow {
+    int ratio;  // 0..16, or -1
+    int fig;    // index in figtable(), or -1
+    std::string key, label, unit;
+    bool zone;  // shown by name, no statistics
+};
+
+// The figures of every file for one period; only the figures are kept, so
+// that a run over many files holds no report but the one being read.
+struct Peers {
+    int period = 0;  // 0 present year, 1 year 2, 2 year 3
+    std::vector<PeerRow> rows;
+    std::vector<std::string> names;  // each file as it was read
+    std::vector<bool> has;           // the file holds the period
+    std::vector<float> v;            // names.size() x rows.size(), NaN undefined
+    float at(size_t file, size_t row) const { return v[file * rows.size() + row]; }
+};
+
+// The statistics of one row over the files whose figure is defined.
+struct PeerStats {
+    int count = 0;
+    double median = 0, lower = 0, upper = 0;  // the quartiles as a spreadsheet's QUARTILE gives them
+    std::vector<int> rank;                    // per file: 1 for the largest, ties alike; 0 none
+};
+PeerStats peerstats(const Peers& p, size_t row);
+
+// The files NAME stands for: a directory gives its statements files, a
+// pattern the statements files it matches (sorted), anything else itself.
+// False with a reason when a directory cannot be read.
+bool peernames(const char* name, std::vector<std::string>& out, std::string& why);
+
+// Reads one file into the comparison; false with a reason.
+bool peeradd(Peers& p, const char* name, std::string& why);
+// The rows, set up once before the first peeradd.
+void peerstart(Peers& p, int period);
+
+// The writers; 0, or -1 when a write failed. xlsx needs a seekable file.
+int peertext(const Peers& p, FILE* out);
+int peercsv(const Peers& p, FILE* out);
+int peerjson(const Peers& p, FILE* out);
+int peerhtml(const Peers& p, FILE* out);
+int peerxlsx(const Peers& p, FILE* out);
+// The same through the workbook module, loaded when it is called.
+int peerxlsxmod(const Peers& p, FILE* out);
+// The period's heading ("Present Year").
+const char* periodtitle(const Peers& p);
