@@ -41,6 +41,7 @@
 
 #include "child.h"
 #include "report/cli.h"
+#include "report/import.h"
 #include "script.h"
 #include "vrun.h"
 
@@ -597,11 +598,12 @@ bool import_loop(const std::string& dir, const std::string& table, long& first_k
     bool ok = true;
     double t0 = now();
     for (int i = 0; i < IMPORT_LOOP && ok; ++i) {
-        std::string a[] = {"korvanta", "import", table, "-n", "loop", "-m", KV_MAP, "--replace"};
-        char* argv[9];
-        for (int k = 0; k < 8; ++k) argv[k] = a[k].data();
-        argv[8] = nullptr;
-        ok = cli(8, argv) <= 1;
+        // The command itself, as its module runs it.
+        std::string a[] = {"import", table, "-n", "loop", "-m", KV_MAP, "--replace"};
+        char* argv[8];
+        for (int k = 0; k < 7; ++k) argv[k] = a[k].data();
+        argv[7] = nullptr;
+        ok = cmdimport(7, argv) <= 1;
         if (i + 1 == IMPORT_LOOP_FIRST) first_kb = self_rss_kb();
     }
     each = (now() - t0) / IMPORT_LOOP;
@@ -724,9 +726,11 @@ const char HOW[] = R"(How they are taken:
   statically. Before, measured the same way, the text report took 2.79x
   cat's CPU time from korvanta-cli and 3.48x through korvanta, mostly the
   loader mapping and relocating 9 shared libraries (and korvanta's 3);
-  under callgrind, 6.94 million instructions (`cat`: 0.32 million). The
-  libraries of import (libzip, expat, libcsv, toml++) are still loaded by
-  every command.
+  under callgrind, 6.94 million instructions (`cat`: 0.32 million).
+  import's readers (libzip with libcrypto, libbz2 and zlib, expat, libcsv,
+  toml++) come likewise from their own module, loaded only by import;
+  while every command loaded them, the text report took 2.48x cat's CPU
+  time from korvanta-cli and 3.04x through korvanta.
 - Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak

@@ -88,7 +88,7 @@ const Command commands[] = {
      "SOURCE... -n NAME [-m MAP] [--periods LIST]\n"
      "                  [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
      "                  [--decimal-comma] [--sheet SHEET] [--replace]",
-     "figures from reports, workbooks and statement tables into a data file", OPT_DIR, cmdimport},
+     "figures from reports, workbooks and statement tables into a data file", OPT_DIR, importmodcmd},
 };
 
 // A writer streams one report at a time; a format without a stream (a
@@ -167,10 +167,11 @@ const char EXITS[] =
     "option, command or format; 3 a file could not be read (the others are\n"
     "still reported); 4 the output could not be written, is an input, or\n"
     "memory ran out; 5 DIR of -C cannot be used; 127 the commands' program\n"
-    "korvanta-cli is missing. list of a DIR without a data file says so. The\n"
-    "interactive program: 0 normal end; 1 end of input; 128+n ended by\n"
-    "signal n; 200 internal error; 202 no usable terminal; 203 too little\n"
-    "memory at start; 204 an allocation failed.\n";
+    "korvanta-cli is missing, or for import its module korvanta-import.so.\n"
+    "list of a DIR without a data file says so. The interactive program: 0\n"
+    "normal end; 1 end of input; 128+n ended by signal n; 200 internal error;\n"
+    "202 no usable terminal; 203 too little memory at start; 204 an\n"
+    "allocation failed.\n";
 
 const Command* findcmd(const char* name) {
     for (const Command& c : commands)
@@ -188,7 +189,7 @@ void usage(FILE* f) {
         std::string left = std::string("-") + (char)o.shrt + ", --" + o.lng + (o.arg ? std::string(" ") + o.arg : "");
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
-    importhelp(f);
+    importmodhelp(f);
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
     std::fprintf(f, "\n\n%s\n%s\n%s\n%s", FURTHER, EXAMPLES, EXITS, KEYS);

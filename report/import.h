@@ -7,11 +7,12 @@
 
 // Exit codes of import, beyond those of every command.
 enum {
-    EXIT_UNMAPPED = 6,  // an account row matched by no pattern or by two
-    EXIT_FIGURE = 7,    // a figure not read exactly, or too wide for its field
-    EXIT_EXISTS = 8,    // the data file exists and --replace was not given
-    EXIT_TWICE = 9,     // two sources hold one account or line
-    EXIT_COLUMN = 10,   // a column that is neither a period nor the label
+    EXIT_UNMAPPED = 6,    // an account row matched by no pattern or by two
+    EXIT_FIGURE = 7,      // a figure not read exactly, or too wide for its field
+    EXIT_EXISTS = 8,      // the data file exists and --replace was not given
+    EXIT_TWICE = 9,       // two sources hold one account or line
+    EXIT_COLUMN = 10,     // a column that is neither a period nor the label
+    EXIT_NOIMPORT = 127,  // the import module is not installed or cannot be loaded
 };
 
 // Runs `import` on its own arguments (argv[0] is the command's name); an
@@ -20,6 +21,10 @@ constexpr int IMPORT_HELP = -2;
 int cmdimport(int argc, char** argv);
 // Its options, for --help.
 void importhelp(FILE* f);
+// The same two from the import module, loaded on first use; without the
+// module, EXIT_NOIMPORT with one line on standard error.
+int importmodcmd(int argc, char** argv);
+void importmodhelp(FILE* f);
 
 // ------------------------------------------------------------ tables
 

@@ -193,8 +193,8 @@ TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {
 }
 
 // The workbook library and what it loads come with the workbook module
-// alone: they would cost every command's start-up, a one-file report's
-// most of all.
+// alone, and import's readers with import's: they would cost every
+// command's start-up, a one-file report's most of all.
 TEST(Build, TheCommandsLoadTheWorkbookLibraryOnlyWithItsModule) {
     auto loads = [](const std::vector<std::string>& libs, const std::string& lib) {
         return std::any_of(libs.begin(), libs.end(), [&](const std::string& l) { return l.rfind(lib + ".", 0) == 0; });
@@ -202,6 +202,10 @@ TEST(Build, TheCommandsLoadTheWorkbookLibraryOnlyWithItsModule) {
     std::vector<std::string> cli = needed(KV_CLI);
     ASSERT_TRUE(loads(cli, "libc")) << "no dynamic section read in " << KV_CLI;
     EXPECT_TRUE(loads(needed(KV_XLSX), "libxlsxwriter"));
-    for (const char* lib : {"libxlsxwriter", "libminizip", "libncursesw", "libtinfo"})
+    std::vector<std::string> import = needed(KV_IMPORT);
+    for (const char* lib : {"libzip", "libexpat", "libcsv", "libtomlplusplus"})
+        EXPECT_TRUE(loads(import, lib)) << KV_IMPORT << " does not load " << lib;
+    for (const char* lib : {"libxlsxwriter", "libminizip", "libncursesw", "libtinfo", "libzip", "libexpat", "libcsv",
+                            "libtomlplusplus", "libcrypto", "libbz2", "libz"})
         EXPECT_FALSE(loads(cli, lib)) << KV_CLI << " loads " << lib;
 }

@@ -258,6 +258,12 @@ TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
     r = shell("./p/bin/korvanta report trio -f xlsx -o out.xlsx");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(slurp("out.xlsx").rfind("PK\x03\x04", 0), 0u);
+    // So is import, which reads that workbook back.
+    fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-import.so", "p/libexec/korvanta/korvanta-import.so");
+    fs::permissions("p/libexec/korvanta/korvanta-import.so", fs::perms(0644));
+    r = shell("./p/bin/korvanta import out.xlsx -n copy");
+    EXPECT_LE(r.code, 1) << r.err;  // the fixture does not balance
+    EXPECT_TRUE(fs::exists("COPY61"));
 }
 
 // Without the workbook module beside it, the commands still write every
@@ -278,6 +284,27 @@ TEST(Cli, OnlyTheWorkbookNeedsItsModule) {
               0u)
         << r.err;
     EXPECT_FALSE(fs::exists("out.xlsx"));
+}
+
+// Without import's module beside it, the other commands and --help still
+// run, and import is refused with the reason, writing nothing.
+TEST(Cli, OnlyImportNeedsItsModule) {
+    Data d;
+    fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-cli", "korvanta-cli");
+    Ran r = shell("./korvanta-cli report trio -f json -o trio.json");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const char why[] = "import cannot be loaded: korvanta-import.so is not installed beside korvanta-cli\n";
+    for (const char* args : {"import trio.json -n copy", "import --help"}) {
+        r = shell(std::string("./korvanta-cli ") + args);
+        EXPECT_EQ(r.code, 127) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, std::string("korvanta: ") + why) << args;
+    }
+    EXPECT_FALSE(fs::exists("COPY61"));
+    r = shell("./korvanta-cli --help");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\nOptions of import: ") + why), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Formats of report"), std::string::npos);
 }
 
 // The other way round: the commands' program runs no screen itself.

@@ -509,3 +509,33 @@ TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
     EXPECT_EQ(values(f, "cash")[0], 123457);
     EXPECT_EQ(values(f, "accountpay")[0], -1);
 }
+
+// The module and its readers' libraries are mapped only by import: between
+// the least memory a report runs in and what loading them needs, a run
+// ends as a shortage (exit 4, one line), as any other shortage does.
+TEST(ImportModule, NoRoomToLoadItIsAShortageOfMemory) {
+    Scratch s;
+    spit("ORIG61", fixture("trio3.61"));
+    std::string cli = shell_word((fs::path(KV_BINARY).parent_path() / "korvanta-cli").string());
+    if (shell("ulimit -v 1048576; " + cli + " import --help >/dev/null").code != 0)
+        GTEST_SKIP() << "the program does not run under an address-space limit (a sanitizer build)";
+    auto limited = [&](int kb, const std::string& args) {
+        return shell("ulimit -v " + std::to_string(kb) + "; " + cli + " " + args + " >/dev/null 2>err.txt");
+    };
+    int kb = 4096;
+    while (kb <= 65536 && limited(kb, "report orig").code != 0) kb += 256;
+    int shortages = 0;
+    bool done = false;
+    for (; kb <= 131072 && !done; kb += 256) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+        Ran r = limited(kb, "import --help");
+        done = r.code == 0;
+        if (!done) {
+            ++shortages;
+            EXPECT_EQ(r.code, 4);
+            EXPECT_EQ(slurp("err.txt"), "korvanta: out of memory\n");
+        }
+    }
+    EXPECT_TRUE(done) << "no limit up to 128 MB let the module load";
+    EXPECT_GT(shortages, 0) << "no limit met a shortage";
+}
