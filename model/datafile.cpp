@@ -116,6 +116,10 @@ int growfld(char* out, size_t room, float v) {
     if (!best[0]) return std::snprintf(out, room, "%8.0f|", d);
     // Trailing zeros of a figure cut to fit say nothing.
     for (size_t n = std::strlen(best); n > 0 && best[n - 1] == '0'; --n) best[n - 1] = 0;
+    // A figure no 8 characters hold is written as the figure its text reads
+    // back as, so that a recalled file saves to the same bytes.
+    float back = tofloat(amount(best));
+    if (back != v) return growfld(out, room, back);
     return std::snprintf(out, room, "%8s|", best);
 }
 

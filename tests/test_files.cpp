@@ -461,7 +461,7 @@ TEST(GrowthFile, FractionsTakeTheDecimalsTheyNeed) {
         {7.5f, "     7.5", true},      {6.25f, "    6.25", true},       {0.075f, "   0.075", true},
         {-0.4f, "    -0.4", true},     {100, "     100", true},         {12345.678f, "12345.68", false},
         {1.0f / 3, "0.333333", false}, {1234567.5f, " 1234568", false}, {-1234.5f, " -1234.5", true},
-        {-0.0f, "      -0", true},
+        {-0.0f, "      -0", true},     {1e-39f, "       0", false},     {-4e-8f, "      -0", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -477,6 +477,9 @@ TEST(GrowthFile, FractionsTakeTheDecimalsTheyNeed) {
         gopneeds();
         if (c.exact) EXPECT_EQ(grow[GR_SHORT_DEBT][1], c.v);
         else EXPECT_NEAR(grow[GR_SHORT_DEBT][1], c.v, 0.5);
+        // A recalled file saves to the same bytes.
+        ASSERT_EQ(growsav(), 0);
+        EXPECT_EQ(slurp("FRAC62"), data);
     }
 }
 
