@@ -94,7 +94,7 @@ struct Map {
 };
 
 // Reads a map: a path, or the name of a shipped map. False with a reason.
-bool readmap(const std::string& spec, Map& m, std::string& why);
+bool readmap(const std::string& named, Map& m, std::string& why);
 // The patterns matching a row's label under its section heading.
 void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out);
 // Case-insensitive match with '*' for any run of characters.

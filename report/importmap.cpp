@@ -280,14 +280,14 @@ std::string shipped(const std::string& name) {
 
 }  // namespace
 
-bool readmap(const std::string& spec, Map& m, std::string& why) {
+bool readmap(const std::string& named, Map& m, std::string& why) {
     m.pats.clear();
     m.periods.clear();
-    m.path = spec;
-    if (spec.find('/') == std::string::npos && spec.find('.') == std::string::npos) {
-        m.path = shipped(spec);
+    m.path = named;
+    if (named.find('/') == std::string::npos && named.find('.') == std::string::npos) {
+        m.path = shipped(named);
         if (m.path.empty()) {
-            why = spec + ": no such map (a path, or hledger or korvanta)";
+            why = named + ": no such map (a path, or hledger or korvanta)";
             return false;
         }
     }
