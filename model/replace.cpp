@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -67,7 +68,8 @@ bool link_tmp(Replacement& r) {
     for (int n = 0; n < 100; ++n) {
         std::string tmp = tmpfor(r, n);
         if (linkat(AT_FDCWD, self, r.dir, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            r.tmp = tmp;
+            // Moved, not copied: once the name exists, no allocation may fail.
+            r.tmp = std::move(tmp);
             return true;
         }
         if (errno != EEXIST) return false;

@@ -1,5 +1,6 @@
 // Internal to the workbook writer: the further analysis as a sheet of live
-// formulas over the statement and ratio sheets.
+// formulas over the statement and ratio sheets, and the writers' guard
+// against the library's shortages.
 #pragma once
 #include <functional>
 #include <string>
@@ -24,3 +25,8 @@ FigFormats figformats(lxw_workbook* wb);
 // failed.
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
               const std::function<std::string(const std::string&, int)>& ref, int* last);
+
+// Throws std::bad_alloc unless the memory of one of the library's larger
+// steps (a sheet, closing the workbook) can be had: it does not survive
+// every shortage of its own.
+void xlsxheadroom();

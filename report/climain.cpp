@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,16 @@
 #include "report/scratch.h"
 
 int main(int argc, char** argv) {
+    // The run-time sets aside room for exceptions before main; where it
+    // found none, the first shortage would end in terminate. Less than this
+    // probe (volatile, so that no compiler drops it) is a shortage at once.
+    static void* volatile room;
+    room = std::malloc(256 << 10);
+    if (!room) {
+        std::fputs("korvanta: out of memory\n", stderr);
+        return EXIT_OUTPUT;
+    }
+    std::free(room);
     scratch_guard();
     int code = cli(argc, argv);
     if (code >= 0) return code;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "model/figtext.h"
@@ -74,6 +76,7 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
     std::string n = name;
     if (stat(name, &sb) == 0 && S_ISDIR(sb.st_mode)) {
         DIR* d = opendir(name);
+        if (!d && errno == ENOMEM) throw std::bad_alloc();
         if (!d) {
             why = systext(n) + ": " + std::strerror(errno);
             return false;
@@ -88,7 +91,12 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
     }
     if (n.find_first_of("*?[") != std::string::npos) {
         glob_t g;
-        if (glob(name, 0, nullptr, &g) == 0) {
+        int found = glob(name, 0, nullptr, &g);
+        if (found == GLOB_NOSPACE) {
+            globfree(&g);
+            throw std::bad_alloc();
+        }
+        if (found == 0) {
             for (size_t i = 0; i < g.gl_pathc; ++i)
                 if (statementsfile(basename(g.gl_pathv[i]))) out.push_back(g.gl_pathv[i]);
             globfree(&g);
@@ -231,38 +239,44 @@ json jnum(double v) {
     return std::strtod(numtext((float)v).c_str(), nullptr);
 }
 
+// Each value through the library, each array and object by hand: the
+// library's destructor of a document allocates, and a shortage of memory
+// that unwound one would end the run in terminate.
+std::string jv(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 }  // namespace
 
 int peerjson(const Peers& p, FILE* out) {
     // Row by row, so that a long run does not hold the document twice.
-    json files = json::array();
-    for (size_t f = 0; f < p.names.size(); ++f) files.push_back({{"file", p.names[f]}, {"has_period", (bool)p.has[f]}});
-    std::string head = "{\"program\":\"korvanta\",\"version\":" + json(KV_VERSION).dump() +
-                       ",\"period\":" + json(periodtitle(p)).dump() +
-                       ",\"files\":" + files.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"rows\":[";
+    std::string head = "{\"program\":\"korvanta\",\"version\":" + jv(KV_VERSION) + ",\"period\":" + jv(periodtitle(p)) +
+                       ",\"files\":[";
+    for (size_t f = 0; f < p.names.size(); ++f)
+        head += std::string(f ? "," : "") + "{\"file\":" + jv(p.names[f]) +
+                ",\"has_period\":" + (p.has[f] ? "true" : "false") + "}";
+    head += "],\"rows\":[";
     if (std::fputs(head.c_str(), out) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
         PeerStats s = peerstats(p, row);
-        json o = {{"key", r.key}, {"label", r.label}};
-        if (!r.unit.empty()) o["unit"] = r.unit;
-        json v = json::array(), sh = json::array(), rk = json::array();
+        std::string v, sh, rk;
         for (size_t f = 0; f < p.names.size(); ++f) {
             float x = p.at(f, row);
-            v.push_back(undefined(x) ? json(nullptr) : r.zone ? json(zonename(x)) : jnum(x));
-            sh.push_back(shown(p, f, row));
-            rk.push_back(s.rank[f] ? json(s.rank[f]) : json(nullptr));
+            const char* sep = f ? "," : "";
+            v += sep + (undefined(x) ? "null" : r.zone ? jv(zonename(x)) : jv(jnum(x)));
+            sh += sep + jv(shown(p, f, row));
+            rk += sep + (s.rank[f] ? jv(s.rank[f]) : "null");
         }
-        o["value"] = v;
-        o["shown"] = sh;
-        if (!r.zone) {
-            o["count"] = s.count;
-            o["median"] = s.count ? jnum(s.median) : json(nullptr);
-            o["lower_quartile"] = s.count ? jnum(s.lower) : json(nullptr);
-            o["upper_quartile"] = s.count ? jnum(s.upper) : json(nullptr);
-            o["rank"] = rk;
-        }
-        std::string t = (row ? ",\n" : "\n") + o.dump(-1, ' ', false, json::error_handler_t::replace);
+        auto stat = [&](double x) { return s.count ? jv(jnum(x)) : "null"; };
+        // The keys in alphabetical order, as the library writes an object.
+        std::string t = row ? ",\n{" : "\n{";
+        if (!r.zone) t += "\"count\":" + jv(s.count) + ",";
+        t += "\"key\":" + jv(r.key) + ",\"label\":" + jv(r.label);
+        if (!r.zone)
+            t += ",\"lower_quartile\":" + stat(s.lower) + ",\"median\":" + stat(s.median) + ",\"rank\":[" + rk + "]";
+        t += ",\"shown\":[" + sh + "]";
+        if (!r.unit.empty()) t += ",\"unit\":" + jv(r.unit);
+        if (!r.zone) t += ",\"upper_quartile\":" + stat(s.upper);
+        t += ",\"value\":[" + v + "]}";
         if (std::fputs(t.c_str(), out) < 0) return -1;
     }
     return std::fputs("\n]}\n", out) < 0 ? -1 : 0;

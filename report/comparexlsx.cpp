@@ -2,11 +2,14 @@
 // other formats never load the workbook library.
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "model/figtext.h"
 #include "report/analysis.h"
+#include "report/anxlsx.h"
 #include "report/compare.h"
 #include "report/report.h"
 
@@ -22,12 +25,19 @@ bool peerbook(const Peers& p, const char* file) {
     // Rows are written in order, so the sheet need not be held whole.
     lxw_workbook_options opt = {};
     opt.constant_memory = LXW_TRUE;
+    xlsxheadroom();
     lxw_workbook* wb = workbook_new_opt(file, &opt);
     if (!wb) return false;
+    // The library's shortage is the program's.
+    auto shortage = [&] {
+        lxw_workbook_free(wb);
+        throw std::bad_alloc();
+    };
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Compare");
     lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
     lxw_format* dec = workbook_add_format(wb);
+    if (!bold || !dec) shortage();
+    format_set_bold(bold);
     format_set_num_format(dec, "0.00");
     bool ok = ws != nullptr;
     if (ws) {
@@ -36,7 +46,10 @@ bool peerbook(const Peers& p, const char* file) {
     }
     size_t n = p.names.size();
     size_t stat0 = 1 + n, rank0 = stat0 + 4;
-    auto put = [&](lxw_error e) { ok = ok && e == LXW_NO_ERROR; };
+    auto put = [&](lxw_error e) {
+        if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) shortage();
+        ok = ok && e == LXW_NO_ERROR;
+    };
     if (ok) {
         put(worksheet_write_string(ws, 0, 0, (std::string("Figure, ") + periodtitle(p)).c_str(), bold));
         for (size_t f = 0; f < n; ++f) put(worksheet_write_string(ws, 0, (lxw_col_t)(1 + f), p.names[f].c_str(), bold));
@@ -74,7 +87,10 @@ bool peerbook(const Peers& p, const char* file) {
                                             nullptr, s.rank[c]));
         }
     }
+    xlsxheadroom();
+    errno = 0;
     lxw_error e = workbook_close(wb);
+    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && errno == ENOMEM)) throw std::bad_alloc();
     return ok && e == LXW_NO_ERROR;
 }
 

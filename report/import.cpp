@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
@@ -194,21 +196,34 @@ std::string lower(std::string s) {
 
 // ------------------------------------------------------------ CSV
 
+// libcsv calls these from C: nothing may unwind through it, so a shortage
+// is only noted, the rest of the text skipped, and thrown once it returns.
 struct CsvBuild {
     Table* t;
     std::vector<TCell> row;
+    bool shortage = false;
 };
 
 void csvfield(void* s, size_t len, void* data) {
     auto* b = static_cast<CsvBuild*>(data);
-    TCell c;
-    c.text.assign(static_cast<const char*>(s), len);
-    b->row.push_back(std::move(c));
+    if (b->shortage) return;
+    try {
+        TCell c;
+        c.text.assign(static_cast<const char*>(s), len);
+        b->row.push_back(std::move(c));
+    } catch (const std::bad_alloc&) {
+        b->shortage = true;
+    }
 }
 
 void csvrow(int, void* data) {
     auto* b = static_cast<CsvBuild*>(data);
-    b->t->rows.push_back(std::move(b->row));
+    if (b->shortage) return;
+    try {
+        b->t->rows.push_back(std::move(b->row));
+    } catch (const std::bad_alloc&) {
+        b->shortage = true;
+    }
     b->row.clear();
 }
 
@@ -217,19 +232,16 @@ void csvrow(int, void* data) {
 bool csvtable(const std::string& bytes, Table& t, std::string& why) {
     t.rows.clear();
     csv_parser p;
-    if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-        why = "out of memory";
-        return false;
-    }
+    if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
     CsvBuild b{&t, {}};
     size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a spreadsheet's byte-order mark
     bool ok = csv_parse(&p, bytes.data() + from, bytes.size() - from, csvfield, csvrow, &b) == bytes.size() - from;
     ok = ok && csv_fini(&p, csvfield, csvrow, &b) == 0;
-    if (!ok) {
-        why = std::string("not a CSV table (") + csv_strerror(csv_error(&p)) + ") after row " +
-              std::to_string(t.rows.size());
-    }
+    int err = csv_error(&p);
     csv_free(&p);
+    if (b.shortage || (!ok && err == CSV_ENOMEM)) throw std::bad_alloc();
+    if (!ok)
+        why = std::string("not a CSV table (") + csv_strerror(err) + ") after row " + std::to_string(t.rows.size());
     return ok;
 }
 
@@ -237,59 +249,191 @@ namespace {
 
 // ------------------------------------------------------------ the program's own reports
 
+// What a data file needs of the program's JSON report, read as the text
+// streams by: the library builds no document, whose destructor allocates
+// and would end a run short of memory in terminate.
+struct OwnJson {
+    bool object = false, isfiles = false;  // the document is an object; its "files" an array
+    size_t files = 0;
+    bool hasperiods = false, haskind = false, hasstatements = false, hasrate[2] = {};
+    long long periods = 0;
+    std::string kind, rate[2];
+    struct Line {
+        bool object = false, haskey = false, hastext = false;
+        std::string key;
+        std::vector<std::string> text;
+    };
+    std::vector<Line> lines;
+    std::string bad;  // the first value of the wrong kind
+};
+
+struct OwnJsonSax {
+    OwnJson& r;
+    struct Level {
+        bool array;
+        size_t count = 0;
+        std::string key;
+    };
+    std::vector<Level> open;
+    std::vector<std::string> path;  // the open containers' names below the document
+
+    // The name of the next value in its container.
+    std::string name() {
+        Level& l = open.back();
+        return l.array ? std::to_string(l.count++) : l.key;
+    }
+    bool infile(size_t depth) const { return path.size() >= depth && path[0] == "files" && path[1] == "0"; }
+    OwnJson::Line* line() {
+        size_t i = path.size() >= 4 && infile(2) && path[2] == "statements" ? std::stoul(path[3]) : r.lines.size();
+        return i < r.lines.size() ? &r.lines[i] : nullptr;
+    }
+    void wrong(const std::string& what) {
+        if (r.bad.empty()) r.bad = what;
+    }
+    // A value: a container opening (array or object) or a scalar (text
+    // for a string; number for a number).
+    void value(bool container, bool array, const std::string* text, const long long* number) {
+        if (open.empty()) {
+            r.object = container && !array;
+            return;
+        }
+        std::string nm = name();
+        size_t d = path.size();
+        if (d == 0 && nm == "files") r.isfiles = array;
+        if (d == 1 && path[0] == "files") ++r.files;
+        if (d == 2 && infile(2)) {
+            if (nm == "periods") {
+                r.hasperiods = number != nullptr;
+                if (number) r.periods = *number;
+                else wrong("periods");
+            } else if (nm == "period_kind") {
+                r.haskind = text != nullptr;
+                if (text) r.kind = *text;
+                else wrong("period_kind");
+            } else if (nm == "statements") {
+                r.hasstatements = array;
+            }
+        }
+        if (d == 3 && infile(3) && path[2] == "statements") {
+            r.lines.emplace_back();
+            r.lines.back().object = container && !array;
+        }
+        if (d == 4 && infile(4) && path[2] == "statements")
+            if (OwnJson::Line* l = line()) {
+                if (nm == "key") {
+                    l->haskey = text != nullptr;
+                    if (text) l->key = *text;
+                    else wrong("a key");
+                } else if (nm == "text") {
+                    l->hastext = array;
+                }
+            }
+        if (d == 5 && infile(5) && path[2] == "statements" && path[4] == "text")
+            if (OwnJson::Line* l = line()) {
+                if (text) l->text.push_back(*text);
+                else wrong("a text");
+            }
+        if (d == 4 && infile(4) && path[2] == "rates" && nm == "text")
+            for (int k = 0; k < 2; ++k)
+                if (path[3] == (k ? "long" : "short")) {
+                    r.hasrate[k] = text != nullptr;
+                    if (text) r.rate[k] = *text;
+                    else wrong("a rate");
+                }
+        if (container) path.push_back(nm);
+    }
+    bool opened(bool array) {
+        value(true, array, nullptr, nullptr);
+        open.push_back({array});
+        return true;
+    }
+    bool closed() {
+        open.pop_back();
+        if (!open.empty()) path.pop_back();
+        return true;
+    }
+    bool null() { return value(false, false, nullptr, nullptr), true; }
+    bool boolean(bool) { return value(false, false, nullptr, nullptr), true; }
+    bool number_integer(json::number_integer_t v) {
+        long long n = v;
+        return value(false, false, nullptr, &n), true;
+    }
+    bool number_unsigned(json::number_unsigned_t v) {
+        long long n = v > (json::number_unsigned_t)LLONG_MAX ? LLONG_MAX : (long long)v;
+        return value(false, false, nullptr, &n), true;
+    }
+    bool number_float(json::number_float_t v, const json::string_t&) {
+        long long n = v >= -1e18 && v <= 1e18 ? (long long)v : LLONG_MAX;
+        return value(false, false, nullptr, &n), true;
+    }
+    bool string(json::string_t& s) { return value(false, false, &s, nullptr), true; }
+    bool binary(json::binary_t&) { return value(false, false, nullptr, nullptr), true; }
+    bool start_object(size_t) { return opened(false); }
+    bool start_array(size_t) { return opened(true); }
+    bool end_object() { return closed(); }
+    bool end_array() { return closed(); }
+    bool key(json::string_t& k) {
+        open.back().key = k;
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
 bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
-    json doc = json::parse(bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("files") || !doc["files"].is_array()) {
+    OwnJson r;
+    OwnJsonSax sax{r, {}, {}};
+    if (!json::sax_parse(bytes, &sax) || !r.object || !r.isfiles) {
         why = g.source + ": not a report of this program (no \"files\")";
         return false;
     }
-    const json& files = doc["files"];
-    if (files.size() != 1) {
-        why = g.source + ": holds " + std::to_string(files.size()) + " files' reports; import takes one at a time";
+    if (r.files != 1) {
+        why = g.source + ": holds " + std::to_string(r.files) + " files' reports; import takes one at a time";
         return false;
     }
-    const json& f = files[0];
-    try {
-        int periods = f.at("periods").get<int>();
-        if (periods < 1 || periods > 3) throw std::runtime_error("periods");
-        for (int t = 0; t < periods; ++t) g.cols.push_back({std::to_string(t + 1), -1, true});
-        g.ordered = g.raw = true;
-        g.size(g.cols.size());
-        g.kind = kindof(f.at("period_kind").get<std::string>().c_str()[0]);
-        for (const json& l : f.at("statements")) {
-            std::string key = l.at("key").get<std::string>();
-            int k = linekey(key);
-            if (k < 0) throw std::runtime_error(key);
-            const json& text = l.at("text");
-            for (int t = 0; t < periods; ++t) {
-                // The report shows each byte as its screen glyph; the file holds the byte.
-                std::string shown = text.at(t).get<std::string>(), s;
-                bool bad = !screenbytes(shown, s) || s.size() > 9 || s.find('|') != std::string::npos;
-                for (char c : s) bad = bad || (unsigned char)c < 32;
-                if (bad) {
-                    no.add(EXIT_FIGURE, g.source + ": " + key + ", period " + std::to_string(t + 1) + ": " +
-                                            inq(shown) + " does not fit a field of 9 plain characters");
-                    continue;
-                }
-                g.fig[k][t] = {true, s};
-            }
-            g.has[k] = true;
-            g.where[k] = "line " + key;
-        }
-        const json& r = f.at("rates");
-        const char* name[2] = {"short", "long"};
-        for (int k = 0; k < 2; ++k) {
-            std::string shown = r.at(name[k]).at("text").get<std::string>();
-            if (!screenbytes(shown, g.rate[k]) || g.rate[k].size() > 9 || g.rate[k].find('|') != std::string::npos) {
-                no.add(EXIT_FIGURE, g.source + ": the " + name[k] + "-term rate " + inq(shown) +
+    auto notreport = [&](const std::string& what) {
+        why = g.source + ": not a report of this program (" + what + ")";
+        return false;
+    };
+    if (!r.bad.empty()) return notreport(r.bad + " of the wrong kind");
+    if (!r.hasperiods || r.periods < 1 || r.periods > 3) return notreport("periods");
+    if (!r.haskind) return notreport("no period_kind");
+    if (!r.hasstatements) return notreport("no statements");
+    int periods = (int)r.periods;
+    for (int t = 0; t < periods; ++t) g.cols.push_back({std::to_string(t + 1), -1, true});
+    g.ordered = g.raw = true;
+    g.size(g.cols.size());
+    g.kind = kindof(r.kind.c_str()[0]);
+    for (const OwnJson::Line& l : r.lines) {
+        if (!l.object || !l.haskey) return notreport("a statement without a key");
+        int k = linekey(l.key);
+        if (k < 0) return notreport(l.key);
+        if (!l.hastext || l.text.size() < (size_t)periods) return notreport(l.key + ": text");
+        for (int t = 0; t < periods; ++t) {
+            // The report shows each byte as its screen glyph; the file holds the byte.
+            const std::string& shown = l.text[(size_t)t];
+            std::string s;
+            bool bad = !screenbytes(shown, s) || s.size() > 9 || s.find('|') != std::string::npos;
+            for (char c : s) bad = bad || (unsigned char)c < 32;
+            if (bad) {
+                no.add(EXIT_FIGURE, g.source + ": " + l.key + ", period " + std::to_string(t + 1) + ": " + inq(shown) +
                                         " does not fit a field of 9 plain characters");
                 continue;
             }
-            g.hasrate[k] = true;
+            g.fig[k][t] = {true, s};
         }
-    } catch (const std::exception& e) {
-        why = g.source + ": not a report of this program (" + e.what() + ")";
-        return false;
+        g.has[k] = true;
+        g.where[k] = "line " + l.key;
+    }
+    const char* name[2] = {"short", "long"};
+    for (int k = 0; k < 2; ++k) {
+        if (!r.hasrate[k]) return notreport(std::string("no ") + name[k] + "-term rate");
+        const std::string& shown = r.rate[k];
+        if (!screenbytes(shown, g.rate[k]) || g.rate[k].size() > 9 || g.rate[k].find('|') != std::string::npos) {
+            no.add(EXIT_FIGURE, g.source + ": the " + name[k] + "-term rate " + inq(shown) +
+                                    " does not fit a field of 9 plain characters");
+            continue;
+        }
+        g.hasrate[k] = true;
     }
     return true;
 }
@@ -898,24 +1042,16 @@ int cmdimport(int argc, char** argv) {
         std::snprintf(rate[k], 10, "%s", r.c_str());
     }
     if (!unmapped.empty()) warnings.push_back("no account maps to " + unmapped + "; written as 0");
-    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
 
-    const char* err = "";
-    if (finwrite(&err) != 0) {
-        std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
-        return EXIT_OUTPUT;
-    }
-
-    // What was written, read back as the commands read it.
-    Report made;
-    if (!buildreport(file.c_str(), nullptr, made, why)) {
-        std::fprintf(stderr, "korvanta: %s\n", why.c_str());
-        return EXIT_FILE;
-    }
+    // Every line it prints is made before the file is written, from the
+    // figures as the file will hold them: a shortage of memory then ends
+    // the run with nothing written, never after the file is in place.
+    takesetup();
+    alltot();
     std::string from;
     for (const Got& g : got) from += (from.empty() ? "" : ", ") + g.source;
-    std::printf("%s: %d %s from %s%s\n", file.c_str(), nper, nper == 1 ? "period" : "periods", from.c_str(),
-                o.scale > 1 ? (", figures divided by " + std::to_string(o.scale)).c_str() : "");
+    std::vector<std::string> said{file + ": " + std::to_string(nper) + (nper == 1 ? " period" : " periods") + " from " +
+                                  from + (o.scale > 1 ? ", figures divided by " + std::to_string(o.scale) : "")};
     bool unbalanced = false;
     for (int t = 0; t < nper; ++t) {
         float as = totalas.v[t], le = totliabeq.v[t];
@@ -928,7 +1064,15 @@ int cmdimport(int argc, char** argv) {
                     ", difference " + numtext(tofloat((long double)as - le));
             unbalanced = true;
         }
-        std::printf("%s\n", line.c_str());
+        said.push_back(line);
     }
+
+    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
+    const char* err = "";
+    if (finwrite(&err) != 0) {
+        std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
+        return EXIT_OUTPUT;
+    }
+    for (const std::string& l : said) std::printf("%s\n", l.c_str());
     return unbalanced ? EXIT_FOUND : 0;
 }

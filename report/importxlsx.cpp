@@ -3,9 +3,11 @@
 // shared strings, and each cell's value (a formula's cached one).
 #include <expat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,16 +28,23 @@ struct Archive {
     }
 };
 
+// True for libzip's word for a shortage, its own or zlib's while
+// inflating: thrown as one, where any other error is the archive's.
+bool nomem(const zip_error_t* e) {
+    int code = zip_error_code_zip(e);
+    return code == ZIP_ER_MEMORY || (code == ZIP_ER_ZLIB && zip_error_code_system(e) == Z_MEM_ERROR);
+}
+
 bool openzip(const std::string& bytes, Archive& a, std::string& why) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
     if (src) a.z = zip_open_from_source(src, ZIP_RDONLY, &err);
-    if (!a.z) {
-        why = std::string("not a workbook: ") + zip_error_strerror(&err);
-        if (src) zip_source_free(src);
-    }
+    if (!a.z && src) zip_source_free(src);
+    bool shortage = !a.z && nomem(&err);
+    if (!a.z && !shortage) why = std::string("not a workbook: ") + zip_error_strerror(&err);
     zip_error_fini(&err);
+    if (shortage) throw std::bad_alloc();
     return a.z != nullptr;
 }
 
@@ -45,6 +54,7 @@ bool part(Archive& a, const std::string& name, std::string& out, std::string& wh
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(a.z, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        if (nomem(zip_get_error(a.z))) throw std::bad_alloc();
         why = "not a workbook: no " + name;
         return false;
     }
@@ -52,14 +62,17 @@ bool part(Archive& a, const std::string& name, std::string& out, std::string& wh
         why = name + ": too large";
         return false;
     }
+    out.resize(st.size);
     zip_file_t* f = zip_fopen(a.z, name.c_str(), 0);
     if (!f) {
+        if (nomem(zip_get_error(a.z))) throw std::bad_alloc();
         why = name + ": " + zip_strerror(a.z);
         return false;
     }
-    out.resize(st.size);
     zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
+    bool shortage = n < 0 && nomem(zip_file_get_error(f));
     zip_fclose(f);
+    if (shortage) throw std::bad_alloc();
     if (n < 0 || (zip_uint64_t)n != st.size) {
         why = name + ": cannot be read";
         return false;
@@ -79,21 +92,43 @@ const char* attr(const char** atts, const char* name) {
     return nullptr;
 }
 
+// What expat's handlers reach: the handler object, and the parser to stop
+// when the handler runs short.
+template <class H>
+struct Parse {
+    H* h;
+    XML_Parser p;
+    bool shortage = false;
+};
+
+// Calls f on the handler; a shortage stops the parser, as nothing may
+// unwind through expat's C frames.
+template <class H, class F>
+void guarded(void* u, F f) {
+    auto* x = static_cast<Parse<H>*>(u);
+    try {
+        f(*x->h);
+    } catch (const std::bad_alloc&) {
+        x->shortage = true;
+        XML_StopParser(x->p, XML_FALSE);
+    }
+}
+
 // Runs expat over one part with a handler object H (start, end, text).
 template <class H>
 bool parsexml(const std::string& xml, H& h, const std::string& name, std::string& why) {
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> p(XML_ParserCreate("UTF-8"), XML_ParserFree);
-    if (!p) {
-        why = "out of memory";
-        return false;
-    }
-    XML_SetUserData(p.get(), &h);
+    if (!p) throw std::bad_alloc();
+    Parse<H> x{&h, p.get()};
+    XML_SetUserData(p.get(), &x);
     XML_SetElementHandler(
-        p.get(), [](void* u, const char* n, const char** a) { static_cast<H*>(u)->start(local(n), a); },
-        [](void* u, const char* n) { static_cast<H*>(u)->end(local(n)); });
-    XML_SetCharacterDataHandler(p.get(),
-                                [](void* u, const char* s, int len) { static_cast<H*>(u)->text(s, (size_t)len); });
-    if (XML_Parse(p.get(), xml.data(), (int)xml.size(), 1) == XML_STATUS_ERROR) {
+        p.get(), [](void* u, const char* n, const char** a) { guarded<H>(u, [&](H& hh) { hh.start(local(n), a); }); },
+        [](void* u, const char* n) { guarded<H>(u, [&](H& hh) { hh.end(local(n)); }); });
+    XML_SetCharacterDataHandler(
+        p.get(), [](void* u, const char* s, int len) { guarded<H>(u, [&](H& hh) { hh.text(s, (size_t)len); }); });
+    bool ok = XML_Parse(p.get(), xml.data(), (int)xml.size(), 1) != XML_STATUS_ERROR;
+    if (x.shortage || (!ok && XML_GetErrorCode(p.get()) == XML_ERROR_NO_MEMORY)) throw std::bad_alloc();
+    if (!ok) {
         why = name + ": line " + std::to_string(XML_GetCurrentLineNumber(p.get())) + ": " +
               XML_ErrorString(XML_GetErrorCode(p.get()));
         return false;

@@ -136,20 +136,8 @@ bool check(Book& b, lxw_error e) {
     return b.ok;
 }
 
-// The library does not survive every shortage of its own (a sheet it
-// cannot finish making crashes it): the memory of its larger steps is
-// tried first, and a shortage is the program's.
-void headroom() {
-    // Through a volatile pointer: a compiler may drop a malloc and free
-    // it can see.
-    static void* (*volatile const alloc)(size_t) = std::malloc;
-    void* p = alloc(4 << 20);
-    if (!p) throw std::bad_alloc();
-    std::free(p);
-}
-
 lxw_worksheet* addsheet(lxw_workbook* wb, const std::string& name) {
-    headroom();
+    xlsxheadroom();
     return workbook_add_worksheet(wb, name.c_str());
 }
 
@@ -528,7 +516,7 @@ int xlsxbegin(FILE*) {
     lxw_workbook_options opt = {};
     opt.constant_memory = LXW_TRUE;
     opt.tmpdir = book.tmpdir.data();
-    headroom();
+    xlsxheadroom();
     book.wb = workbook_new_opt(book.tmp.c_str(), &opt);
     if (!book.wb) return -1;
     Book& b = book;
@@ -609,7 +597,7 @@ bool finish(Book& b, bool ok, FILE* out) {
     // A workbook not wanted is freed, not written.
     bool shortage = false;
     if (b.wb && ok) {
-        headroom();
+        xlsxheadroom();
         errno = 0;
         lxw_error e = workbook_close(b.wb);
         shortage = e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && errno == ENOMEM);
@@ -644,17 +632,34 @@ int writexlsx(const std::vector<Report>& reps, FILE* out) {
     return xlsxend(out, bad ? 0 : i) != 0 || bad ? -1 : 0;
 }
 
+// The library does not survive every shortage of its own (a sheet it
+// cannot finish making crashes it): the memory of its larger steps is
+// tried first, and a shortage is the program's.
+void xlsxheadroom() {
+    // Through a volatile pointer: a compiler may drop a malloc and free
+    // it can see.
+    static void* (*volatile const alloc)(size_t) = std::malloc;
+    void* p = alloc(4 << 20);
+    if (!p) throw std::bad_alloc();
+    std::free(p);
+}
+
 int xlsxvia(const std::function<bool(const char*)>& build, FILE* out) {
     if (!out) return -1;
     const char* dir = std::getenv("TMPDIR");
     std::string tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return -1;
+    // Removed however the build ends, a shortage thrown from it included.
+    struct Scratch {
+        std::string& name;
+        int fd;
+        ~Scratch() {
+            if (fd < 0) return;
+            unlink(name.c_str());
+            scratch_drop(name.c_str());
+            close(fd);
+        }
+    } s{tmp, mkstemp(tmp.data())};
+    if (s.fd < 0) return -1;
     scratch_keep(tmp.c_str());
-    bool ok = build(tmp.c_str());
-    unlink(tmp.c_str());
-    scratch_drop(tmp.c_str());
-    ok = ok && copyout(fd, out);
-    close(fd);
-    return ok ? 0 : -1;
+    return build(tmp.c_str()) && copyout(s.fd, out) ? 0 : -1;
 }

@@ -8,6 +8,8 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,31 @@
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+// rapidjson's own allocator hands a failed allocation on as a null
+// pointer, which its buffers then write through; this one makes it a
+// shortage like any other.
+struct Alloc {
+    static const bool kNeedFree = true;
+    static void* must(void* p) {
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void* Malloc(size_t size) { return size ? must(std::malloc(size)) : nullptr; }
+    void* Realloc(void* p, size_t, size_t size) {
+        if (size == 0) {
+            std::free(p);
+            return nullptr;
+        }
+        return must(std::realloc(p, size));
+    }
+    static void Free(void* p) { std::free(p); }
+};
+
+using Buffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, Alloc>;
+using Writer = rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>, Alloc>;
 
 struct Json {
-    rapidjson::StringBuffer buf{nullptr, 16384};
+    Buffer buf{nullptr, 16384};
     Writer w{buf};
 
     template <size_t N>
