@@ -475,10 +475,11 @@ int cmdlist(const Args& a) {
     if (a.names.size() > 1) return wrong("list: one DIR at most");
     std::string dir = a.names.empty() ? "." : a.names[0];
     DIR* d = opendir(dir.c_str());
+    if (!d && errno == ENOMEM) throw std::bad_alloc();
     if (!d) {
         int err = errno;
         std::fprintf(stderr, "korvanta: %s: %s\n", systext(dir).c_str(), std::strerror(err));
-        return err == ENOMEM ? EXIT_OUTPUT : EXIT_FILE;
+        return EXIT_FILE;
     }
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {

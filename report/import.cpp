@@ -283,8 +283,13 @@ struct OwnJsonSax {
         return l.array ? std::to_string(l.count++) : l.key;
     }
     bool infile(size_t depth) const { return path.size() >= depth && path[0] == "files" && path[1] == "0"; }
+    // Within the array of the first file's statements, depth down.
+    bool instatements(size_t depth) const {
+        return infile(depth) && depth >= 3 && path[2] == "statements" && open[3].array;
+    }
+    // The statement a value at depth 4 or more belongs to.
     OwnJson::Line* line() {
-        size_t i = path.size() >= 4 && infile(2) && path[2] == "statements" ? std::stoul(path[3]) : r.lines.size();
+        size_t i = std::strtoul(path[3].c_str(), nullptr, 10);
         return i < r.lines.size() ? &r.lines[i] : nullptr;
     }
     void wrong(const std::string& what) {
@@ -314,11 +319,11 @@ struct OwnJsonSax {
                 r.hasstatements = array;
             }
         }
-        if (d == 3 && infile(3) && path[2] == "statements") {
+        if (d == 3 && instatements(3)) {
             r.lines.emplace_back();
             r.lines.back().object = container && !array;
         }
-        if (d == 4 && infile(4) && path[2] == "statements")
+        if (d == 4 && instatements(4))
             if (OwnJson::Line* l = line()) {
                 if (nm == "key") {
                     l->haskey = text != nullptr;
@@ -328,7 +333,7 @@ struct OwnJsonSax {
                     l->hastext = array;
                 }
             }
-        if (d == 5 && infile(5) && path[2] == "statements" && path[4] == "text")
+        if (d == 5 && instatements(5) && path[4] == "text")
             if (OwnJson::Line* l = line()) {
                 if (text) l->text.push_back(*text);
                 else wrong("a text");

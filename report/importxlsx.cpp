@@ -62,12 +62,17 @@ bool part(Archive& a, const std::string& name, std::string& out, std::string& wh
         why = name + ": too large";
         return false;
     }
-    out.resize(st.size);
     zip_file_t* f = zip_fopen(a.z, name.c_str(), 0);
     if (!f) {
         if (nomem(zip_get_error(a.z))) throw std::bad_alloc();
         why = name + ": " + zip_strerror(a.z);
         return false;
+    }
+    try {
+        out.resize(st.size);
+    } catch (const std::bad_alloc&) {
+        zip_fclose(f);
+        throw;
     }
     zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
     bool shortage = n < 0 && nomem(zip_file_get_error(f));

@@ -300,6 +300,19 @@ std::string run(const std::vector<std::string>& argv, int* rc) {
     return out;
 }
 
+bool under_limits(const std::string& args, long from, long to, long step,
+                  const std::function<void(long kb, const Ran& r)>& each) {
+    std::string cli = shell_word((fs::path(KV_BINARY).parent_path() / "korvanta-cli").string());
+    for (long kb = from; kb <= to; kb += step) {
+        Ran r = shell("ulimit -v " + std::to_string(kb) + " && exec " + cli + " " + args);
+        // The program's own words all begin with its name; the loader's do not.
+        if (r.code == 127 && r.err.rfind("korvanta", 0) != 0) continue;
+        each(kb, r);
+        if (r.code == 0 || r.code == 1) return true;
+    }
+    return false;
+}
+
 std::string on_path(const char* prog) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");

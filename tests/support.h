@@ -154,6 +154,14 @@ Ran korvanta(const std::string& args);
 // standard output; *rc gets its exit status, or -1 when it could not be run.
 std::string run(const std::vector<std::string>& argv, int* rc = nullptr);
 
+// korvanta-cli with args under address-space limits from `from` KiB up,
+// step at a time, until a run ends done (exit 0, or 1 for something found)
+// or the limit passes `to`. Each run in which the program started is given
+// to each (below some limit the system's loader does not start it). True
+// when a run ended done.
+bool under_limits(const std::string& args, long from, long to, long step,
+                  const std::function<void(long kb, const Ran& r)>& each);
+
 // The full name of a program on PATH, or "".
 std::string on_path(const char* prog);
 

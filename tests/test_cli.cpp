@@ -438,6 +438,45 @@ TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
 // typed value as read and every other to the last bit of single precision,
 // the cells beyond the periods
 // empty, and inf, -inf or nan where a figure is no number.
+// However little memory a command has once the program has started, it
+// ends done or as a shortage (exit 4, saying so) with its output as it was
+// and no temporary file left: every command and format, and a comparison
+// of many files, whose document outgrows the rest.
+TEST(Cli, AShortageOfMemoryEndsEveryCommandInExit4WithNothingLeft) {
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+    Data d;
+    fs::create_directories("many");
+    for (int i = 0; i < 300; ++i) copy_fixture("trio3.61", "many/F" + std::to_string(100 + i) + "61");
+    // The workbook's temporary file too is made here.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string oldtmp = tmp ? tmp : "";
+    setenv("TMPDIR", d.dir.c_str(), 1);
+    std::vector<std::string> cases = {"check trio one -o out.txt", "list . -o out.txt",
+                                      "compare many -f json -o out.json"};
+    for (std::string f : {"text", "csv", "json", "html", "xlsx"}) {
+        cases.push_back("report trio one -f " + f + " -o out." + f);
+        cases.push_back("compare trio one -f " + f + " -o out." + f);
+    }
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const std::string out = args.substr(args.rfind(' ') + 1);
+        spit(out, "old");
+        const std::vector<std::string> files = d.files();
+        bool done = under_limits(args, 4096, 65536, 32, [&](long kb, const Ran& r) {
+            if (r.code == 0 || r.code == 1) return;
+            SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+            EXPECT_EQ(r.code, EXIT_OUTPUT) << r.err;
+            EXPECT_NE(r.err.find("korvanta: out of memory\n"), std::string::npos) << r.err;
+            EXPECT_EQ(slurp(out), "old");
+            EXPECT_EQ(d.files(), files) << "a file was left behind";
+        });
+        EXPECT_TRUE(done) << "no limit up to 64 MB let the command end";
+        fs::remove(out);
+    }
+    if (tmp) setenv("TMPDIR", oldtmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 TEST(Cli, CsvReadsBackAsTheFiguresComputed) {
     Scratch d;
     // Two months, the lines in the file's order: in the first an infinite

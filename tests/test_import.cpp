@@ -539,3 +539,36 @@ TEST(ImportModule, NoRoomToLoadItIsAShortageOfMemory) {
     EXPECT_TRUE(done) << "no limit up to 128 MB let the module load";
     EXPECT_GT(shortages, 0) << "no limit met a shortage";
 }
+
+// However little memory a run has once the program has started, import
+// ends done or as a shortage (exit 4, saying so), and a shortage writes
+// nothing: no data file, no temporary file, a file to be replaced as it
+// was. Each reader, the module's loading and the data file's writing in
+// turn run short as the limit grows.
+TEST(ImportModule, AShortageOfMemoryAnywhereEndsInExit4WithNothingWritten) {
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+    Scratch s;
+    spit("ORIG61", fixture("trio3.61"));
+    ASSERT_EQ(korvanta("report orig -f json -o r.json").code, 0);
+    ASSERT_EQ(korvanta("report orig -f xlsx -o r.xlsx").code, 0);
+    spit("t.csv",
+         "Account,2024,2025\nassets:current:bank,\"1,000\",\"2,000\"\nliabilities:current:payable,(500),(700)\n");
+    spit("map.toml", "[lines]\ncash = [\"assets:*\"]\naccountpay = [\"-liabilities:*\"]\n");
+    const std::string orig = slurp("ORIG61");
+    for (const char* args :
+         {"r.json -n new", "r.xlsx -n new", "t.csv -n new -m map.toml", "r.json -n orig --replace"}) {
+        SCOPED_TRACE(args);
+        const std::vector<std::string> files = s.files();
+        bool done = under_limits(std::string("import ") + args, 4096, 65536, 32, [&](long kb, const Ran& r) {
+            if (r.code == 0 || r.code == 1) return;
+            SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+            EXPECT_EQ(r.code, 4) << r.err;
+            EXPECT_NE(r.err.find("korvanta: out of memory\n"), std::string::npos) << r.err;
+            EXPECT_EQ(s.files(), files) << "a file was left behind";
+            EXPECT_EQ(slurp("ORIG61"), orig);
+            fs::remove("NEW 61");
+        });
+        EXPECT_TRUE(done) << "no limit up to 64 MB let the import end";
+        fs::remove("NEW 61");
+    }
+}
