@@ -21,7 +21,6 @@ namespace {
 // pointer, which its buffers then write through; this one makes it a
 // shortage like any other.
 struct Alloc {
-    static const bool kNeedFree = true;
     static void* must(void* p) {
         if (!p) throw std::bad_alloc();
         return p;
