@@ -63,7 +63,22 @@ struct FurtherCells final : Cells {
     }
 };
 
+// The names of the outputs' own keys: a line's or total's, a ratio's, a
+// figure's.
+struct KeyNames final : Cells {
+    std::string cell(const Ref& r) const override {
+        std::string n = r.src == Src::line    ? stmtline[r.index].name
+                        : r.src == Src::total ? tottab[r.index].name
+                        : r.src == Src::ratio ? ratiofig[r.index].key
+                        : r.src == Src::fig   ? figtable()[(size_t)r.index].key
+                                              : "annualising_factor";
+        return r.when == When::prev ? "PREV(" + n + ")" : n;
+    }
+};
+
 }  // namespace
+
+std::string figexpression(int def) { return spreadsheet(figcode(def), KeyNames(), true); }
 
 const char* ratiokey(int k) { return ratiofig[k].key; }
 

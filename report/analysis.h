@@ -42,6 +42,10 @@ int figslots(const FigDef& d, int periods);
 // the further figures' rule reads it.
 std::string figformula(int def, int t, const std::function<std::string(const std::string&, int)>& ref);
 
+// The figure's formula over the outputs' keys ("annualising_factor" the
+// factor, PREV(k) the period before), as the JSON report gives it.
+std::string figexpression(int def);
+
 // The three report sections; each returns 0, or -1 when a write failed.
 int figtextout(const Report& r, FILE* out);
 // A text for HTML, with & < > " escaped.
