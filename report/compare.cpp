@@ -12,13 +12,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <nlohmann/json.hpp>
 
 #include "model/figtext.h"
 #include "report/analysis.h"
+#include "report/jsonout.h"
 #include "report/report.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -232,52 +230,69 @@ int peercsv(const Peers& p, FILE* out) {
 
 // ------------------------------------------------------------ JSON
 
-namespace {
-
-json jnum(double v) {
-    if (!std::isfinite(v)) return nullptr;
-    return std::strtod(numtext((float)v).c_str(), nullptr);
-}
-
-// Each value through the library, each array and object by hand: the
-// library's destructor of a document allocates, and a shortage of memory
-// that unwound one would end the run in terminate.
-std::string jv(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-}  // namespace
-
 int peerjson(const Peers& p, FILE* out) {
-    // Row by row, so that a long run does not hold the document twice.
-    std::string head = "{\"program\":\"korvanta\",\"version\":" + jv(KV_VERSION) + ",\"period\":" + jv(periodtitle(p)) +
-                       ",\"files\":[";
-    for (size_t f = 0; f < p.names.size(); ++f)
-        head += std::string(f ? "," : "") + "{\"file\":" + jv(p.names[f]) +
-                ",\"has_period\":" + (p.has[f] ? "true" : "false") + "}";
-    head += "],\"rows\":[";
-    if (std::fputs(head.c_str(), out) < 0) return -1;
+    // Row by row, so that a long run does not hold the document twice; a
+    // row's keys in alphabetical order, as the report's.
+    Json j;
+    j.w.StartObject();
+    j.field("program", "korvanta");
+    j.field("version", KV_VERSION);
+    j.field("period", periodtitle(p));
+    j.key("files");
+    j.w.StartArray();
+    for (size_t f = 0; f < p.names.size(); ++f) {
+        j.w.StartObject();
+        j.field("file", p.names[f]);
+        j.key("has_period");
+        j.w.Bool(p.has[f]);
+        j.w.EndObject();
+    }
+    j.w.EndArray();
+    if (std::fprintf(out, "%s,\"rows\":[", j.buf.GetString()) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
         PeerStats s = peerstats(p, row);
-        std::string v, sh, rk;
+        j.buf.Clear();
+        j.w.Reset(j.buf);
+        j.buf.Put(row ? ',' : '\n');
+        if (row) j.buf.Put('\n');
+        j.w.StartObject();
+        auto stat = [&](const char* key, double v) {
+            j.w.Key(key);
+            if (s.count) j.num((float)v);
+            else j.w.Null();
+        };
+        if (!r.zone) j.field("count", s.count);
+        j.field("key", r.key);
+        j.field("label", r.label);
+        if (!r.zone) {
+            stat("lower_quartile", s.lower);
+            stat("median", s.median);
+            j.key("rank");
+            j.w.StartArray();
+            for (size_t f = 0; f < p.names.size(); ++f) {
+                if (s.rank[f]) j.w.Int(s.rank[f]);
+                else j.w.Null();
+            }
+            j.w.EndArray();
+        }
+        j.key("shown");
+        j.w.StartArray();
+        for (size_t f = 0; f < p.names.size(); ++f) j.str(shown(p, f, row));
+        j.w.EndArray();
+        if (!r.unit.empty()) j.field("unit", r.unit);
+        if (!r.zone) stat("upper_quartile", s.upper);
+        j.key("value");
+        j.w.StartArray();
         for (size_t f = 0; f < p.names.size(); ++f) {
             float x = p.at(f, row);
-            const char* sep = f ? "," : "";
-            v += sep + (undefined(x) ? "null" : r.zone ? jv(zonename(x)) : jv(jnum(x)));
-            sh += sep + jv(shown(p, f, row));
-            rk += sep + (s.rank[f] ? jv(s.rank[f]) : "null");
+            if (undefined(x)) j.w.Null();
+            else if (r.zone) j.str(zonename(x));
+            else j.num(x);
         }
-        auto stat = [&](double x) { return s.count ? jv(jnum(x)) : "null"; };
-        // The keys in alphabetical order, as the library writes an object.
-        std::string t = row ? ",\n{" : "\n{";
-        if (!r.zone) t += "\"count\":" + jv(s.count) + ",";
-        t += "\"key\":" + jv(r.key) + ",\"label\":" + jv(r.label);
-        if (!r.zone)
-            t += ",\"lower_quartile\":" + stat(s.lower) + ",\"median\":" + stat(s.median) + ",\"rank\":[" + rk + "]";
-        t += ",\"shown\":[" + sh + "]";
-        if (!r.unit.empty()) t += ",\"unit\":" + jv(r.unit);
-        if (!r.zone) t += ",\"upper_quartile\":" + stat(s.upper);
-        t += ",\"value\":[" + v + "]}";
-        if (std::fputs(t.c_str(), out) < 0) return -1;
+        j.w.EndArray();
+        j.w.EndObject();
+        if (std::fwrite(j.buf.GetString(), 1, j.buf.GetSize(), out) != j.buf.GetSize()) return -1;
     }
     return std::fputs("\n]}\n", out) < 0 ? -1 : 0;
 }
