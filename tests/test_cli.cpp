@@ -444,6 +444,9 @@ TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
 // of many files, whose document outgrows the rest.
 TEST(Cli, AShortageOfMemoryEndsEveryCommandInExit4WithNothingLeft) {
     if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+#ifdef KV_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters cannot be written without memory";
+#endif
     Data d;
     fs::create_directories("many");
     for (int i = 0; i < 300; ++i) copy_fixture("trio3.61", "many/F" + std::to_string(100 + i) + "61");

@@ -547,6 +547,9 @@ TEST(ImportModule, NoRoomToLoadItIsAShortageOfMemory) {
 // turn run short as the limit grows.
 TEST(ImportModule, AShortageOfMemoryAnywhereEndsInExit4WithNothingWritten) {
     if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+#ifdef KV_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters cannot be written without memory";
+#endif
     Scratch s;
     spit("ORIG61", fixture("trio3.61"));
     ASSERT_EQ(korvanta("report orig -f json -o r.json").code, 0);
