@@ -1,13 +1,13 @@
 // Internal to the workbook writer: the further analysis as a sheet of live
 // formulas over the statement and ratio sheets.
 #pragma once
+#include <xlsxwriter.h>
+
 #include <functional>
 #include <string>
 
 struct Report;
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+struct FigDef;
 
 struct FigFormats {
     lxw_format *head, *whole, *dec, *pct;
@@ -22,5 +22,14 @@ FigFormats figformats(lxw_workbook* wb);
 // period) gives the cell of a line, total, ratio or "mult" ("NA()" for a
 // period not held). *last gets the sheet's last row. False when a write
 // failed.
+// One figure's cell: formula (without "=") with v as its cached result, an
+// empty cell for an undefined v, with a note when note is set.
+lxw_error figcell(const FigFormats& f, lxw_worksheet* ws, int row, int col, const FigDef& d, float v,
+                  const std::string& formula, bool note);
+// The note on a figure's column head in the tables: its formula in words,
+// its keys and, for a change, which periods a row compares.
+std::string fighead(const FigDef& d);
+// The head itself, which says which family a line's figure belongs to.
+std::string figheadlabel(const FigDef& d);
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
               const std::function<std::string(const std::string&, int)>& ref, int* last);

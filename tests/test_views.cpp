@@ -346,18 +346,18 @@ std::vector<Report> manyreports(int n) {
     return reps;
 }
 
-TEST(Workbook, ManyFilesShareThreeTablesThatRecomputeToTheProgramsFigures) {
+TEST(Workbook, ManyFilesShareFourTablesThatRecomputeToTheProgramsFigures) {
     Workdir s;
     std::vector<Report> reps = manyreports(10);
     ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
     std::map<std::string, Sheet> sheets = recompute("out.xlsx");
-    ASSERT_EQ(sheets.size(), 3u);
+    ASSERT_EQ(sheets.size(), 4u);
     size_t periods = 0;
     for (const Report& r : reps) periods += (size_t)r.periods;
-    const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
-    const size_t rows[3] = {1 + periods, 1 + periods, 1 + 5 * reps.size()};
+    const char* const kinds[4] = {"Statements", "Ratios", "Growth", "Analysis"};
+    const size_t rows[4] = {1 + periods, 1 + periods, 1 + 5 * reps.size(), 1 + periods};
     int formulas = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(kinds[k]);
         const Sheet& sheet = sheets[kinds[k]];
         ASSERT_EQ(sheet.size(), rows[k]) << "a header row and one row per file and period (year)";
@@ -405,8 +405,9 @@ def bare(ref):
         ref = ",".join(ref)
     return (ref or "").replace("$", "")
 wb = openpyxl.load_workbook(many)
-assert wb.sheetnames == ["Statements", "Ratios", "Growth"], wb.sheetnames
-want = {"Statements": (1 + periods, "D2"), "Ratios": (1 + periods, "C2"), "Growth": (1 + 5 * files, "D2")}
+assert wb.sheetnames == ["Statements", "Ratios", "Growth", "Analysis"], wb.sheetnames
+want = {"Statements": (1 + periods, "D2"), "Ratios": (1 + periods, "C2"), "Growth": (1 + 5 * files, "D2"),
+        "Analysis": (1 + periods, "C2")}
 for ws in wb:
     rows, freeze = want[ws.title]
     assert ws.max_row == rows, (ws.title, ws.max_row)
@@ -416,12 +417,20 @@ for ws in wb:
     assert bare(ws.print_title_cols).startswith("A:"), ws.print_title_cols
     assert bare(ws.print_area).endswith(":%s%d" % (openpyxl.utils.get_column_letter(ws.max_column), rows)), ws.print_area
     assert ws.page_setup.orientation == "landscape"
-    # A file's formulas name its own row (and, for the projection, the year before).
-    last = ws.cell(row=rows, column=ws.max_column)
+    # A file's formulas name its own row (and, for the projection, the year before);
+    # the earliest period has no changes, the analysis's last columns.
+    last = ws.cell(row=rows, column=3 if ws.title == "Analysis" else ws.max_column)
     assert isinstance(last.value, str) and last.value.startswith("="), (ws.title, last.value)
     assert str(rows) in last.value or str(rows - 4) in last.value, (ws.title, last.value)
 st = wb["Statements"]
 assert st["A1"].value == "File" and st["C2"].value == "Present Year"
+an = wb["Analysis"]
+heads = [an.cell(row=1, column=c).value for c in range(3, an.max_column + 1)]
+assert len(set(heads)) == len(heads), "two figures under one head"
+for c in range(3, an.max_column + 1):
+    note = an.cell(row=1, column=c).comment
+    assert note and "\nfrom " in note.text and "undefined" in note.text, (heads[c - 3], note)
+assert "change" in heads[-1] and "against the one before" in an.cell(row=1, column=an.max_column).comment.text
 
 wb = openpyxl.load_workbook(one)
 assert wb.sheetnames == ["Statements", "Ratios", "Growth", "Analysis"], wb.sheetnames
@@ -1252,6 +1261,107 @@ TEST(Workbook, FurtherFiguresAreLiveFormulasThatLibreOfficeRecalculates) {
     ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
     Report after = views("40000");
     agree(wantfigs(after, names[0]), recompute("changed.xlsx"), parts, false);
+}
+
+std::string cellat(size_t row, size_t col) {
+    std::string s;
+    for (size_t c = col + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), (char)('A' + (c - 1) % 26));
+    return s + std::to_string(row + 1);
+}
+
+// The analysis table's rows against the program's figures of reps, in order:
+// a defined figure a formula that recomputes (and, with cache, is cached) as
+// the program shows it, an undefined one an empty formula cell, a zone its
+// name; no cell for a change the period has not. The number of undefined.
+int agreetable(const std::vector<Report>& reps, const Sheet& sheet, const std::map<std::string, Stored>& part,
+               bool cache) {
+    const std::vector<FigDef>& tb = figtable();
+    size_t row = 1;
+    int empty = 0;
+    for (const Report& r : reps)
+        for (int t = 0; t < r.periods; ++t, ++row) {
+            if (row >= sheet.size()) {
+                ADD_FAILURE() << "no row for " << r.name << " " << periodname[t];
+                return empty;
+            }
+            EXPECT_EQ(sheet[row][0], r.name);
+            EXPECT_EQ(sheet[row][1], periodname[t]);
+            for (size_t k = 0; k < tb.size(); ++k) {
+                const FigDef& d = tb[k];
+                SCOPED_TRACE(r.name + " / " + periodname[t] + " / " + d.key);
+                size_t col = 2 + k;
+                std::string got = col < sheet[row].size() ? sheet[row][col] : "";
+                auto st = part.find(cellat(row, col));
+                if (t >= figslots(d, r.periods)) {
+                    EXPECT_EQ(got, "");
+                    EXPECT_TRUE(st == part.end()) << "a change where the period has none";
+                    continue;
+                }
+                if (st == part.end() || !st->second.formula) {
+                    ADD_FAILURE() << "no formula at " << cellat(row, col);
+                    continue;
+                }
+                float v = r.figures[k].value[t];
+                if (undefined(v) || d.form == FIG_ZONE) {
+                    EXPECT_EQ(got, zonename(v));  // "" when undefined
+                    if (cache) {
+                        EXPECT_EQ(st->second.cached, zonename(v));
+                    }
+                    empty += undefined(v);
+                    continue;
+                }
+                int form = d.form == FIG_SHARE ? '%' : d.form == FIG_TIMES ? 2 : 0;
+                double x = csvnum(got);
+                if (!edgecase(x, v, form)) {
+                    EXPECT_EQ(shown(x, form), shown(v, form)) << "recomputed " << got;
+                }
+                if (cache) {
+                    EXPECT_EQ(shown(std::strtod(st->second.cached.c_str(), nullptr), form), shown(v, form));
+                }
+            }
+        }
+    EXPECT_EQ(row, sheet.size());
+    return empty;
+}
+
+// Past the files laid out as their screens, the further figures are a
+// table too, a row per file and period over the same rows of the
+// statements and ratios tables.
+TEST(Workbook, ManyFilesShareAnAnalysisTableThatLibreOfficeRecalculates) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    copy_fixture("default1.61", "DEFA61");
+    // Each kind of period: its own annualising factor.
+    std::vector<Report> reps = shapes();
+    for (const char* name : {"TRIO61", "DEFA61"}) reps.push_back(built(name));
+    reps.push_back(edited("VANN61", {{-1, "A"}}));
+    reps.push_back(edited("VMON61", {{-1, "M"}}));
+    reps.push_back(reps[1]);
+    ASSERT_EQ(reps.size(), 9u) << "one above the screens' eight";
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    std::map<std::string, Stored> part = stored("out.xlsx", 4);
+    std::map<std::string, Sheet> sheets = recompute("out.xlsx");
+    ASSERT_TRUE(sheets.count("Analysis"));
+    EXPECT_GT(agreetable(reps, sheets["Analysis"], part, true), 0) << "the shapes hold undefined figures";
+
+    // The first file's present-year Sales, the first 32457 of the
+    // statements table, changed: its figures follow, the others stay.
+    ASSERT_EQ(
+        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
+              30),
+        0);
+    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
+    size_t at = xml.find("<v>32457</v>");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(xml.find("<row r=\"2\""), at);
+    ASSERT_GT(xml.find("<row r=\"3\""), at);
+    xml.replace(at, 12, "<v>40000</v>");
+    spit("x/xl/worksheets/sheet1.xml", xml);
+    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
+    reps[0] = views("40000");
+    reps[0].name = "VIEW61";
+    agreetable(reps, recompute("changed.xlsx")["Analysis"], part, false);
 }
 
 // compare's workbook: the statistics are live formulas over the files'
