@@ -23,6 +23,7 @@
 #include "model/figtext.h"
 #include "pane.h"
 #include "report/analysis.h"
+#include "report/compare.h"
 #include "report/report.h"
 #include "support.h"
 
@@ -1406,6 +1407,127 @@ TEST(Workbook, CompareStatisticsRecalculateAsTheProgramGivesThem) {
         }
     }
     EXPECT_GT(checked, 60);
+}
+
+// Past the files a sheet's columns hold, compare's workbook has a row per
+// file: the statistics and ranks still live formulas, recalculated by
+// LibreOffice as the program gives them.
+TEST(Workbook, CompareByRowsRecalculatesAsTheProgramGivesThem) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    shapes();
+    Peers p;
+    peerstart(p, 0);
+    for (const char* name : {"TRIO61", "VIEW61", "VNEQ61", "VZEQ61", "VZSA61"}) {
+        std::string why;
+        ASSERT_TRUE(peeradd(p, name, why)) << why;
+    }
+    FILE* f = std::fopen("rows.xlsx", "w");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(peerxlsx(p, f, true), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+    std::map<std::string, Sheet> sheets = recompute("rows.xlsx");
+    const Sheet& sh = sheets["Compare"];
+    std::map<std::string, Stored> part = stored("rows.xlsx", 1);
+    size_t n = p.names.size(), m = p.rows.size();
+    ASSERT_EQ(sh.size(), n + 6) << "a head, the files, a blank row and four statistics";
+    const char* const stats[4] = {"Median", "Lower quartile", "Upper quartile", "Files"};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sh[n + 2 + k][0], stats[k]);
+    int checked = 0;
+    size_t rankcol = 2 + m;
+    for (size_t row = 0; row < m; ++row) {
+        SCOPED_TRACE(p.rows[row].key);
+        size_t c = 2 + row;
+        EXPECT_EQ(sh[0][c], p.rows[row].label);
+        if (p.rows[row].zone) continue;
+        PeerStats st = peerstats(p, row);
+        const double want[4] = {st.median, st.lower, st.upper, (double)st.count};
+        for (int k = 0; k < 4; ++k) {
+            const std::string& got = sh[n + 2 + k][c];
+            EXPECT_TRUE(part[cellat(n + 2 + k, c)].formula) << stats[k];
+            if (st.count == 0 && k < 3) {
+                EXPECT_EQ(got, "") << stats[k];
+                continue;
+            }
+            EXPECT_NEAR(csvnum(got), want[k], 1e-6 * std::max(1.0, std::fabs(want[k]))) << stats[k];
+            ++checked;
+        }
+        EXPECT_EQ(sh[0][rankcol], "Rank " + p.rows[row].label);
+        for (size_t file = 0; file < n; ++file) {
+            EXPECT_EQ(sh[1 + file][rankcol], st.rank[file] ? std::to_string(st.rank[file]) : "") << p.names[file];
+            EXPECT_TRUE(part[cellat(1 + file, rankcol)].formula);
+        }
+        ++rankcol;
+    }
+    EXPECT_GT(checked, 60);
+}
+
+// compare's workbook on each side of the count it lays out a column per
+// file: the last has them, one more a row per file, and so have more files
+// than a sheet's 16,384 columns would hold; each whole, as openpyxl reads it.
+TEST(Workbook, CompareOfManyFilesHasARowPerFile) {
+    Workdir s;
+    const size_t most = PEERBOOK_COLUMNS, all = 8190;
+    // A current ratio of i / 100 each; the other lines 0.
+    auto name = [](size_t i) {
+        std::string n = "P";
+        for (size_t d : {676, 26, 1}) n += (char)('A' + i / d % 26);
+        return n + "61";
+    };
+    std::string first;
+    for (size_t i = 0; i < all; ++i) {
+        std::string line = "PEER FILE \r\n1|A|" + std::to_string(i) + "|";
+        for (int k = 1; k < 27; ++k) line += k == 10 ? "100|" : "0|";
+        spit(name(i), line + "0|0|\r\n");
+        if (i < most) first += " " + name(i);
+    }
+    for (const std::string& run :
+         {"compare" + first + " -f xlsx -o cols.xlsx", "compare" + first + " " + name(most) + " -f xlsx -o rows.xlsx",
+          std::string("compare . -f xlsx -o all.xlsx")}) {
+        Ran r = korvanta(run);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    std::string py = openpyxl_python();
+    ASSERT_NE(py, "");
+    spit("check.py", R"py(import sys, openpyxl
+n = int(sys.argv[1])
+def name(i):
+    return "P" + "".join(chr(65 + i // d % 26) for d in (676, 26, 1)) + "61"
+def rows(book, **how):
+    return openpyxl.load_workbook(book, read_only=True, **how)["Compare"].rows
+
+head = [c.value for c in next(rows("cols.xlsx"))]
+assert len(head) == 2 * n + 5, len(head)
+assert head[0] == "Figure, Present Year" and head[1] == name(0) and head[n] == name(n - 1), head[:2]
+assert head[n + 1:n + 5] == ["Median", "Lower quartile", "Upper quartile", "Files"], head[n + 1:n + 5]
+assert head[-1] == "Rank " + name(n - 1), head[-1]
+
+n += 1
+ws = openpyxl.load_workbook("rows.xlsx")["Compare"]
+assert ws.max_row == n + 6, ws.max_row
+assert ws.freeze_panes == "C2" and ws.auto_filter.ref.endswith(str(n + 1)), (ws.freeze_panes, ws.auto_filter.ref)
+assert ws["A2"].value == name(0) and ws.cell(row=n + 1, column=1).value == name(n - 1)
+assert [ws.cell(row=n + 3 + k, column=1).value for k in range(4)] == ["Median", "Lower quartile", "Upper quartile", "Files"]
+col = [c for c in range(3, ws.max_column + 1) if ws.cell(row=1, column=c).value == "Current Ratio"][0]
+assert ws.cell(row=1, column=col).comment, "the head says what an empty cell is"
+letter = openpyxl.utils.get_column_letter(col)
+median = ws.cell(row=n + 3, column=col).value
+assert median == "=IF(COUNT($%s$2:$%s$%d)=0,\"\",MEDIAN($%s$2:$%s$%d))" % (letter, letter, n + 1, letter, letter, n + 1), median
+cached = [[c.value for c in r] for r in rows("rows.xlsx", data_only=True)]
+assert abs(cached[n][col - 1] - (n - 1) / 100) < 1e-6, cached[n][col - 1]
+assert abs(cached[n + 2][col - 1] - (n - 1) / 200) < 1e-6, cached[n + 2][col - 1]
+assert cached[n + 5][col - 1] == n, cached[n + 5][col - 1]
+
+n = int(sys.argv[2])
+cached = [[c.value for c in r] for r in rows("all.xlsx", data_only=True)]
+assert len(cached) == n + 6 and cached[n][0] == name(n - 1), (len(cached), cached[n][0])
+assert abs(cached[n + 2][col - 1] - (n - 1) / 200) < 1e-6, cached[n + 2][col - 1]
+print("ok")
+)py");
+    Ran r = shell(shell_word(py) + " check.py " + std::to_string(most) + " " + std::to_string(all));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
 }
 
 // Loads compare's page in a frame and writes out each table row and, per
