@@ -73,7 +73,8 @@ struct StmtValues final : Values {
         case Src::lint: return amount(lint);
         case Src::factor: return mult;
         case Src::kind: return kind;
-        case Src::grow: break;
+        case Src::grow:
+        case Src::fig: break;
         }
         return 0;
     }

@@ -1,5 +1,6 @@
 // The formula language of the table of figures: a reader that compiles a
 // formula's text to postfix code, its evaluator and its spreadsheet printer.
+#include <algorithm>
 #include <limits>
 
 #include "model/formulas.h"
@@ -80,9 +81,19 @@ struct Reader {
     bool factor() {
         blanks();
         if (*p >= '0' && *p <= '9') {
-            long double v = 0;
+            // Held as digits over a power of ten, so that 6.56 is printed
+            // as written and computed as near to it as the type allows.
+            long double v = 0, scale = 1;
+            int decimals = 0;
             for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
-            out.push_back({Node::NUM, {}, v});
+            if (*p == '.') {
+                for (++p; *p >= '0' && *p <= '9'; ++p, ++decimals) {
+                    v = v * 10 + (*p - '0');
+                    scale *= 10;
+                }
+                if (decimals == 0) return fail("a digit expected");
+            }
+            out.push_back({Node::NUM, {Src::line, decimals, When::same}, v / scale});
             return true;
         }
         if (take('(')) return expr() && need(')');
@@ -94,6 +105,11 @@ struct Reader {
             return true;
         }
         if (w == "PREV" || w == "YEAR1") return name(word(), w == "PREV" ? When::prev : When::year1) && need(')');
+        if (w == "ABS") {
+            if (!(expr() && need(')'))) return false;
+            out.push_back({Node::ABS, {}, 0});
+            return true;
+        }
         if (w == "IF") {
             if (!name(word(), When::same)) return false;
             out.back().op = Node::ISLETTER;
@@ -114,7 +130,10 @@ struct Reader {
 int depth(const Code& code) {
     int d = 0, most = 0;
     for (const Node& n : code) {
-        d += n.op == Node::NUM || n.op == Node::REF || n.op == Node::ISLETTER ? 1 : n.op == Node::IF ? -2 : -1;
+        d += n.op == Node::NUM || n.op == Node::REF || n.op == Node::ISLETTER ? 1
+             : n.op == Node::IF                                               ? -2
+             : n.op == Node::ABS                                              ? 0
+                                                                              : -1;
         if (d < 1) return -1;
         if (d > most) most = d;
     }
@@ -136,7 +155,7 @@ Code compile(const char* text, Resolver resolve, std::string* error) {
     return r.out;
 }
 
-long double evaluate(const Code& code, const Values& values) {
+long double evaluate(const Code& code, const Values& values, bool strict) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     long double st[MAXDEPTH] = {};
     int n = 0;
@@ -149,6 +168,11 @@ long double evaluate(const Code& code, const Values& values) {
             st[n++] = v;
             continue;
         }
+        if (k.op == Node::ABS) {
+            if (n < 1) return nan;
+            st[n - 1] = st[n - 1] < 0 ? -st[n - 1] : st[n - 1];
+            continue;
+        }
         int args = k.op == Node::IF ? 3 : 2;
         if (n < args) return nan;
         n -= args - 1;
@@ -157,8 +181,8 @@ long double evaluate(const Code& code, const Values& values) {
         case Node::ADD: a[0] += a[1]; break;
         case Node::SUB: a[0] -= a[1]; break;
         case Node::MUL: a[0] *= a[1]; break;
-        case Node::DIV: a[0] /= a[1]; break;
-        case Node::QUOT0: a[0] = a[1] != 0 ? a[0] / a[1] : 0; break;
+        case Node::DIV: a[0] = a[1] != 0 || !strict ? a[0] / a[1] : nan; break;
+        case Node::QUOT0: a[0] = a[1] != 0 ? a[0] / a[1] : strict ? nan : 0; break;
         case Node::QUOTNAN: a[0] = a[1] != 0 ? a[0] / a[1] : nan; break;
         case Node::IF: a[0] = a[0] != 0 ? a[1] : a[2]; break;
         default: break;
@@ -167,7 +191,7 @@ long double evaluate(const Code& code, const Values& values) {
     return n == 1 ? st[0] : nan;
 }
 
-std::string spreadsheet(const Code& code, const Cells& cells) {
+std::string spreadsheet(const Code& code, const Cells& cells, bool strict) {
     // Each operand with its precedence: 1 sums, 2 products, 3 atoms.
     struct Part {
         std::string text;
@@ -178,10 +202,18 @@ std::string spreadsheet(const Code& code, const Cells& cells) {
     for (const Node& k : code) {
         switch (k.op) {
         case Node::NUM: {
-            std::string s = std::to_string((long long)k.num);
+            int decimals = k.ref.index;
+            long double scale = 1;
+            for (int i = 0; i < decimals; ++i) scale *= 10;
+            std::string s = std::to_string((long long)(k.num * scale + 0.5L));  // literals are not negative
+            if (decimals > 0) {
+                s.insert(0, std::string((size_t)std::max(0, decimals + 1 - (int)s.size()), '0'));
+                s.insert(s.size() - (size_t)decimals, ".");
+            }
             st.push_back({s, 3});
             break;
         }
+        case Node::ABS: st.back() = {"ABS(" + st.back().text + ")", 3}; break;
         case Node::REF: st.push_back({cells.cell(k.ref), 3}); break;
         case Node::ISLETTER: st.push_back({cells.cell(k.ref) + "=\"" + std::string(1, (char)k.num) + "\"", 0}); break;
         case Node::ADD:
@@ -205,6 +237,10 @@ std::string spreadsheet(const Code& code, const Cells& cells) {
             st.pop_back();
             Part a = st.back();
             st.pop_back();
+            if (strict && k.op == Node::QUOT0) {
+                st.push_back({wrap(a, 2) + "/" + wrap(b, 3), 2});
+                break;
+            }
             std::string zero = k.op == Node::QUOT0 ? "0" : "NA()";
             st.push_back({"IF(" + b.text + "=0," + zero + "," + wrap(a, 2) + "/" + wrap(b, 3) + ")", 3});
             break;

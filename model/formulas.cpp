@@ -10,24 +10,24 @@
 #include "model/model.h"
 
 // clang-format off
-const Figure ratiofig[17] = {
-    {"debtequity", "Q(longdebt+totalculi;totstockeq)"},
-    {"timesint",   "Q(earnbef;intexpen)"},
-    {"nwc",        "totcuras-totalculi"},
-    {"nwcassets",  "Q(nwc;totalas)"},
-    {"current",    "Q(totcuras;totalculi)"},
-    {"quick",      "Q(cash+marksec+netaccrec;totalculi)"},
-    {"cashratio",  "Q(cash+marksec;totalculi)"},
-    {"recsales",   "Q(netaccrec;grossale*mult)"},
-    {"daysrec",    "recsales*365"},
-    {"paycogs",    "Q(accountpay;goodcost*mult)"},
-    {"dayspay",    "paycogs*365"},
-    {"invturn",    "Q(goodcost*mult;inventory)"},
-    {"daysinv",    "Q(365;invturn)"},
-    {"salesfixed", "Q(grossale*mult;netprop)"},
-    {"retsales",   "Q(earnaft;grossale)"},
-    {"retassets",  "Q(earnaft*mult;totalas)"},
-    {"retequity",  "Q(earnaft*mult;totstockeq)"},
+const RatioFigure ratiofig[17] = {
+    {"debtequity", "Q(longdebt+totalculi;totstockeq)",    "debt_equity",                "times"},
+    {"timesint",   "Q(earnbef;intexpen)",                 "times_interest_earned",      "times"},
+    {"nwc",        "totcuras-totalculi",                  "net_working_capital",        "amount"},
+    {"nwcassets",  "Q(nwc;totalas)",                      "net_working_capital_assets", "fraction"},
+    {"current",    "Q(totcuras;totalculi)",               "current_ratio",              "times"},
+    {"quick",      "Q(cash+marksec+netaccrec;totalculi)", "quick_ratio",                "times"},
+    {"cashratio",  "Q(cash+marksec;totalculi)",           "cash_ratio",                 "times"},
+    {"recsales",   "Q(netaccrec;grossale*mult)",          "receivables_sales",          "fraction"},
+    {"daysrec",    "recsales*365",                        "days_sales_in_receivables",  "days"},
+    {"paycogs",    "Q(accountpay;goodcost*mult)",         "payables_cost_of_goods",     "fraction"},
+    {"dayspay",    "paycogs*365",                         "days_cost_in_payables",      "days"},
+    {"invturn",    "Q(goodcost*mult;inventory)",          "inventory_turnover",         "times"},
+    {"daysinv",    "Q(365;invturn)",                      "days_cost_in_inventory",     "days"},
+    {"salesfixed", "Q(grossale*mult;netprop)",            "sales_fixed_assets",         "times"},
+    {"retsales",   "Q(earnaft;grossale)",                 "return_on_sales",            "fraction"},
+    {"retassets",  "Q(earnaft*mult;totalas)",             "return_on_assets",           "fraction"},
+    {"retequity",  "Q(earnaft*mult;totstockeq)",          "return_on_equity",           "fraction"},
 };
 
 const Figure factorfig = {"mult", "IF(kind=\"M\";12;IF(kind=\"Q\";4;1))"};

@@ -1,7 +1,8 @@
 // The figures computed from the typed statements, each written once as a
 // formula over named values: the ratios, the annualising factor, the growth
-// inputs taken from the statements and the projection. One evaluator gives
-// the program's figures from this table, one printer the workbook's formulas.
+// inputs taken from the statements, the projection and the reports' further
+// analysis. One evaluator gives the program's figures from this table, one
+// printer the workbook's formulas.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,12 +10,14 @@
 
 // ------------------------------------------------------------ the language
 //
-// A formula holds numbers, names, + - * / and parentheses, with the usual
-// precedence and evaluated left to right; and
+// A formula holds numbers (2, 6.56), names, + - * / and parentheses, with
+// the usual precedence and evaluated left to right; and
 //   Q(a;b)          a/b, or 0 when b is 0 (the ratio rule);
 //   U(a;b)          a/b, or undefined (NaN; an #N/A cell) when b is 0;
 //   IF(n="L";a;b)   a when the letter that name n holds is L (either case);
-//   PREV(n), YEAR1(n)  a growth row's value in the year before, in Year1.
+//   ABS(a)          the size of a;
+//   PREV(n), YEAR1(n)  a growth row's value in the year before, in Year1; a
+//                   further figure's name in the period before.
 // A name alone is the value of the same period (or year).
 
 // What a name stands for.
@@ -27,6 +30,7 @@ enum class Src : unsigned char {
     factor,  // the annualising factor
     kind,    // the set-up's letter of the kind of period
     grow,    // growth table row (GrowRow)
+    fig,     // further figure, index in figtable()
 };
 enum class When : unsigned char { same, prev, year1 };
 struct Ref {
@@ -37,8 +41,8 @@ struct Ref {
 
 // A compiled formula, in postfix order.
 struct Node {
-    enum Op : unsigned char { NUM, REF, ISLETTER, ADD, SUB, MUL, DIV, QUOT0, QUOTNAN, IF } op;
-    Ref ref;          // REF, ISLETTER
+    enum Op : unsigned char { NUM, REF, ISLETTER, ADD, SUB, MUL, DIV, QUOT0, QUOTNAN, IF, ABS } op;
+    Ref ref;          // REF, ISLETTER; NUM: index, its decimals as written
     long double num;  // NUM; ISLETTER: the letter's code
 };
 using Code = std::vector<Node>;
@@ -57,7 +61,9 @@ protected:
     ~Values() = default;
 };
 // The formula's value in extended precision (rounding is the caller's).
-long double evaluate(const Code& code, const Values& values);
+// strict: every quotient by zero is undefined, Q's too (the further
+// analysis's rule).
+long double evaluate(const Code& code, const Values& values, bool strict = false);
 
 // The cell references a printed formula uses.
 struct Cells {
@@ -68,7 +74,8 @@ protected:
 };
 // The formula as a spreadsheet formula (without the leading '='), its
 // grouping kept by parentheses so that it computes in the same order.
-std::string spreadsheet(const Code& code, const Cells& cells);
+// strict: Q divides plainly, so that its zero divisor is the cell's error.
+std::string spreadsheet(const Code& code, const Cells& cells, bool strict = false);
 
 // ------------------------------------------------------------ the table
 
@@ -77,9 +84,18 @@ struct Figure {
     const char* name;
     const char* formula;
 };
+// A ratio, with the name and the unit the outputs give it: stable, as
+// scripts and the importer read the outputs by them, and none the same as a
+// statement line's.
+struct RatioFigure {
+    const char* name;
+    const char* formula;
+    const char* key;
+    const char* unit;  // amount, fraction, times or days
+};
 // The 17 ratios in the ratio screen's order: lines, totals, earlier
 // ratios, the factor by name.
-extern const Figure ratiofig[17];
+extern const RatioFigure ratiofig[17];
 // The annualising factor from the kind of period.
 extern const Figure factorfig;
 
@@ -108,3 +124,11 @@ const Code& projcode(int i);
 // mult, kind) and that of the growth rows' names.
 bool stmtname(std::string_view name, When when, Ref& out);
 bool growthname(std::string_view name, When when, Ref& out);
+
+// ------------------------------------------------------------ the further analysis
+//
+// The reports' figures beyond the ratios (model/further.h names them). Their
+// names are those of the statements, the ratios' and the further figures'
+// above them, PREV(n) the period before.
+const Code& figcode(int k);
+bool furthername(std::string_view name, When when, Ref& out);

@@ -1,49 +1,15 @@
-// The further analysis beyond the seventeen ratios: every figure written
-// once, by name, as an expression over the statements' keys; an evaluator
-// gives the reports' figures and a printer the workbook's formulas.
-//
-// Expressions: numbers, keys (a typed line or a total by its program name,
-// a ratio or an earlier figure by its output key, "mult" the annualising
-// factor), + - * / and parentheses. A key followed by ' is the figure of the
-// period before (for the present year, Year 2). Every quotient whose divisor
-// is zero is undefined, and so is anything computed from an undefined value
-// or from a period the file does not hold: undefined is never 0.
+// The further analysis beyond the seventeen ratios, for the reports: the
+// figures of the model's table (figtable()) evaluated for a report, and
+// their texts, tables and spreadsheet formulas.
 #pragma once
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "model/further.h"
+
 struct Report;
-
-// How a figure is shown and what its value is.
-enum FigForm {
-    FIG_AMOUNT,  // an amount, a whole number
-    FIG_TIMES,   // a multiple or plain number, two decimals
-    FIG_SHARE,   // a fraction shown as a percentage
-    FIG_DAYS,    // days, a whole number
-    FIG_ZONE,    // the zone of the score its expression names
-};
-
-struct FigDef {
-    std::string key;                // its output key ("debt_ratio")
-    std::string label;              // as the reports write it
-    std::string section;            // the heading it stands under
-    std::string words;              // the formula in words
-    std::string expr;               // the formula, as described above
-    int form;                       // FigForm
-    const char* unit;               // in the CSV and JSON outputs: amount, fraction, times, days, score, zone
-    bool change;                    // slot t compares period t with t + 1, not a period
-    bool peer;                      // one of the figures `compare` sets side by side
-    std::vector<std::string> from;  // the line and total keys it rests on
-};
-
-// The table: the fixed figures, then common-size and change for every
-// statement line and total, in the screens' order. Built once.
-const std::vector<FigDef>& figtable();
-// The section headings of the table, in order.
-extern const char* const figsections[];
-extern const int nfigsections;
 
 // One figure's values for one report: per period (per comparison for a
 // change), an undefined value as NaN.
@@ -52,7 +18,8 @@ struct RepFigure {
     float value[3];
 };
 
-// Fills rep.figures from the report's lines, totals, ratios and factor.
+// Fills rep.figures, and the ratios' `held`, from the report's lines,
+// totals and factor.
 void analyse(Report& out);
 
 bool undefined(float v);
@@ -70,8 +37,14 @@ int figslots(const FigDef& d, int periods);
 // A spreadsheet formula (without "=") for figure def in slot t: each key is
 // replaced by what ref gives for it (a cell reference, "NA()" for a period
 // not held), and the whole is "" where the program's figure is undefined.
-// ref(key, period): key is a line, total, ratio, figure key or "mult".
+// ref(key, period): key is a line or total by its program name, a figure
+// of the table by its key, or "mult"; a ratio is written out in full, as
+// the further figures' rule reads it.
 std::string figformula(int def, int t, const std::function<std::string(const std::string&, int)>& ref);
+
+// The figure's formula over the outputs' keys ("annualising_factor" the
+// factor, PREV(k) the period before), as the JSON report gives it.
+std::string figexpression(int def);
 
 // The three report sections; each returns 0, or -1 when a write failed.
 int figtextout(const Report& r, FILE* out);
@@ -81,7 +54,7 @@ std::string htmlesc(const std::string& s);
 // the report's own, so that a page of many reports keeps them apart.
 std::string fightml(const Report& r, const std::string& id);
 
-// Ratio k's output key, and whether it had its divisor in period t (the
-// ratio screen shows 0 where it had not).
+// Ratio k's output key, and whether it is defined in period t under the
+// further figures' rule (the ratio screen shows 0 where it is not).
 const char* ratiokey(int k);
 bool ratioheld(const Report& r, int k, int t);

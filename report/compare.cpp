@@ -10,13 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "model/figtext.h"
 #include "report/analysis.h"
+#include "report/jsonout.h"
 #include "report/report.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -224,46 +222,69 @@ int peercsv(const Peers& p, FILE* out) {
 
 // ------------------------------------------------------------ JSON
 
-namespace {
-
-json jnum(double v) {
-    if (!std::isfinite(v)) return nullptr;
-    return std::strtod(numtext((float)v).c_str(), nullptr);
-}
-
-}  // namespace
-
 int peerjson(const Peers& p, FILE* out) {
-    // Row by row, so that a long run does not hold the document twice.
-    json files = json::array();
-    for (size_t f = 0; f < p.names.size(); ++f) files.push_back({{"file", p.names[f]}, {"has_period", (bool)p.has[f]}});
-    std::string head = "{\"program\":\"korvanta\",\"version\":" + json(KV_VERSION).dump() +
-                       ",\"period\":" + json(periodtitle(p)).dump() +
-                       ",\"files\":" + files.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"rows\":[";
-    if (std::fputs(head.c_str(), out) < 0) return -1;
+    // Row by row, so that a long run does not hold the document twice; a
+    // row's keys in alphabetical order, as the report's.
+    Json j;
+    j.w.StartObject();
+    j.field("program", "korvanta");
+    j.field("version", KV_VERSION);
+    j.field("period", periodtitle(p));
+    j.key("files");
+    j.w.StartArray();
+    for (size_t f = 0; f < p.names.size(); ++f) {
+        j.w.StartObject();
+        j.field("file", p.names[f]);
+        j.key("has_period");
+        j.w.Bool(p.has[f]);
+        j.w.EndObject();
+    }
+    j.w.EndArray();
+    if (std::fprintf(out, "%s,\"rows\":[", j.buf.GetString()) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
         PeerStats s = peerstats(p, row);
-        json o = {{"key", r.key}, {"label", r.label}};
-        if (!r.unit.empty()) o["unit"] = r.unit;
-        json v = json::array(), sh = json::array(), rk = json::array();
+        j.buf.Clear();
+        j.w.Reset(j.buf);
+        j.buf.Put(row ? ',' : '\n');
+        if (row) j.buf.Put('\n');
+        j.w.StartObject();
+        auto stat = [&](const char* key, double v) {
+            j.w.Key(key);
+            if (s.count) j.num((float)v);
+            else j.w.Null();
+        };
+        if (!r.zone) j.field("count", s.count);
+        j.field("key", r.key);
+        j.field("label", r.label);
+        if (!r.zone) {
+            stat("lower_quartile", s.lower);
+            stat("median", s.median);
+            j.key("rank");
+            j.w.StartArray();
+            for (size_t f = 0; f < p.names.size(); ++f) {
+                if (s.rank[f]) j.w.Int(s.rank[f]);
+                else j.w.Null();
+            }
+            j.w.EndArray();
+        }
+        j.key("shown");
+        j.w.StartArray();
+        for (size_t f = 0; f < p.names.size(); ++f) j.str(shown(p, f, row));
+        j.w.EndArray();
+        if (!r.unit.empty()) j.field("unit", r.unit);
+        if (!r.zone) stat("upper_quartile", s.upper);
+        j.key("value");
+        j.w.StartArray();
         for (size_t f = 0; f < p.names.size(); ++f) {
             float x = p.at(f, row);
-            v.push_back(undefined(x) ? json(nullptr) : r.zone ? json(zonename(x)) : jnum(x));
-            sh.push_back(shown(p, f, row));
-            rk.push_back(s.rank[f] ? json(s.rank[f]) : json(nullptr));
+            if (undefined(x)) j.w.Null();
+            else if (r.zone) j.str(zonename(x));
+            else j.num(x);
         }
-        o["value"] = v;
-        o["shown"] = sh;
-        if (!r.zone) {
-            o["count"] = s.count;
-            o["median"] = s.count ? jnum(s.median) : json(nullptr);
-            o["lower_quartile"] = s.count ? jnum(s.lower) : json(nullptr);
-            o["upper_quartile"] = s.count ? jnum(s.upper) : json(nullptr);
-            o["rank"] = rk;
-        }
-        std::string t = (row ? ",\n" : "\n") + o.dump(-1, ' ', false, json::error_handler_t::replace);
-        if (std::fputs(t.c_str(), out) < 0) return -1;
+        j.w.EndArray();
+        j.w.EndObject();
+        if (std::fwrite(j.buf.GetString(), 1, j.buf.GetSize(), out) != j.buf.GetSize()) return -1;
     }
     return std::fputs("\n]}\n", out) < 0 ? -1 : 0;
 }

@@ -667,7 +667,11 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
             why = g.source + ": " + why;
             return false;
         }
-        std::string sheet = o.sheet.empty() ? (sheets.empty() ? "" : sheets[0]) : o.sheet;
+        if (sheets.empty()) {
+            why = g.source + ": the workbook has no sheet";
+            return false;
+        }
+        std::string sheet = o.sheet.empty() ? sheets[0] : o.sheet;
         if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
             why = g.source + ": no sheet " + inq(sheet);
             return false;

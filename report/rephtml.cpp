@@ -604,10 +604,10 @@ void onereport(Page& p, const Report& r, int n, const std::string& date) {
                 first = k;
             }
     }
+    p.put(fightml(r, id));
     p.put("<h2>Growth projection</h2>\n");
     projchart(p, r, id + "-proj");
     growth(p, r);
-    p.put(fightml(r, id));
     p.put("</section>\n");
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/formulas.h"
 #include "model/model.h"
 #include "report/report.h"
 
@@ -34,32 +35,9 @@ const int* screenorder() {
     return order;
 }
 
-// The outputs' names of the ratios and of the projection's rows: stable, as
-// scripts and the importer read the outputs by them, and none the same as a
-// statement line's.
-const struct {
-    const char* key;
-    const char* unit;
-} ratkey[17] = {
-    {"debt_equity", "times"},
-    {"times_interest_earned", "times"},
-    {"net_working_capital", "amount"},
-    {"net_working_capital_assets", "fraction"},
-    {"current_ratio", "times"},
-    {"quick_ratio", "times"},
-    {"cash_ratio", "times"},
-    {"receivables_sales", "fraction"},
-    {"days_sales_in_receivables", "days"},
-    {"payables_cost_of_goods", "fraction"},
-    {"days_cost_in_payables", "days"},
-    {"inventory_turnover", "times"},
-    {"days_cost_in_inventory", "days"},
-    {"sales_fixed_assets", "times"},
-    {"return_on_sales", "fraction"},
-    {"return_on_assets", "fraction"},
-    {"return_on_equity", "fraction"},
-};
-
+// The outputs' names of the projection's rows: stable, as scripts and the
+// importer read the outputs by them, and none the same as a statement
+// line's.
 const char* growkey(int row) {
     static const struct {
         int row;
@@ -181,8 +159,8 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         r.group = ratgroup(k);
         r.whole = ratwhole(k);
         r.row = ratrow[k];
-        r.key = ratkey[k].key;
-        r.unit = ratkey[k].unit;
+        r.key = ratiofig[k].key;
+        r.unit = ratiofig[k].unit;
         for (int t = 0; t < 3; ++t) r.value[t] = ratio[k][t];
     }
     std::memcpy(out.grow, grow, sizeof grow);

@@ -36,6 +36,7 @@ struct RepRatio {
     int row = 0;            // row of the ratio screen
     const char* key = "";   // its name in the outputs ("current_ratio")
     const char* unit = "";  // amount, fraction, times or days
+    bool held[3] = {};      // defined: no divisor of it zero, the period held
 };
 
 // One line of the two growth report screens.

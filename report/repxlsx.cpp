@@ -96,6 +96,7 @@ struct Addr final : Cells {
             int c = r.when == When::prev ? t - 1 : r.when == When::year1 ? 0 : t;
             return sheetref(L.grow, here, L.growcell(L.growth[r.index], c, r.when == When::year1));
         }
+        case Src::fig: break;  // none of the ratios' or the projection's
         }
         return "0";
     }

@@ -106,10 +106,10 @@ int textone(const Report& r, int index, FILE* out) {
     for (int s = 0; s < 3; ++s)
         if (statements(r, s, out) != 0 || std::fprintf(out, "\n") < 0) return -1;
     if (ratios(r, out) != 0 || std::fprintf(out, "\n") < 0) return -1;
+    if (figtextout(r, out) != 0 || std::fprintf(out, "\n") < 0) return -1;
     for (int s = 0; s < 2; ++s)
         if (growth(r, s, out) != 0 || (s == 0 && std::fprintf(out, "\n") < 0)) return -1;
-    if (std::fprintf(out, "\n") < 0) return -1;
-    return figtextout(r, out);
+    return 0;
 }
 
 int textend(FILE*, int) { return 0; }

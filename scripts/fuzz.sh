@@ -17,7 +17,7 @@ for t in $targets; do
       "$work/$t" "$PWD/tests/fuzz/corpus/$t" >"$work/$t.log" 2>&1; then
     tail -n 60 "$work/$t.log"
     for a in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
-      [ -e "$a" ] && { echo "finding: $(basename "$a")"; od -A d -t x1z "$a" | head -n 40; }
+      [ -e "$a" ] && { echo "finding: $(basename "$a")"; head -c 640 "$a" | od -A d -t x1z; }
     done
     echo "fuzzing $t: FAILED"
     exit 1

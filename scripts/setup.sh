@@ -20,7 +20,7 @@ build  cmd:cmake         cmake            CMake
 build  lib:ncursesw      libncurses-dev   ncursesw
 build  cmd:pkg-config    pkg-config       pkg-config
 build  hdr:rapidjson/writer.h rapidjson-dev  RapidJSON, to write the JSON report
-build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for the comparison as JSON, and to read the JSON report back
+build  hdr:nlohmann/json.hpp nlohmann-json3-dev  nlohmann-json, for import to read the JSON report back
 build  pc:xlsxwriter     libxlsxwriter-dev  libxlsxwriter, for the workbook report
 build  hdr:csv.h         libcsv-dev       libcsv, for import of CSV
 build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import maps

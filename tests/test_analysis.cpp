@@ -169,6 +169,24 @@ TEST(Analysis, ShapesThatBreakNaiveCodeGiveUndefinedNeverZero) {
     EXPECT_EQ(r.ratios[16].value[0], 0);
 }
 
+// A ratio named in a further figure is read under the strict rule through
+// its own formula: without cost of goods sold the inventory turnover is a
+// true 0, so the days in inventory divide by zero, though inventory is not.
+TEST(Analysis, ARatioWhoseOwnDivisorIsZeroIsUndefinedWhereTheScreenShowsZero) {
+    Lab lab;
+    Report r = build(datafile('A', {with(hand(), {{"goodcost", "0"}})}));
+    const int invturn = 11, daysinv = 12, dayspay = 10, current = 4;
+    EXPECT_EQ(r.ratios[invturn].value[0], 0);
+    EXPECT_TRUE(ratioheld(r, invturn, 0));
+    EXPECT_EQ(r.ratios[daysinv].value[0], 0);  // the screen's rule
+    EXPECT_FALSE(ratioheld(r, daysinv, 0));
+    EXPECT_FALSE(ratioheld(r, dayspay, 0));
+    EXPECT_TRUE(ratioheld(r, current, 0));
+    EXPECT_FALSE(ratioheld(r, current, 1));  // a period the file does not hold
+    EXPECT_EQ(shown(r, "cash_conversion_cycle", 0), "n/a");
+    EXPECT_EQ(shown(r, "cs_goodcost", 0), "0.00%");
+}
+
 // Every data file the tests use and the three shapes, each as a report.
 std::vector<Report> everyfixture() {
     std::vector<Report> v;

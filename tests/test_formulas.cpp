@@ -59,6 +59,9 @@ TEST(Formula, PrintsWithTheGroupingItComputesIn) {
         {"U(a;b)", "IF(B=0,NA(),A/B)"},
         {"Q(365;Q(a;b))", "IF(IF(B=0,0,A/B)=0,0,365/IF(B=0,0,A/B))"},
         {"IF(k=\"m\";12;IF(k=\"Q\";4;1))", "IF(K=\"M\",12,IF(K=\"Q\",4,1))"},
+        {"6.56*a+1.05*b+0.5", "6.56*A+1.05*B+0.5"},
+        {"(a-PREV(a))/ABS(PREV(a))", "(A-PA)/ABS(PA)"},
+        {"ABS(a)*ABS(b-c)", "ABS(A)*ABS(B-C)"},
     };
     Letters l;
     for (const Case& c : cases) {
@@ -67,6 +70,9 @@ TEST(Formula, PrintsWithTheGroupingItComputesIn) {
         ASSERT_FALSE(code.empty()) << c.text << ": " << why;
         EXPECT_EQ(spreadsheet(code, l), c.printed) << c.text;
     }
+    // Under the strict rule a zero divisor is the cell's own error, which the
+    // caller turns into an empty cell.
+    EXPECT_EQ(spreadsheet(compile("Q(365;Q(a;b))", letters), l, true), "365/(A/B)");
 }
 
 TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
@@ -74,7 +80,8 @@ TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
         const char* text;
         long double a, b, c;
         char kind;
-        long double want;  // NaN: undefined
+        long double want;     // NaN: undefined
+        bool strict = false;  // every quotient by zero undefined
     } cases[] = {
         {"a-b-c", 10, 4, 3, 'A', 3},
         {"a-(b-c)", 10, 4, 3, 'A', 9},
@@ -88,19 +95,26 @@ TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
         {"IF(k=\"M\";12;IF(k=\"Q\";4;1))", 0, 0, 0, 'x', 1},
         // Extended precision: a single-precision sum would lose the 1.
         {"a+b-a", 16777216, 1, 0, 'A', 1},
+        {"6.56*a+1.05*b", 1, 2, 0, 'A', 6.56L + 2.1L},
+        {"(a-b)/ABS(b)", 1, -4, 0, 'A', 1.25L},
+        {"Q(365;Q(a;b))", 3, 0, 0, 'A', 0},
+        {"Q(365;Q(a;b))", 3, 0, 0, 'A', NAN, true},
+        {"Q(365;Q(a;b))", 0, 5, 0, 'A', NAN, true},
+        {"a/b", 3, 0, 0, 'A', NAN, true},
+        {"a/c+b", 3, 1, 0, 'A', NAN, true},
     };
     for (const Case& c : cases) {
         Letters l;
         l.v[0] = c.a, l.v[1] = c.b, l.v[2] = c.c, l.kind = c.kind;
-        long double got = evaluate(compile(c.text, letters), l);
+        long double got = evaluate(compile(c.text, letters), l, c.strict);
         if (std::isnan((double)c.want)) EXPECT_TRUE(std::isnan((double)got)) << c.text;
         else EXPECT_EQ(got, c.want) << c.text;
     }
 }
 
 TEST(Formula, RefusesATextThatDoesNotRead) {
-    for (const char* bad :
-         {"", "a+", "zz", "a b", "Q(a)", "Q(a;b", "IF(a;1;2)", "IF(k=\"1\";1;2)", "SUM(a)", "PREV(a+b)", "-a", "a)"}) {
+    for (const char* bad : {"", "a+", "zz", "a b", "Q(a)", "Q(a;b", "IF(a;1;2)", "IF(k=\"1\";1;2)", "SUM(a)",
+                            "PREV(a+b)", "-a", "a)", "1.", "ABS(a;b)", "ABS a"}) {
         std::string why;
         EXPECT_TRUE(compile(bad, letters, &why).empty()) << bad;
         EXPECT_FALSE(why.empty()) << bad;

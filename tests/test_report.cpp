@@ -119,8 +119,8 @@ void crosscheck(const char* name, int periods, const char* gname) {
     EXPECT_EQ(section(text, "ASSETS", "LIABILITIES"), s.assets);
     EXPECT_EQ(section(text, "LIABILITIES", "INCOME STATEMENT"), s.liabilities);
     EXPECT_EQ(section(text, "INCOME STATEMENT", "RATIOS"), s.income);
-    EXPECT_EQ(section(text, "RATIOS", g), s.ratios);
-    std::string grow = section(text, g, "FURTHER ANALYSIS");
+    EXPECT_EQ(section(text, "RATIOS", "FURTHER ANALYSIS"), s.ratios);
+    std::string grow = section(text, g, "");
     size_t cut = grow.find("\n\nPROFITABILITY ");
     ASSERT_NE(cut, std::string::npos);
     EXPECT_EQ(grow.substr(0, cut + 1), s.capital);

@@ -626,6 +626,16 @@ std::vector<std::string> tablerows(const Report& r) {
         for (int t = 0; t < r.periods; ++t) row += "|" + figtext(r.ratios[k].value[t], r.ratios[k].whole);
         v.push_back(row);
     }
+    // The further analysis, a table per heading, each figure as the text
+    // report shows it ("n/a" where undefined).
+    const std::vector<FigDef>& tb = figtable();
+    for (size_t k = 0; k < tb.size(); ++k) {
+        int n = figslots(tb[k], r.periods);
+        if (n < 1) continue;
+        std::string row = tb[k].section + "|" + tb[k].label;
+        for (int t = 0; t < n; ++t) row += "|" + figshown(tb[k], r.figures[k].value[t]);
+        v.push_back(row);
+    }
     static const char* const gs[2] = {"Capitalization", "Profitability"};
     for (int s = 0; s < 2; ++s)
         for (const RepGrowLine& g : r.growlines) {
@@ -638,16 +648,6 @@ std::vector<std::string> tablerows(const Report& r) {
                 }
             v.push_back(row);
         }
-    // The further analysis, a table per heading, each figure as the text
-    // report shows it ("n/a" where undefined).
-    const std::vector<FigDef>& tb = figtable();
-    for (size_t k = 0; k < tb.size(); ++k) {
-        int n = figslots(tb[k], r.periods);
-        if (n < 1) continue;
-        std::string row = tb[k].section + "|" + tb[k].label;
-        for (int t = 0; t < n; ++t) row += "|" + figshown(tb[k], r.figures[k].value[t]);
-        v.push_back(row);
-    }
     return v;
 }
 

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok;
     if (isxlsx(bytes)) {
         std::vector<std::string> sheets;
-        ok = xlsxsheets(bytes, sheets, why) && !sheets.empty() && xlsxtable(bytes, sheets[0], t, why);
+        ok = xlsxsheets(bytes, sheets, why);
+        if (ok && sheets.empty()) return 0;  // import names the want of a sheet itself
+        ok = ok && xlsxtable(bytes, sheets[0], t, why);
     } else {
         ok = csvtable(bytes, t, why);
     }
@@ -30,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::string out;
                 if (wholefig(v, 1, out)) {
                     FUZZ_CHECK(!out.empty() && out.size() <= 8);
-                    // The text reads back as the figure rounded to whole units.
-                    long double whole = fixedld(v);
-                    FUZZ_CHECK(amount(out.c_str()) - whole <= 0.5L && whole - amount(out.c_str()) <= 0.5L);
+                    // The text names the figure rounded to whole units, exactly:
+                    // a double would blur the last digits of a long figure.
+                    Fixed back;
+                    FUZZ_CHECK(readfig(out, false, true, back) == FIG_OK);
+                    Fixed half = Fixed(500000000000000000LL);
+                    FUZZ_CHECK(back - v <= half && v - back <= half);
                 }
                 if (floatfig(fixedld(v), out)) FUZZ_CHECK(out.size() <= 8);
             }

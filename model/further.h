@@ -1,0 +1,37 @@
+// The reports' further analysis: the figures beyond the ratios, per period,
+// each a formula of the model's table. Their rule is the strict one: a
+// quotient by zero, or a value of a period the file does not hold, makes a
+// figure undefined, never 0; a ratio named in them is the ratio under that
+// rule.
+#pragma once
+#include <string>
+#include <vector>
+
+// How a figure is shown and what its value is.
+enum FigForm {
+    FIG_AMOUNT,  // an amount, a whole number
+    FIG_TIMES,   // a multiple or plain number, two decimals
+    FIG_SHARE,   // a fraction shown as a percentage
+    FIG_DAYS,    // days, a whole number
+    FIG_ZONE,    // the zone of the score its formula names
+};
+
+struct FigDef {
+    std::string key;                // its name, and its output key ("debt_ratio")
+    std::string label;              // as the reports write it
+    std::string section;            // the heading it stands under
+    std::string words;              // the formula in words
+    std::string expr;               // the formula
+    int form;                       // FigForm
+    const char* unit;               // in the CSV and JSON outputs: amount, fraction, times, days, score, zone
+    bool change;                    // compares a period with the one before it
+    bool peer;                      // one of the figures `compare` sets side by side
+    std::vector<std::string> from;  // the line and total keys it rests on, a ratio by its key
+};
+
+// The table: the fixed figures, then common-size and change for every
+// statement line and total, in the screens' order. Built once.
+const std::vector<FigDef>& figtable();
+// The section headings of the table, in order.
+extern const char* const figsections[];
+extern const int nfigsections;
