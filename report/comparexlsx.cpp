@@ -93,9 +93,9 @@ void bycolumns(Sheet& sh, const Peers& p) {
 }
 
 // A row per file and a column per figure, then a column per figure's rank;
-// the statistics below the files. What an empty cell means is on the column's head and the period in its
-// own column: a note on each cell would be held until the end, for every
-// file.
+// the statistics below the files. What an empty cell means is on the
+// column's head and whether the file holds the period in a column: a note
+// on each cell would be held until the end, for every file.
 void byrows(Sheet& sh, const Peers& p) {
     lxw_worksheet* ws = sh.ws;
     size_t n = p.names.size(), m = p.rows.size();
@@ -107,16 +107,15 @@ void byrows(Sheet& sh, const Peers& p) {
     worksheet_set_column(ws, 1, last, 14, nullptr);
     worksheet_set_row(ws, 0, 45, nullptr);
     worksheet_freeze_panes(ws, 1, 2);
-    lxw_format* wrap = sh.bold;
-    sh.put(worksheet_write_string(ws, 0, 0, "File", wrap));
-    sh.put(worksheet_write_string(ws, 0, 1, (std::string("Holds the ") + periodtitle(p)).c_str(), wrap));
+    sh.put(worksheet_write_string(ws, 0, 0, "File", sh.bold));
+    sh.put(worksheet_write_string(ws, 0, 1, (std::string("Holds the ") + periodtitle(p)).c_str(), sh.bold));
     for (size_t row = 0; row < m; ++row) {
         const PeerRow& r = p.rows[row];
         lxw_col_t x = (lxw_col_t)(2 + row);
-        sh.put(worksheet_write_string(ws, 0, x, r.label.c_str(), wrap));
+        sh.put(worksheet_write_string(ws, 0, x, r.label.c_str(), sh.bold));
         sh.put(worksheet_write_comment(
             ws, 0, x, "An empty cell: undefined (a zero divisor), or the file does not hold the period."));
-        if (!r.zone) sh.put(worksheet_write_string(ws, 0, rankcol[row], ("Rank " + r.label).c_str(), wrap));
+        if (!r.zone) sh.put(worksheet_write_string(ws, 0, rankcol[row], ("Rank " + r.label).c_str(), sh.bold));
     }
     // Before the rows: the library checks the range against the row it is at.
     sh.put(worksheet_autofilter(ws, 0, 0, (lxw_row_t)n, last));
