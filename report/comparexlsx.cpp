@@ -24,14 +24,18 @@ std::string col(size_t c) {
 struct Stat {
     std::string formula;
     double cached;
-    bool count;
+    bool count, empty;
 };
 std::vector<Stat> statcells(const std::string& range, const PeerStats& s) {
     auto guard = [&](const std::string& f) { return "=IF(COUNT(" + range + ")=0,\"\"," + f + ")"; };
-    return {{guard("MEDIAN(" + range + ")"), s.count ? s.median : 0, false},
-            {guard("QUARTILE(" + range + ",1)"), s.count ? s.lower : 0, false},
-            {guard("QUARTILE(" + range + ",3)"), s.count ? s.upper : 0, false},
-            {"=COUNT(" + range + ")", (double)s.count, true}};
+    return {{guard("MEDIAN(" + range + ")"), s.median, false, s.count == 0},
+            {guard("QUARTILE(" + range + ",1)"), s.lower, false, s.count == 0},
+            {guard("QUARTILE(" + range + ",3)"), s.upper, false, s.count == 0},
+            {"=COUNT(" + range + ")", (double)s.count, true, false}};
+}
+
+std::string rankformula(const std::string& me, const std::string& range) {
+    return "=IF(ISNUMBER(" + me + "),RANK(" + me + "," + range + "),\"\")";
 }
 
 const char* const STATS[4] = {"Median", "Lower quartile", "Upper quartile", "Files"};
@@ -41,6 +45,12 @@ struct Sheet {
     lxw_format *bold, *dec;
     bool ok = true;
     void put(lxw_error e) { ok = ok && e == LXW_NO_ERROR; }
+    // A formula with its cached result, cached as empty when empty: a viewer
+    // that does not recompute must not show 0 for no figure.
+    void live(lxw_row_t y, lxw_col_t x, const std::string& f, lxw_format* fmt, double v, bool empty) {
+        put(empty ? worksheet_write_formula_str(ws, y, x, f.c_str(), fmt, "")
+                  : worksheet_write_formula_num(ws, y, x, f.c_str(), fmt, v));
+    }
 };
 
 // A file's figure: a number, a zone's name, or an empty cell (with a note
@@ -81,14 +91,11 @@ void bycolumns(Sheet& sh, const Peers& p) {
         std::string range = "$" + col(1) + "$" + std::to_string(y + 1) + ":$" + col(n) + "$" + std::to_string(y + 1);
         std::vector<Stat> st = statcells(range, s);
         for (int k = 0; k < 4; ++k)
-            sh.put(worksheet_write_formula_num(ws, y, (lxw_col_t)(stat0 + k), st[k].formula.c_str(),
-                                               st[k].count ? nullptr : sh.dec, st[k].cached));
-        for (size_t c = 0; c < n; ++c) {
-            std::string me = col(1 + c) + std::to_string(y + 1);
-            sh.put(worksheet_write_formula_num(
-                ws, y, (lxw_col_t)(rank0 + c),
-                ("=IF(ISNUMBER(" + me + "),RANK(" + me + "," + range + "),\"\")").c_str(), nullptr, s.rank[c]));
-        }
+            sh.live(y, (lxw_col_t)(stat0 + k), st[k].formula, st[k].count ? nullptr : sh.dec, st[k].cached,
+                    st[k].empty);
+        for (size_t c = 0; c < n; ++c)
+            sh.live(y, (lxw_col_t)(rank0 + c), rankformula(col(1 + c) + std::to_string(y + 1), range), nullptr,
+                    s.rank[c], s.rank[c] == 0);
     }
 }
 
@@ -133,10 +140,9 @@ void byrows(Sheet& sh, const Peers& p) {
         for (size_t row = 0; row < m; ++row) {
             figure(sh, p, f, row, y, (lxw_col_t)(2 + row), false);
             if (p.rows[row].zone) continue;
-            std::string me = col(2 + row) + std::to_string(y + 1);
-            sh.put(worksheet_write_formula_num(
-                ws, y, rankcol[row], ("=IF(ISNUMBER(" + me + "),RANK(" + me + "," + range[row] + "),\"\")").c_str(),
-                nullptr, stats[row].rank[f]));
+            int rank = stats[row].rank[f];
+            sh.live(y, rankcol[row], rankformula(col(2 + row) + std::to_string(y + 1), range[row]), nullptr, rank,
+                    rank == 0);
         }
     }
     for (int k = 0; sh.ok && k < 4; ++k) {
@@ -145,8 +151,7 @@ void byrows(Sheet& sh, const Peers& p) {
         for (size_t row = 0; row < m; ++row) {
             if (p.rows[row].zone) continue;
             Stat st = statcells(range[row], stats[row])[k];
-            sh.put(worksheet_write_formula_num(ws, y, (lxw_col_t)(2 + row), st.formula.c_str(),
-                                               st.count ? nullptr : sh.dec, st.cached));
+            sh.live(y, (lxw_col_t)(2 + row), st.formula, st.count ? nullptr : sh.dec, st.cached, st.empty);
         }
     }
 }

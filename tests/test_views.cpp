@@ -1395,6 +1395,7 @@ TEST(Workbook, CompareStatisticsRecalculateAsTheProgramGivesThem) {
             EXPECT_TRUE(part[ref(i + 1, 1 + n + k)].formula);
             if (r[stats[k]].is_null()) {
                 EXPECT_EQ(cells[1 + n + k], "");
+                EXPECT_EQ(part[ref(i + 1, 1 + n + k)].cached, "") << "cached as a 0";
                 continue;
             }
             double want = r[stats[k]], got = csvnum(cells[1 + n + k]);
@@ -1404,6 +1405,7 @@ TEST(Workbook, CompareStatisticsRecalculateAsTheProgramGivesThem) {
         for (size_t f = 0; f < n; ++f) {
             std::string rank = r["rank"][f].is_null() ? "" : std::to_string(r["rank"][f].get<int>());
             EXPECT_EQ(cells[1 + n + 4 + f], rank) << "rank of " << doc["files"][f]["file"];
+            EXPECT_EQ(part[ref(i + 1, 1 + n + 4 + f)].cached, rank) << "rank of " << doc["files"][f]["file"];
         }
     }
     EXPECT_GT(checked, 60);
@@ -1445,9 +1447,12 @@ TEST(Workbook, CompareByRowsRecalculatesAsTheProgramGivesThem) {
         const double want[4] = {st.median, st.lower, st.upper, (double)st.count};
         for (int k = 0; k < 4; ++k) {
             const std::string& got = sh[n + 2 + k][c];
-            EXPECT_TRUE(part[cellat(n + 2 + k, c)].formula) << stats[k];
+            const Stored& cell = part[cellat(n + 2 + k, c)];
+            EXPECT_TRUE(cell.formula) << stats[k];
             if (st.count == 0 && k < 3) {
+                // Cached empty too: a viewer that does not recompute shows no 0.
                 EXPECT_EQ(got, "") << stats[k];
+                EXPECT_EQ(cell.cached, "") << stats[k];
                 continue;
             }
             EXPECT_NEAR(csvnum(got), want[k], 1e-6 * std::max(1.0, std::fabs(want[k]))) << stats[k];
@@ -1455,8 +1460,11 @@ TEST(Workbook, CompareByRowsRecalculatesAsTheProgramGivesThem) {
         }
         EXPECT_EQ(sh[0][rankcol], "Rank " + p.rows[row].label);
         for (size_t file = 0; file < n; ++file) {
-            EXPECT_EQ(sh[1 + file][rankcol], st.rank[file] ? std::to_string(st.rank[file]) : "") << p.names[file];
-            EXPECT_TRUE(part[cellat(1 + file, rankcol)].formula);
+            std::string rank = st.rank[file] ? std::to_string(st.rank[file]) : "";
+            const Stored& cell = part[cellat(1 + file, rankcol)];
+            EXPECT_EQ(sh[1 + file][rankcol], rank) << p.names[file];
+            EXPECT_TRUE(cell.formula);
+            EXPECT_EQ(cell.cached, rank) << p.names[file];
         }
         ++rankcol;
     }
@@ -1518,6 +1526,9 @@ cached = [[c.value for c in r] for r in rows("rows.xlsx", data_only=True)]
 assert abs(cached[n][col - 1] - (n - 1) / 100) < 1e-6, cached[n][col - 1]
 assert abs(cached[n + 2][col - 1] - (n - 1) / 200) < 1e-6, cached[n + 2][col - 1]
 assert cached[n + 5][col - 1] == n, cached[n + 5][col - 1]
+# No file has equity: no median, cached empty rather than 0.
+dq = [c for c in range(3, ws.max_column + 1) if ws.cell(row=1, column=c).value == "Debt/Equity Ratio"][0]
+assert cached[n + 2][dq - 1] is None and cached[n + 5][dq - 1] == 0, (cached[n + 2][dq - 1], cached[n + 5][dq - 1])
 
 n = int(sys.argv[2])
 cached = [[c.value for c in r] for r in rows("all.xlsx", data_only=True)]
