@@ -15,13 +15,6 @@ struct FigFormats {
 // The sheet's formats, made once per workbook.
 FigFormats figformats(lxw_workbook* wb);
 
-// Writes the report's further figures on ws: a formula per figure and slot
-// with the program's figure as its cached result, the formula in words as a
-// comment on each label and a note on each undefined cell (for the rows of
-// every line and total, one comment on their heading says both). ref(key,
-// period) gives the cell of a line, total, ratio or "mult" ("NA()" for a
-// period not held). *last gets the sheet's last row. False when a write
-// failed.
 // One figure's cell: formula (without "=") with v as its cached result, an
 // empty cell for an undefined v, with a note when note is set.
 lxw_error figcell(const FigFormats& f, lxw_worksheet* ws, int row, int col, const FigDef& d, float v,
@@ -31,5 +24,13 @@ lxw_error figcell(const FigFormats& f, lxw_worksheet* ws, int row, int col, cons
 std::string fighead(const FigDef& d);
 // The head itself, which says which family a line's figure belongs to.
 std::string figheadlabel(const FigDef& d);
+
+// Writes the report's further figures on ws: a formula per figure and slot
+// with the program's figure as its cached result, the formula in words as a
+// comment on each label and a note on each undefined cell (for the rows of
+// every line and total, one comment on their heading says both). ref(key,
+// period) gives the cell of a line, total, ratio or "mult" ("NA()" for a
+// period not held). *last gets the sheet's last row. False when a write
+// failed.
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
               const std::function<std::string(const std::string&, int)>& ref, int* last);
