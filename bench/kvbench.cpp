@@ -711,7 +711,11 @@ const char HOW[] = R"(How they are taken:
 - Memory per format: `korvanta -C DIR report --format F -o /dev/null`
   over 20,000 generated data files (the batch's kind) in one run, for
   each of the five formats, beside a run over 1,000; the peak resident
-  size (`ru_maxrss`) of each, and its wall time.
+  size (`ru_maxrss`) of each, and its wall time. The workbook's tables
+  include the Analysis table (136 formulas a file and period); before it,
+  7872 KiB in 15.5 s. With a note on each of its undefined cells, 20,000
+  files whose figures are mostly undefined took 999,036 KiB (1,000:
+  56,628 KiB); with the notes on the column heads, 8,060 KiB.
 - Import: `korvanta import` of a statement table of 10,000 account rows
   in hledger's CSV form, three years, with figures such as 1,234.50,
   (1,200) and $99.5, through the shipped hledger map: the CPU time (user and

@@ -49,6 +49,39 @@ FigFormats figformats(lxw_workbook* wb) {
     return f;
 }
 
+std::string fighead(const FigDef& d) {
+    std::string from;
+    for (const std::string& s : d.from) from += (from.empty() ? "" : ", ") + s;
+    std::string s = d.words + "\nfrom " + from;
+    if (d.change) s += "\nIn a period's row, that period against the one before it; none in the earliest.";
+    return s + "\nAn empty cell is " + UNDEFINED + ".";
+}
+
+std::string figheadlabel(const FigDef& d) {
+    if (d.section == figsections[4]) return d.label + ", common-size";
+    if (d.section == figsections[5]) {
+        const std::string share = " (share)";
+        if (d.label.ends_with(share)) return d.label.substr(0, d.label.size() - share.size()) + ", change" + share;
+        return d.label + ", change";
+    }
+    return d.label;
+}
+
+lxw_error figcell(const FigFormats& f, lxw_worksheet* ws, int row, int col, const FigDef& d, float v,
+                  const std::string& formula, bool note) {
+    lxw_format* fmt = d.form == FIG_SHARE   ? f.pct
+                      : d.form == FIG_TIMES ? f.dec
+                      : d.form == FIG_ZONE  ? nullptr
+                                            : f.whole;
+    std::string fm = "=" + formula;
+    auto y = (lxw_row_t)row;
+    auto x = (lxw_col_t)col;
+    if (!undefined(v) && d.form == FIG_ZONE) return worksheet_write_formula_str(ws, y, x, fm.c_str(), fmt, zonename(v));
+    if (!undefined(v)) return worksheet_write_formula_num(ws, y, x, fm.c_str(), fmt, std::isfinite(v) ? v : 0);
+    lxw_error e = worksheet_write_formula_str(ws, y, x, fm.c_str(), fmt, "");
+    return e == LXW_NO_ERROR && note ? worksheet_write_comment(ws, y, x, UNDEFINED) : e;
+}
+
 bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
               const std::function<std::string(const std::string&, int)>& ref, int* last) {
     const std::vector<FigDef>& tb = figtable();
@@ -90,26 +123,10 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
         for (const std::string& s : d.from) from += (from.empty() ? "" : ", ") + s;
         if (family.empty())
             good = good && ok(worksheet_write_comment(ws, row[k], 0, (d.words + "\nfrom " + from).c_str()));
-        lxw_format* fmt = d.form == FIG_SHARE   ? f.pct
-                          : d.form == FIG_TIMES ? f.dec
-                          : d.form == FIG_ZONE  ? nullptr
-                                                : f.whole;
         int n = figslots(d, r.periods);
-        for (int t = 0; t < n && good; ++t) {
-            float v = r.figures[k].value[t];
-            std::string fm = "=" + figformula((int)k, t, mine);
-            if (undefined(v)) {
-                good =
-                    ok(worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, "")) &&
-                    (!family.empty() || ok(worksheet_write_comment(ws, row[k], (lxw_col_t)(FIRSTCOL + t), UNDEFINED)));
-            } else if (d.form == FIG_ZONE) {
-                good = ok(
-                    worksheet_write_formula_str(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt, zonename(v)));
-            } else {
-                good = ok(worksheet_write_formula_num(ws, row[k], (lxw_col_t)(FIRSTCOL + t), fm.c_str(), fmt,
-                                                      std::isfinite(v) ? v : 0));
-            }
-        }
+        for (int t = 0; t < n && good; ++t)
+            good = ok(figcell(f, ws, row[k], FIRSTCOL + t, d, r.figures[k].value[t], figformula((int)k, t, mine),
+                              family.empty()));
     }
     return good;
 }

@@ -2,19 +2,29 @@
 // formulas over the statement and ratio sheets, and the writers' guard
 // against the library's shortages.
 #pragma once
+#include <xlsxwriter.h>
+
 #include <functional>
 #include <string>
 
 struct Report;
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+struct FigDef;
 
 struct FigFormats {
     lxw_format *head, *whole, *dec, *pct;
 };
 // The sheet's formats, made once per workbook.
 FigFormats figformats(lxw_workbook* wb);
+
+// One figure's cell: formula (without "=") with v as its cached result, an
+// empty cell for an undefined v, with a note when note is set.
+lxw_error figcell(const FigFormats& f, lxw_worksheet* ws, int row, int col, const FigDef& d, float v,
+                  const std::string& formula, bool note);
+// The note on a figure's column head in the tables: its formula in words,
+// its keys and, for a change, which periods a row compares.
+std::string fighead(const FigDef& d);
+// The head itself, which says which family a line's figure belongs to.
+std::string figheadlabel(const FigDef& d);
 
 // Writes the report's further figures on ws: a formula per figure and slot
 // with the program's figure as its cached result, the formula in words as a

@@ -560,6 +560,11 @@ int cmdcompare(const Args& a) {
                 ++failed;
             }
     }
+    if (w->write == peerxlsxmod && peers.names.size() > PEERBOOK_MOST) {
+        std::fprintf(stderr, "korvanta: a workbook compares at most %zu files, not %zu; csv and json hold any number\n",
+                     PEERBOOK_MOST, peers.names.size());
+        return EXIT_OUTPUT;
+    }
     std::vector<std::string> inputs;
     for (const std::string& n : peers.names) inputs.push_back(inputpath(n.c_str(), false));
     Output o;

@@ -42,12 +42,22 @@ bool peeradd(Peers& p, const char* name, std::string& why);
 // The rows, set up once before the first peeradd.
 void peerstart(Peers& p, int period);
 
+// The workbook has a column per file up to PEERBOOK_COLUMNS files: a
+// sheet's columns would hold 8,189, but its notes on empty cells take the
+// library time that grows with the square of the files (38 s for 8,189).
+// More files have a row each, up to a sheet's rows less the head, a blank
+// row and the statistics.
+constexpr size_t PEERBOOK_COLUMNS = 1000;
+constexpr size_t PEERBOOK_MOST = 1048570;
+
 // The writers; 0, or -1 when a write failed. xlsx needs a seekable file.
 int peertext(const Peers& p, FILE* out);
 int peercsv(const Peers& p, FILE* out);
 int peerjson(const Peers& p, FILE* out);
 int peerhtml(const Peers& p, FILE* out);
-int peerxlsx(const Peers& p, FILE* out);
+// The workbook has a row per figure and a column per file, or, for more
+// files (or when rows is set), a row per file.
+int peerxlsx(const Peers& p, FILE* out, bool rows = false);
 // The same through the workbook module, loaded when it is called.
 int peerxlsxmod(const Peers& p, FILE* out);
 // The period's heading ("Present Year").

@@ -3,9 +3,10 @@
 // its cached result, so that a viewer that does not recompute shows the
 // screens' figures and one that does follows the user's changes. The
 // formulas are printed from the program's own tables (tottab, formulas.h).
-// A few reports get three sheets each, laid out as the screens; more go
-// into three tables of one row per report and period, so that a workbook
-// of thousands of files stays small enough to open, filter and sort.
+// A few reports get four sheets each, laid out as the screens and the
+// further analysis; more go into four tables of one row per report and
+// period (year), so that a workbook of thousands of files stays small
+// enough to open, filter and sort.
 #include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "model/formulas.h"
 #include "model/model.h"
@@ -31,6 +33,8 @@ namespace {
 // The most reports laid out as their screens; beyond it, the tables.
 constexpr int SCREENS_UP_TO = 8;
 constexpr int FIRSTCOL = 1;  // column B: present year, Year1
+
+const char* const ANALYSIS = "Analysis";
 
 // The one projection row that no report screen shows.
 const char* const PBTLABEL = "Profit before Taxes";
@@ -124,9 +128,17 @@ struct Book {
     // The first reports, held until it is known whether the tables are needed.
     std::vector<Report> held;
     // The tables: their sheets, where their figures stand, and their next rows.
-    lxw_worksheet *ts = nullptr, *tq = nullptr, *tg = nullptr;
+    lxw_worksheet *ts = nullptr, *tq = nullptr, *tg = nullptr, *ta = nullptr;
     Layout tl;
-    int nextrow = 1, nextgrow = 1, lastcol[3] = {};
+    int nextrow = 1, nextgrow = 1, lastcol[4] = {};
+    // The analysis table's names: a line, total, ratio or figure by its key,
+    // with its sheet and column; the figures' columns in the table's order.
+    struct Named {
+        char sheet;  // 's' statements, 'r' ratios, 'a' analysis, 'm' the factor
+        int col;
+    };
+    std::unordered_map<std::string, Named> names;
+    std::vector<int> figcol;
 };
 
 // Every call's result is kept: the first failure fails the workbook, and
@@ -386,7 +398,8 @@ bool tables(Book& b, const Report& r) {
     b.ts = addsheet(b.wb, L.stmt);
     b.tq = addsheet(b.wb, L.rats);
     b.tg = addsheet(b.wb, L.grow);
-    if (!b.ts || !b.tq || !b.tg) return b.ok = false;
+    b.ta = addsheet(b.wb, ANALYSIS);
+    if (!b.ts || !b.tq || !b.tg || !b.ta) return b.ok = false;
     std::fill(std::begin(L.item), std::end(L.item), -1);
     std::fill(std::begin(L.total), std::end(L.total), -1);
     std::fill(std::begin(L.growth), std::end(L.growth), -1);
@@ -425,9 +438,25 @@ bool tables(Book& b, const Report& r) {
     }
     b.lastcol[2] = col - 1;
 
-    int keys[3] = {3, 2, 3};
-    lxw_worksheet* sheets[3] = {b.ts, b.tq, b.tg};
-    for (int i = 0; i < 3; ++i) {
+    b.names.clear();
+    for (int k = 0; k < 27; ++k) b.names[stmtline[k].name] = {'s', L.item[k]};
+    for (int k = 0; k < 13; ++k) b.names[tottab[k].name] = {'s', L.total[k]};
+    for (int k = 0; k < 17; ++k) b.names[ratiokey(k)] = {'r', L.ratio[k]};
+    b.names["mult"] = {'m', L.mult};
+    text(b, b.ta, 0, 0, "File", b.headwrap) && text(b, b.ta, 0, 1, "Period", b.headwrap);
+    const std::vector<FigDef>& tb = figtable();
+    b.figcol.assign(tb.size(), 0);
+    for (size_t k = 0; k < tb.size() && b.ok; ++k) {
+        b.figcol[k] = 2 + (int)k;
+        b.names[tb[k].key] = {'a', b.figcol[k]};
+        text(b, b.ta, 0, b.figcol[k], figheadlabel(tb[k]), b.headwrap);
+        check(b, worksheet_write_comment(b.ta, 0, (lxw_col_t)b.figcol[k], fighead(tb[k]).c_str()));
+    }
+    b.lastcol[3] = 1 + (int)tb.size();
+
+    int keys[4] = {3, 2, 3, 2};
+    lxw_worksheet* sheets[4] = {b.ts, b.tq, b.tg, b.ta};
+    for (int i = 0; i < 4; ++i) {
         check(b, worksheet_set_column(sheets[i], 0, 0, 12, nullptr));
         check(b, worksheet_set_column(sheets[i], 1, (lxw_col_t)b.lastcol[i], 14, nullptr));
         check(b, worksheet_set_row(sheets[i], 0, 45, nullptr));
@@ -436,7 +465,36 @@ bool tables(Book& b, const Report& r) {
     return b.ok;
 }
 
-// One report's rows in the three tables.
+// One report's period t in the analysis table: its figures as formulas over
+// the same row of the statements and ratios; a change in the row of the
+// later of the two periods it compares.
+bool analysisrow(Book& b, const Report& r, int t) {
+    const Layout& L = b.tl;
+    int row = L.base + t;
+    auto ref = [&](const std::string& key, int p) -> std::string {
+        auto at = b.names.find(key);
+        if (p >= r.periods || at == b.names.end()) return "NA()";
+        int col = at->second.col;
+        switch (at->second.sheet) {
+        case 's': return col < 0 ? "0" : sheetref(L.stmt, ANALYSIS, cell(L.base + p, col));
+        case 'r': return sheetref(L.rats, ANALYSIS, cell(L.base + p, col));
+        case 'm': return sheetref(L.stmt, ANALYSIS, L.setup(L.mult));
+        default: return cell(L.base + p, col);
+        }
+    };
+    text(b, b.ta, row, 0, systext(r.name)) && text(b, b.ta, row, 1, periodname[t]);
+    // What an empty cell means is on the column's head, not on each cell:
+    // the library holds every note until the end, a gigabyte for 20,000
+    // files of undefined figures.
+    const std::vector<FigDef>& tb = figtable();
+    for (size_t k = 0; k < tb.size() && b.ok; ++k)
+        if (t < figslots(tb[k], r.periods))
+            check(b, figcell(b.fig, b.ta, row, b.figcol[k], tb[k], r.figures[k].value[t], figformula((int)k, t, ref),
+                             false));
+    return b.ok;
+}
+
+// One report's rows in the four tables.
 bool rows(Book& b, const Report& r) {
     Layout& L = b.tl;
     L.base = b.nextrow, L.gbase = b.nextgrow;
@@ -460,6 +518,7 @@ bool rows(Book& b, const Report& r) {
         for (int k = 0; k < 17; ++k)
             formula(b, b.tq, row, L.ratio[k], spreadsheet(ratiocode(k), Addr(L, L.rats, t)),
                     r.ratios[k].whole ? b.whole : b.dec, r.ratios[k].value[t]);
+        analysisrow(b, r, t);
     }
     for (int c = 0; c < 5; ++c) {
         int row = L.gbase + c;
@@ -474,10 +533,10 @@ bool rows(Book& b, const Report& r) {
 }
 
 bool endtables(Book& b) {
-    int last[3] = {b.nextrow - 1, b.nextrow - 1, b.nextgrow - 1};
-    int keys[3] = {3, 2, 3};
-    lxw_worksheet* sheets[3] = {b.ts, b.tq, b.tg};
-    for (int i = 0; i < 3; ++i) {
+    int last[4] = {b.nextrow - 1, b.nextrow - 1, b.nextgrow - 1, b.nextrow - 1};
+    int keys[4] = {3, 2, 3, 2};
+    lxw_worksheet* sheets[4] = {b.ts, b.tq, b.tg, b.ta};
+    for (int i = 0; i < 4; ++i) {
         check(b, worksheet_autofilter(sheets[i], 0, 0, (lxw_row_t)last[i], (lxw_col_t)b.lastcol[i]));
         printing(b, sheets[i], last[i], b.lastcol[i], 0, keys[i], false);
     }

@@ -317,9 +317,9 @@ TEST(WorkbookFormulas, EveryFormulaCellComputesToTheProgramsFigureFromTheCellsIt
         app_reset();
 
         Sheets book = readbook("out.xlsx");
-        // Up to eight files, each has its further analysis too, whose
-        // formulas LibreOffice checks (test_views).
-        ASSERT_EQ(book.size(), files > 8 ? 3u : 4u * files);
+        // Each file (up to eight) or the tables have the further analysis
+        // too, whose formulas LibreOffice checks (test_views).
+        ASSERT_EQ(book.size(), files > 8 ? 4u : 4u * files);
         int checked = 0;
         for (const auto& [name, cells] : book)
             for (const auto& [ref, cell] : cells) {

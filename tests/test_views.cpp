@@ -23,6 +23,7 @@
 #include "model/figtext.h"
 #include "pane.h"
 #include "report/analysis.h"
+#include "report/compare.h"
 #include "report/report.h"
 #include "support.h"
 
@@ -346,18 +347,18 @@ std::vector<Report> manyreports(int n) {
     return reps;
 }
 
-TEST(Workbook, ManyFilesShareThreeTablesThatRecomputeToTheProgramsFigures) {
+TEST(Workbook, ManyFilesShareFourTablesThatRecomputeToTheProgramsFigures) {
     Workdir s;
     std::vector<Report> reps = manyreports(10);
     ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
     std::map<std::string, Sheet> sheets = recompute("out.xlsx");
-    ASSERT_EQ(sheets.size(), 3u);
+    ASSERT_EQ(sheets.size(), 4u);
     size_t periods = 0;
     for (const Report& r : reps) periods += (size_t)r.periods;
-    const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
-    const size_t rows[3] = {1 + periods, 1 + periods, 1 + 5 * reps.size()};
+    const char* const kinds[4] = {"Statements", "Ratios", "Growth", "Analysis"};
+    const size_t rows[4] = {1 + periods, 1 + periods, 1 + 5 * reps.size(), 1 + periods};
     int formulas = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(kinds[k]);
         const Sheet& sheet = sheets[kinds[k]];
         ASSERT_EQ(sheet.size(), rows[k]) << "a header row and one row per file and period (year)";
@@ -405,8 +406,9 @@ def bare(ref):
         ref = ",".join(ref)
     return (ref or "").replace("$", "")
 wb = openpyxl.load_workbook(many)
-assert wb.sheetnames == ["Statements", "Ratios", "Growth"], wb.sheetnames
-want = {"Statements": (1 + periods, "D2"), "Ratios": (1 + periods, "C2"), "Growth": (1 + 5 * files, "D2")}
+assert wb.sheetnames == ["Statements", "Ratios", "Growth", "Analysis"], wb.sheetnames
+want = {"Statements": (1 + periods, "D2"), "Ratios": (1 + periods, "C2"), "Growth": (1 + 5 * files, "D2"),
+        "Analysis": (1 + periods, "C2")}
 for ws in wb:
     rows, freeze = want[ws.title]
     assert ws.max_row == rows, (ws.title, ws.max_row)
@@ -416,12 +418,20 @@ for ws in wb:
     assert bare(ws.print_title_cols).startswith("A:"), ws.print_title_cols
     assert bare(ws.print_area).endswith(":%s%d" % (openpyxl.utils.get_column_letter(ws.max_column), rows)), ws.print_area
     assert ws.page_setup.orientation == "landscape"
-    # A file's formulas name its own row (and, for the projection, the year before).
-    last = ws.cell(row=rows, column=ws.max_column)
+    # A file's formulas name its own row (and, for the projection, the year before);
+    # the earliest period has no changes, the analysis's last columns.
+    last = ws.cell(row=rows, column=3 if ws.title == "Analysis" else ws.max_column)
     assert isinstance(last.value, str) and last.value.startswith("="), (ws.title, last.value)
     assert str(rows) in last.value or str(rows - 4) in last.value, (ws.title, last.value)
 st = wb["Statements"]
 assert st["A1"].value == "File" and st["C2"].value == "Present Year"
+an = wb["Analysis"]
+heads = [an.cell(row=1, column=c).value for c in range(3, an.max_column + 1)]
+assert len(set(heads)) == len(heads), "two figures under one head"
+for c in range(3, an.max_column + 1):
+    note = an.cell(row=1, column=c).comment
+    assert note and "\nfrom " in note.text and "undefined" in note.text, (heads[c - 3], note)
+assert "change" in heads[-1] and "against the one before" in an.cell(row=1, column=an.max_column).comment.text
 
 wb = openpyxl.load_workbook(one)
 assert wb.sheetnames == ["Statements", "Ratios", "Growth", "Analysis"], wb.sheetnames
@@ -1254,6 +1264,107 @@ TEST(Workbook, FurtherFiguresAreLiveFormulasThatLibreOfficeRecalculates) {
     agree(wantfigs(after, names[0]), recompute("changed.xlsx"), parts, false);
 }
 
+std::string cellat(size_t row, size_t col) {
+    std::string s;
+    for (size_t c = col + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), (char)('A' + (c - 1) % 26));
+    return s + std::to_string(row + 1);
+}
+
+// The analysis table's rows against the program's figures of reps, in order:
+// a defined figure a formula that recomputes (and, with cache, is cached) as
+// the program shows it, an undefined one an empty formula cell, a zone its
+// name; no cell for a change the period has not. The number of undefined.
+int agreetable(const std::vector<Report>& reps, const Sheet& sheet, const std::map<std::string, Stored>& part,
+               bool cache) {
+    const std::vector<FigDef>& tb = figtable();
+    size_t row = 1;
+    int empty = 0;
+    for (const Report& r : reps)
+        for (int t = 0; t < r.periods; ++t, ++row) {
+            if (row >= sheet.size()) {
+                ADD_FAILURE() << "no row for " << r.name << " " << periodname[t];
+                return empty;
+            }
+            EXPECT_EQ(sheet[row][0], r.name);
+            EXPECT_EQ(sheet[row][1], periodname[t]);
+            for (size_t k = 0; k < tb.size(); ++k) {
+                const FigDef& d = tb[k];
+                SCOPED_TRACE(r.name + " / " + periodname[t] + " / " + d.key);
+                size_t col = 2 + k;
+                std::string got = col < sheet[row].size() ? sheet[row][col] : "";
+                auto st = part.find(cellat(row, col));
+                if (t >= figslots(d, r.periods)) {
+                    EXPECT_EQ(got, "");
+                    EXPECT_TRUE(st == part.end()) << "a change where the period has none";
+                    continue;
+                }
+                if (st == part.end() || !st->second.formula) {
+                    ADD_FAILURE() << "no formula at " << cellat(row, col);
+                    continue;
+                }
+                float v = r.figures[k].value[t];
+                if (undefined(v) || d.form == FIG_ZONE) {
+                    EXPECT_EQ(got, zonename(v));  // "" when undefined
+                    if (cache) {
+                        EXPECT_EQ(st->second.cached, zonename(v));
+                    }
+                    empty += undefined(v);
+                    continue;
+                }
+                int form = d.form == FIG_SHARE ? '%' : d.form == FIG_TIMES ? 2 : 0;
+                double x = csvnum(got);
+                if (!edgecase(x, v, form)) {
+                    EXPECT_EQ(shown(x, form), shown(v, form)) << "recomputed " << got;
+                }
+                if (cache) {
+                    EXPECT_EQ(shown(std::strtod(st->second.cached.c_str(), nullptr), form), shown(v, form));
+                }
+            }
+        }
+    EXPECT_EQ(row, sheet.size());
+    return empty;
+}
+
+// Past the files laid out as their screens, the further figures are a
+// table too, a row per file and period over the same rows of the
+// statements and ratios tables.
+TEST(Workbook, ManyFilesShareAnAnalysisTableThatLibreOfficeRecalculates) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    copy_fixture("default1.61", "DEFA61");
+    // Each kind of period: its own annualising factor.
+    std::vector<Report> reps = shapes();
+    for (const char* name : {"TRIO61", "DEFA61"}) reps.push_back(built(name));
+    reps.push_back(edited("VANN61", {{-1, "A"}}));
+    reps.push_back(edited("VMON61", {{-1, "M"}}));
+    reps.push_back(reps[1]);
+    ASSERT_EQ(reps.size(), 9u) << "one above the screens' eight";
+    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    std::map<std::string, Stored> part = stored("out.xlsx", 4);
+    std::map<std::string, Sheet> sheets = recompute("out.xlsx");
+    ASSERT_TRUE(sheets.count("Analysis"));
+    EXPECT_GT(agreetable(reps, sheets["Analysis"], part, true), 0) << "the shapes hold undefined figures";
+
+    // The first file's present-year Sales, the first 32457 of the
+    // statements table, changed: its figures follow, the others stay.
+    ASSERT_EQ(
+        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
+              30),
+        0);
+    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
+    size_t at = xml.find("<v>32457</v>");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(xml.find("<row r=\"2\""), at);
+    ASSERT_GT(xml.find("<row r=\"3\""), at);
+    xml.replace(at, 12, "<v>40000</v>");
+    spit("x/xl/worksheets/sheet1.xml", xml);
+    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
+    reps[0] = views("40000");
+    reps[0].name = "VIEW61";
+    agreetable(reps, recompute("changed.xlsx")["Analysis"], part, false);
+}
+
 // compare's workbook: the statistics are live formulas over the files'
 // columns, and LibreOffice's MEDIAN, QUARTILE and RANK agree with the
 // program's.
@@ -1284,6 +1395,7 @@ TEST(Workbook, CompareStatisticsRecalculateAsTheProgramGivesThem) {
             EXPECT_TRUE(part[ref(i + 1, 1 + n + k)].formula);
             if (r[stats[k]].is_null()) {
                 EXPECT_EQ(cells[1 + n + k], "");
+                EXPECT_EQ(part[ref(i + 1, 1 + n + k)].cached, "") << "cached as a 0";
                 continue;
             }
             double want = r[stats[k]], got = csvnum(cells[1 + n + k]);
@@ -1293,9 +1405,140 @@ TEST(Workbook, CompareStatisticsRecalculateAsTheProgramGivesThem) {
         for (size_t f = 0; f < n; ++f) {
             std::string rank = r["rank"][f].is_null() ? "" : std::to_string(r["rank"][f].get<int>());
             EXPECT_EQ(cells[1 + n + 4 + f], rank) << "rank of " << doc["files"][f]["file"];
+            EXPECT_EQ(part[ref(i + 1, 1 + n + 4 + f)].cached, rank) << "rank of " << doc["files"][f]["file"];
         }
     }
     EXPECT_GT(checked, 60);
+}
+
+// Past the files a sheet's columns hold, compare's workbook has a row per
+// file: the statistics and ranks still live formulas, recalculated by
+// LibreOffice as the program gives them.
+TEST(Workbook, CompareByRowsRecalculatesAsTheProgramGivesThem) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("trio3.61", "TRIO61");
+    shapes();
+    Peers p;
+    peerstart(p, 0);
+    for (const char* name : {"TRIO61", "VIEW61", "VNEQ61", "VZEQ61", "VZSA61"}) {
+        std::string why;
+        ASSERT_TRUE(peeradd(p, name, why)) << why;
+    }
+    FILE* f = std::fopen("rows.xlsx", "w");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(peerxlsx(p, f, true), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+    std::map<std::string, Sheet> sheets = recompute("rows.xlsx");
+    const Sheet& sh = sheets["Compare"];
+    std::map<std::string, Stored> part = stored("rows.xlsx", 1);
+    size_t n = p.names.size(), m = p.rows.size();
+    ASSERT_EQ(sh.size(), n + 6) << "a head, the files, a blank row and four statistics";
+    const char* const stats[4] = {"Median", "Lower quartile", "Upper quartile", "Files"};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sh[n + 2 + k][0], stats[k]);
+    int checked = 0;
+    size_t rankcol = 2 + m;
+    for (size_t row = 0; row < m; ++row) {
+        SCOPED_TRACE(p.rows[row].key);
+        size_t c = 2 + row;
+        EXPECT_EQ(sh[0][c], p.rows[row].label);
+        if (p.rows[row].zone) continue;
+        PeerStats st = peerstats(p, row);
+        const double want[4] = {st.median, st.lower, st.upper, (double)st.count};
+        for (int k = 0; k < 4; ++k) {
+            const std::string& got = sh[n + 2 + k][c];
+            const Stored& cell = part[cellat(n + 2 + k, c)];
+            EXPECT_TRUE(cell.formula) << stats[k];
+            if (st.count == 0 && k < 3) {
+                // Cached empty too: a viewer that does not recompute shows no 0.
+                EXPECT_EQ(got, "") << stats[k];
+                EXPECT_EQ(cell.cached, "") << stats[k];
+                continue;
+            }
+            EXPECT_NEAR(csvnum(got), want[k], 1e-6 * std::max(1.0, std::fabs(want[k]))) << stats[k];
+            ++checked;
+        }
+        EXPECT_EQ(sh[0][rankcol], "Rank " + p.rows[row].label);
+        for (size_t file = 0; file < n; ++file) {
+            std::string rank = st.rank[file] ? std::to_string(st.rank[file]) : "";
+            const Stored& cell = part[cellat(1 + file, rankcol)];
+            EXPECT_EQ(sh[1 + file][rankcol], rank) << p.names[file];
+            EXPECT_TRUE(cell.formula);
+            EXPECT_EQ(cell.cached, rank) << p.names[file];
+        }
+        ++rankcol;
+    }
+    EXPECT_GT(checked, 60);
+}
+
+// compare's workbook on each side of the count it lays out a column per
+// file: the last has them, one more a row per file, and so have more files
+// than a sheet's 16,384 columns would hold; each whole, as openpyxl reads it.
+TEST(Workbook, CompareOfManyFilesHasARowPerFile) {
+    Workdir s;
+    const size_t most = PEERBOOK_COLUMNS, all = 8190;
+    // A current ratio of i / 100 each; the other lines 0.
+    auto name = [](size_t i) {
+        std::string n = "P";
+        for (size_t d : {676, 26, 1}) n += (char)('A' + i / d % 26);
+        return n + "61";
+    };
+    std::string first;
+    for (size_t i = 0; i < all; ++i) {
+        std::string line = "PEER FILE \r\n1|A|" + std::to_string(i) + "|";
+        for (int k = 1; k < 27; ++k) line += k == 10 ? "100|" : "0|";
+        spit(name(i), line + "0|0|\r\n");
+        if (i < most) first += " " + name(i);
+    }
+    for (const std::string& run :
+         {"compare" + first + " -f xlsx -o cols.xlsx", "compare" + first + " " + name(most) + " -f xlsx -o rows.xlsx",
+          std::string("compare . -f xlsx -o all.xlsx")}) {
+        Ran r = korvanta(run);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    std::string py = openpyxl_python();
+    ASSERT_NE(py, "");
+    spit("check.py", R"py(import sys, openpyxl
+n = int(sys.argv[1])
+def name(i):
+    return "P" + "".join(chr(65 + i // d % 26) for d in (676, 26, 1)) + "61"
+def rows(book, **how):
+    return openpyxl.load_workbook(book, read_only=True, **how)["Compare"].rows
+
+head = [c.value for c in next(rows("cols.xlsx"))]
+assert len(head) == 2 * n + 5, len(head)
+assert head[0] == "Figure, Present Year" and head[1] == name(0) and head[n] == name(n - 1), head[:2]
+assert head[n + 1:n + 5] == ["Median", "Lower quartile", "Upper quartile", "Files"], head[n + 1:n + 5]
+assert head[-1] == "Rank " + name(n - 1), head[-1]
+
+n += 1
+ws = openpyxl.load_workbook("rows.xlsx")["Compare"]
+assert ws.max_row == n + 6, ws.max_row
+assert ws.freeze_panes == "C2" and ws.auto_filter.ref.endswith(str(n + 1)), (ws.freeze_panes, ws.auto_filter.ref)
+assert ws["A2"].value == name(0) and ws.cell(row=n + 1, column=1).value == name(n - 1)
+assert [ws.cell(row=n + 3 + k, column=1).value for k in range(4)] == ["Median", "Lower quartile", "Upper quartile", "Files"]
+col = [c for c in range(3, ws.max_column + 1) if ws.cell(row=1, column=c).value == "Current Ratio"][0]
+assert ws.cell(row=1, column=col).comment, "the head says what an empty cell is"
+letter = openpyxl.utils.get_column_letter(col)
+median = ws.cell(row=n + 3, column=col).value
+assert median == "=IF(COUNT($%s$2:$%s$%d)=0,\"\",MEDIAN($%s$2:$%s$%d))" % (letter, letter, n + 1, letter, letter, n + 1), median
+cached = [[c.value for c in r] for r in rows("rows.xlsx", data_only=True)]
+assert abs(cached[n][col - 1] - (n - 1) / 100) < 1e-6, cached[n][col - 1]
+assert abs(cached[n + 2][col - 1] - (n - 1) / 200) < 1e-6, cached[n + 2][col - 1]
+assert cached[n + 5][col - 1] == n, cached[n + 5][col - 1]
+# No file has equity: no median, cached empty rather than 0.
+dq = [c for c in range(3, ws.max_column + 1) if ws.cell(row=1, column=c).value == "Debt/Equity Ratio"][0]
+assert cached[n + 2][dq - 1] is None and cached[n + 5][dq - 1] == 0, (cached[n + 2][dq - 1], cached[n + 5][dq - 1])
+
+n = int(sys.argv[2])
+cached = [[c.value for c in r] for r in rows("all.xlsx", data_only=True)]
+assert len(cached) == n + 6 and cached[n][0] == name(n - 1), (len(cached), cached[n][0])
+assert abs(cached[n + 2][col - 1] - (n - 1) / 200) < 1e-6, cached[n + 2][col - 1]
+print("ok")
+)py");
+    Ran r = shell(shell_word(py) + " check.py " + std::to_string(most) + " " + std::to_string(all));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
 }
 
 // Loads compare's page in a frame and writes out each table row and, per
