@@ -157,7 +157,7 @@ Code compile(const char* text, Resolver resolve, std::string* error) {
 
 long double evaluate(const Code& code, const Values& values, bool strict) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    long double st[MAXDEPTH] = {};
+    long double st[MAXDEPTH];  // only what has been pushed is read
     int n = 0;
     for (const Node& k : code) {
         if (k.op == Node::NUM || k.op == Node::REF || k.op == Node::ISLETTER) {

@@ -2,6 +2,7 @@
 // over the report's statements, and printed as spreadsheet formulas.
 #include "report/analysis.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +19,8 @@ const long double NaN = std::numeric_limits<long double>::quiet_NaN();
 // and nothing of a period the file does not hold.
 struct Further final : Values {
     long double line[27][3] = {}, total[13][3] = {};
-    const std::vector<std::vector<long double>>* figs = nullptr;  // the figures above, unrounded
+    long double ratio[17][3] = {};  // computed in order: a ratio names only those above it
+    const std::vector<std::array<long double, 3>>* figs = nullptr;  // the figures above, unrounded
     long double mult = 1;
     int periods = 1;
     int t = 0;
@@ -30,15 +32,10 @@ struct Further final : Values {
         switch (r.src) {
         case Src::line: return line[r.index][p];
         case Src::total: return total[r.index][p];
-        case Src::ratio: return ratio(r.index, p);
+        case Src::ratio: return ratio[r.index][p];
         case Src::fig: return (*figs)[(size_t)r.index][(size_t)p];
         default: return NaN;
         }
-    }
-    long double ratio(int k, int p) const {
-        Further at = *this;
-        at.t = p;
-        return evaluate(ratiocode(k), at, true);
     }
 };
 
@@ -116,10 +113,14 @@ void analyse(Report& out) {
             else in.total[l.total][t] = l.value[t];
         }
     for (int k = 0; k < 17; ++k)
-        for (int t = 0; t < 3; ++t) out.ratios[k].held[t] = t < out.periods && !std::isnan(in.ratio(k, t));
+        for (int t = 0; t < 3; ++t) {
+            in.t = t;
+            in.ratio[k][t] = t < out.periods ? evaluate(ratiocode(k), in, true) : NaN;
+            out.ratios[k].held[t] = !std::isnan(in.ratio[k][t]);
+        }
     // A figure that names another takes it unrounded, as a spreadsheet's
     // cell does.
-    std::vector<std::vector<long double>> figs(tb.size(), std::vector<long double>(3, NaN));
+    std::vector<std::array<long double, 3>> figs(tb.size(), {NaN, NaN, NaN});
     in.figs = &figs;
     out.figures.assign(tb.size(), RepFigure{});
     for (size_t k = 0; k < tb.size(); ++k) {

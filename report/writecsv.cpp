@@ -3,6 +3,7 @@
 // the periods, year1 to year5 the projection's years.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report.h"
@@ -13,6 +14,7 @@ namespace {
 struct Rows {
     std::string b;
     std::string file;  // the path as shown, the same on every row
+    size_t row = 0;
     // A text cell, quoted when it holds a comma, a quote or a line end. One
     // that a spreadsheet would take as a formula gets a leading apostrophe,
     // so that it is read as the text it is.
@@ -35,15 +37,32 @@ struct Rows {
         }
         b += ',';
     }
-    // A label as the screen writes it, less the blanks that place it.
-    void label(const char* s) { text(trimmed(s)); }
+    // The first cells of a row: the file, then its section, key, label (as
+    // the screen writes it, less the blanks that place it) and unit. Those
+    // four are the tables' own texts, the same in every report, so they are
+    // made once for each row's key.
     void head(const Report& r, const char* section, const char* key, const char* name, const char* unit) {
-        if (file.empty()) file = systext(r.path);
-        text(file);
-        text(section);
-        text(key);
-        label(name);
-        text(unit);
+        if (file.empty()) {
+            std::swap(file, b);
+            text(systext(r.path));
+            std::swap(file, b);
+        }
+        b += file;
+        // Every report has the same rows in the same order.
+        static std::vector<std::pair<const char*, std::string>> made;
+        if (row == made.size()) made.emplace_back();
+        auto& [made_for, cells] = made[row++];
+        if (made_for != key) {
+            made_for = key;
+            cells.clear();
+            std::swap(cells, b);
+            text(section);
+            text(key);
+            text(trimmed(name));
+            text(unit);
+            std::swap(cells, b);
+        }
+        b += cells;
     }
     // The period and year cells: n figures from column `at` (0 the first
     // period, 3 the first year), the others empty.
