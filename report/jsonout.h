@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "model/figtext.h"
 
@@ -51,9 +52,16 @@ struct Json {
             w.Null();
             return;
         }
-        std::string t = numtext(v);
-        w.RawValue(t.data(), t.size(), rapidjson::kNumberType);
+        raw(numtext(v), rapidjson::kNumberType);
     }
+    // A value already written as JSON. The writer copies a raw value a
+    // character at a time; it is only asked for the separator before it.
+    void raw(std::string_view t, rapidjson::Type type) {
+        w.RawValue("", 0, type);
+        put(t);
+    }
+    // More of a raw value, as it stands.
+    void put(std::string_view t) { std::memcpy(buf.Push(t.size()), t.data(), t.size()); }
     template <class T, size_t N>
     void nums(const char (&k)[N], const T* v, int n) {
         key(k);

@@ -86,24 +86,31 @@ const std::string& fighead(int def, int periods) {
 void analysis(Json& j, const Report& r) {
     j.key("analysis");
     j.w.StartArray();
-    std::string o;
     for (const RepFigure& g : r.figures) {
         const FigDef& d = figtable()[g.def];
         int n = figslots(d, r.periods);
-        o = fighead(g.def, r.periods);
-        o += ",\"shown\":[";
-        for (int i = 0; i < n; ++i) o += (i ? ",\"" : "\"") + figshown(d, g.value[i]) + "\"";
-        o += "],\"unit\":\"";
-        o += d.unit;
-        o += "\",\"value\":[";
+        j.raw(fighead(g.def, r.periods), rapidjson::kObjectType);
+        j.put(",\"shown\":[");
+        for (int i = 0; i < n; ++i) {
+            j.put(i ? ",\"" : "\"");
+            j.put(figshown(d, g.value[i]));
+            j.put("\"");
+        }
+        j.put("],\"unit\":\"");
+        j.put(d.unit);
+        j.put("\",\"value\":[");
         for (int i = 0; i < n; ++i) {
             float v = g.value[i];
-            if (i) o += ',';
-            if (d.form == FIG_ZONE && !undefined(v)) o += std::string("\"") + zonename(v) + "\"";
-            else o += std::isfinite(v) ? numtext(v) : "null";
+            if (i) j.put(",");
+            if (d.form == FIG_ZONE && !undefined(v)) {
+                j.put("\"");
+                j.put(zonename(v));
+                j.put("\"");
+            } else {
+                j.put(std::isfinite(v) ? numtext(v) : "null");
+            }
         }
-        o += "]}";
-        j.w.RawValue(o.data(), o.size(), rapidjson::kObjectType);
+        j.put("]}");
     }
     j.w.EndArray();
 }
