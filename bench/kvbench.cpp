@@ -20,6 +20,7 @@
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -588,7 +589,15 @@ long self_rss_kb() {
 
 // Imports in a loop in this process, as one long run would: the resident
 // size after the first few and after many. Output goes to /dev/null.
-bool import_loop(const std::string& dir, const std::string& table, long& first_kb, long& last_kb, double& each) {
+// The heap's bytes in use, in KiB: what a leak adds to, whatever the
+// allocator keeps or gives back to the system.
+long heap_kb() { return (long)(mallinfo2().uordblks / 1024); }
+
+struct Use {
+    long rss = -1, heap = -1;
+};
+
+bool import_loop(const std::string& dir, const std::string& table, Use& first, Use& last, double& each) {
     int home = open(".", O_RDONLY | O_DIRECTORY);
     int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
     if (home < 0 || out < 0 || err < 0 || null < 0 || chdir(dir.c_str()) != 0) return false;
@@ -604,10 +613,10 @@ bool import_loop(const std::string& dir, const std::string& table, long& first_k
         for (int k = 0; k < 7; ++k) argv[k] = a[k].data();
         argv[7] = nullptr;
         ok = cmdimport(7, argv) <= 1;
-        if (i + 1 == IMPORT_LOOP_FIRST) first_kb = self_rss_kb();
+        if (i + 1 == IMPORT_LOOP_FIRST) first = {self_rss_kb(), heap_kb()};
     }
     each = (now() - t0) / IMPORT_LOOP;
-    last_kb = self_rss_kb();
+    last = {self_rss_kb(), heap_kb()};
     std::fflush(stdout);
     dup2(out, 1);
     dup2(err, 2);
@@ -720,7 +729,8 @@ const char HOW[] = R"(How they are taken:
   in hledger's CSV form, three years, with figures such as 1,234.50,
   (1,200) and $99.5, through the shipped hledger map: the CPU time (user and
   system) of the real binary's whole run; then the same import 500 times in
-  one process, its resident size after 50 and after 500.
+  one process, the heap's bytes in use (`mallinfo2`) and the resident size
+  after 50 and after 500.
 - One file: the CPU time (user and system, from `wait4`) of a text and a
   CSV report of one data file of three periods, run as korvanta-cli and
   through korvanta's hand-over, beside `cat` of that file, median of 201
@@ -735,6 +745,11 @@ const char HOW[] = R"(How they are taken:
   toml++) come likewise from their own module, loaded only by import;
   while every command loaded them, the text report took 2.48x cat's CPU
   time from korvanta-cli and 3.04x through korvanta.
+  Through korvanta a report is two programs started one after the other:
+  korvanta itself costs about what an empty program does, and korvanta-cli
+  then loads the C++ run-time. Linking that run-time into korvanta-cli
+  statically would close the gap, but its modules link it too, and two
+  copies of it in one process cannot share exceptions.
 - Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
@@ -1067,22 +1082,27 @@ int main(int argc, char** argv) {
         std::vector<double> cpu;
         for (int i = 0; i < 3; ++i) cpu.push_back(import_cpu("batch", "table.csv"));
         double c = median(cpu);
-        long first = -1, last = -1;
+        Use first, last;
         double each = 0;
         bool looped = import_loop("batch", "table.csv", first, last, each);
-        if (*std::min_element(cpu.begin(), cpu.end()) < 0 || !looped || first < 0 || last < 0) {
+        if (*std::min_element(cpu.begin(), cpu.end()) < 0 || !looped || first.rss < 0 || last.rss < 0) {
             fail("an import run did not end with exit code 0 or 1", nullptr);
         } else {
-            bool flat = last <= first + 256;
+            // The resident size moves by a few hundred KiB from run to run
+            // as the allocator trims; the heap in use is what a leak grows.
+            bool flat = last.heap <= first.heap + 16;
             std::printf("   %-50s %8.3f s   goal < %.1f s   %s\n", "CPU of the whole run (median of 3)", c,
                         IMPORT_GOAL_CPU, verdict(c < IMPORT_GOAL_CPU));
-            std::printf("   %-50s %8ld KiB after %d, %ld KiB after %d (%.1f ms each)   %s\n", "imports in one process",
-                        first, IMPORT_LOOP_FIRST, last, IMPORT_LOOP, each * 1000.0, flat ? "flat" : "GROWS");
+            std::printf("   %-50s %ld KiB in use (resident %ld) after %d, %ld KiB (%ld) after %d (%.1f ms each)   %s\n",
+                        "imports in one process", first.heap, first.rss, IMPORT_LOOP_FIRST, last.heap, last.rss,
+                        IMPORT_LOOP, each * 1000.0, flat ? "flat" : "GROWS");
             rows.push_back({"Import: a statement table of 10,000 account rows, CPU of the run (median of 3)", "",
                             strf("under %.0f s", IMPORT_GOAL_CPU), strf("%.3f s", c), verdict(c < IMPORT_GOAL_CPU)});
-            rows.push_back({"Import: resident size, 500 imports in one process",
-                            strf("after %d: %ld KiB", IMPORT_LOOP_FIRST, first), "no growth with the imports",
-                            strf("%ld KiB (%.1f ms an import)", last, each * 1000.0), verdict(flat)});
+            rows.push_back({"Import: heap in use, 500 imports in one process",
+                            strf("after %d: %ld KiB (resident %ld KiB)", IMPORT_LOOP_FIRST, first.heap, first.rss),
+                            "no growth with the imports",
+                            strf("%ld KiB (resident %ld KiB; %.1f ms an import)", last.heap, last.rss, each * 1000.0),
+                            verdict(flat)});
         }
     }
 
