@@ -180,6 +180,23 @@ std::map<std::string, Stored> stored(const std::string& xlsx, int sheet) {
     return cells;
 }
 
+// out.xlsx again as changed.xlsx, the first sheet's first cell holding
+// 32457 (present-year Sales) now 40000. The first sheet's XML as it was,
+// for a caller's checks of where that cell stands; "" when it failed.
+std::string changesales() {
+    if (timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
+              30) != 0)
+        return "";
+    std::string was = slurp("x/xl/worksheets/sheet1.xml"), xml = was;
+    size_t at = xml.find("<v>32457</v>");
+    if (at == std::string::npos) return "";
+    xml.replace(at, 12, "<v>40000</v>");
+    spit("x/xl/worksheets/sheet1.xml", xml);
+    if (timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30) != 0)
+        return "";
+    return was;
+}
+
 std::string ref(size_t row, size_t col) { return std::string(1, (char)('A' + col)) + std::to_string(row + 1); }
 
 // One figure the program computes, where the workbook must hold it as a
@@ -302,18 +319,9 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     for (int k = 0; k < 3; ++k) parts[kinds[k]] = stored("out.xlsx", k + 1);
 
     // Present-year Sales is the only cell of the first sheet holding 32457.
-    ASSERT_EQ(
-        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
-              30),
-        0);
-    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
-    size_t at = xml.find("<v>32457</v>");
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(xml.find("<v>32457</v>", at + 1), std::string::npos);
-    xml.replace(at, 12, "<v>40000</v>");
-    spit("x/xl/worksheets/sheet1.xml", xml);
-    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0)
-        << "zip could not update the workbook";
+    std::string xml = changesales();
+    ASSERT_FALSE(xml.empty()) << "the workbook could not be changed";
+    ASSERT_EQ(xml.find("<v>32457</v>", xml.find("<v>32457</v>") + 1), std::string::npos);
     agree(wanted(after, ""), recompute("changed.xlsx"), parts, false);
 }
 
@@ -1250,16 +1258,7 @@ TEST(Workbook, FurtherFiguresAreLiveFormulasThatLibreOfficeRecalculates) {
 
     // Present-year Sales changed in the first report's statements: the
     // recalculated figures are the program's for the changed file.
-    ASSERT_EQ(
-        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
-              30),
-        0);
-    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
-    size_t at = xml.find("<v>32457</v>");
-    ASSERT_NE(at, std::string::npos);
-    xml.replace(at, 12, "<v>40000</v>");
-    spit("x/xl/worksheets/sheet1.xml", xml);
-    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
+    ASSERT_FALSE(changesales().empty()) << "the workbook could not be changed";
     Report after = views("40000");
     agree(wantfigs(after, names[0]), recompute("changed.xlsx"), parts, false);
 }
@@ -1348,18 +1347,11 @@ TEST(Workbook, ManyFilesShareAnAnalysisTableThatLibreOfficeRecalculates) {
 
     // The first file's present-year Sales, the first 32457 of the
     // statements table, changed: its figures follow, the others stay.
-    ASSERT_EQ(
-        timed("mkdir -p x/xl/worksheets && unzip -p out.xlsx xl/worksheets/sheet1.xml > x/xl/worksheets/sheet1.xml",
-              30),
-        0);
-    std::string xml = slurp("x/xl/worksheets/sheet1.xml");
+    std::string xml = changesales();
+    ASSERT_FALSE(xml.empty()) << "the workbook could not be changed";
     size_t at = xml.find("<v>32457</v>");
-    ASSERT_NE(at, std::string::npos);
     ASSERT_LT(xml.find("<row r=\"2\""), at);
     ASSERT_GT(xml.find("<row r=\"3\""), at);
-    xml.replace(at, 12, "<v>40000</v>");
-    spit("x/xl/worksheets/sheet1.xml", xml);
-    ASSERT_EQ(timed("cp out.xlsx changed.xlsx && cd x && zip -q ../changed.xlsx xl/worksheets/sheet1.xml", 30), 0);
     reps[0] = views("40000");
     reps[0].name = "VIEW61";
     agreetable(reps, recompute("changed.xlsx")["Analysis"], part, false);
