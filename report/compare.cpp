@@ -83,6 +83,10 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
         while (dirent* e = readdir(d))
             if (statementsfile(e->d_name)) found.push_back(n == "." ? e->d_name : n + "/" + e->d_name);
         closedir(d);
+        if (found.empty()) {
+            why = systext(n) + ": no statements file (NNNN61) in it";
+            return false;
+        }
         std::sort(found.begin(), found.end());
         out.insert(out.end(), found.begin(), found.end());
         return true;
@@ -94,13 +98,12 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
             globfree(&g);
             throw std::bad_alloc();
         }
-        if (found == 0) {
+        size_t had = out.size();
+        if (found == 0)
             for (size_t i = 0; i < g.gl_pathc; ++i)
                 if (statementsfile(basename(g.gl_pathv[i]))) out.push_back(g.gl_pathv[i]);
-            globfree(&g);
-            return true;
-        }
         globfree(&g);
+        if (out.size() > had) return true;
         why = systext(n) + ": no statements file matches";
         return false;
     }

@@ -120,6 +120,22 @@ TEST(Compare, ADirectoryOrAPatternStandsForItsStatementsFiles) {
     EXPECT_EQ(r.code, EXIT_FILE);
     EXPECT_EQ(r.err, "korvanta: none*: no statements file matches\n");
     EXPECT_EQ(nlohmann::json::parse(r.out)["files"].size(), 1u);
+    // Nothing to compare is a failure that says why, never an empty success.
+    fs::create_directory("empty");
+    const struct {
+        const char* args;
+        const char* err;
+    } none[] = {
+        {"compare empty -f json", "korvanta: empty: no statements file (NNNN61) in it\n"},
+        {"-C empty compare .", "korvanta: .: no statements file (NNNN61) in it\n"},
+        {"compare 'more/*62' -f csv", "korvanta: more/*62: no statements file matches\n"},
+    };
+    for (const auto& c : none) {
+        Ran n = korvanta(c.args);
+        EXPECT_EQ(n.code, EXIT_FILE) << c.args;
+        EXPECT_EQ(n.err, c.err);
+        EXPECT_EQ(n.out, "") << c.args;
+    }
 }
 
 TEST(Compare, AWrongCommandLineIsRefusedInOneLine) {
