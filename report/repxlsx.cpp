@@ -339,12 +339,18 @@ bool growth(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     return printing(b, ws, row - 1, 5, 2, 1, true);
 }
 
-bool screens(Book& b, const Report& r, size_t i, size_t count) {
+// Where report i of count stands on its own three sheets.
+Layout ownsheets(const Report& r, size_t i, size_t count) {
     Layout L;
     L.stmt = sheetname(count, i, r.name, "Statements");
     L.rats = sheetname(count, i, r.name, "Ratios");
     L.grow = sheetname(count, i, r.name, "Growth");
     place(r, L);
+    return L;
+}
+
+bool screens(Book& b, const Report& r, size_t i, size_t count) {
+    Layout L = ownsheets(r, i, count);
     lxw_worksheet* s = addsheet(b.wb, L.stmt);
     lxw_worksheet* q = addsheet(b.wb, L.rats);
     lxw_worksheet* g = addsheet(b.wb, L.grow);
@@ -362,11 +368,7 @@ bool screens(Book& b, const Report& r, size_t i, size_t count) {
 // The report's further figures on a sheet of their own, after every
 // report's three: live formulas printed from the same table.
 bool analysis(Book& b, const Report& r, size_t i, size_t count) {
-    Layout L;
-    L.stmt = sheetname(count, i, r.name, "Statements");
-    L.rats = sheetname(count, i, r.name, "Ratios");
-    L.grow = sheetname(count, i, r.name, "Growth");
-    place(r, L);
+    Layout L = ownsheets(r, i, count);
     std::string here = sheetname(count, i, r.name, "Analysis");
     lxw_worksheet* ws = addsheet(b.wb, here);
     if (!ws) return b.ok = false;

@@ -45,6 +45,18 @@ std::vector<std::string> tree(const fs::path& dir) {
     return all;
 }
 
+// In a forked child: the commands' program in its place, with these
+// arguments.
+[[noreturn]] void runcli(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {cli_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> a;
+    for (std::string& w : argv) a.push_back(w.data());
+    a.push_back(nullptr);
+    execv(a[0], a.data());
+    _exit(127);
+}
+
 // Runs the commands' program with standard output on a terminal of its own
 // and standard error to a pipe: its exit status, what the terminal got and
 // what standard error got.
@@ -60,13 +72,7 @@ Ran on_terminal(const std::vector<std::string>& args) {
         int s = open(slave.c_str(), O_RDWR);
         dup2(s, 1);
         dup2(err[1], 2);
-        std::vector<std::string> argv = {cli_binary()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> a;
-        for (std::string& w : argv) a.push_back(w.data());
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(127);
+        runcli(args);
     }
     close(err[1]);
     char buf[4096];
@@ -88,13 +94,7 @@ pid_t start(const std::vector<std::string>& args, const std::vector<std::string>
         int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
         dup2(null, 2);
-        std::vector<std::string> argv = {cli_binary()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> a;
-        for (std::string& w : argv) a.push_back(w.data());
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(127);
+        runcli(args);
     }
     return pid;
 }
