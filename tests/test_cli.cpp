@@ -21,6 +21,8 @@
 #include "report/report.h"
 #include "support.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 std::string zeros(int n) {
@@ -166,6 +168,42 @@ TEST(Cli, CheckFindsPartReadFiguresAndImbalance) {
     EXPECT_NE(rate.out.find("INCOME STATEMENT row 21 \"Short-Term Interest Rate\": \"8,5\" is read as 8\n"),
               std::string::npos);
     EXPECT_NE(rate.out.find("row 22 \"Long-Term Interest Rate\": \"1.5%\" is read as 1.5\n"), std::string::npos);
+}
+
+// A control byte inside a figure ends the number there, as the standard
+// conversion stops, and check names the figure; the line end is no part of
+// the last field.
+TEST(Cli, AControlByteEndsAFigureAndCheckNamesIt) {
+    Scratch d;
+    const struct {
+        std::string cash;
+        const char* shown;
+        const char* read;
+    } cases[] = {
+        {"12\x01" "4", "12\u263a4", "12"},
+        {"7\t5", "7\u25cb5", "7"},
+        {"3\r9", "3\u266a9", "3"},
+        {"\x1b" "5", "\u21905", "0"},
+        {"6\0" "6"s, "6\u23026", "6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        spit("CTRL61", "CTRL FILE \r\n1|A|" + c.cash + "|" + zeros(26) + "0|0|\r\n");
+        Ran r = korvanta("report ctrl -f csv");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("\r\nCTRL61,ASSETS,cash,Cash,amount," + std::string(c.read) + ",,"), std::string::npos);
+        Ran k = korvanta("check ctrl");
+        EXPECT_EQ(k.code, EXIT_FOUND);
+        EXPECT_EQ(k.out.substr(0, k.out.find('\n') + 1), std::string("CTRL61: ASSETS row 2 \"Cash\", Present Year: \"") +
+                                                            c.shown + "\" is read as " + c.read + "\n");
+    }
+    // The line end of a well-made file is no figure's.
+    spit("CTRL61", "CTRL FILE \r\n1|A|" + zeros(27) + "0|5|\r\n");
+    Ran k = korvanta("check ctrl");
+    EXPECT_EQ(k.code, 0) << k.out;
+    spit("CTRL61", "CTRL FILE \r\n1|A|" + zeros(27) + "0|5\r\n");
+    k = korvanta("check ctrl");
+    EXPECT_EQ(k.code, 0) << k.out;
 }
 
 TEST(Cli, ListAndDirectory) {
