@@ -188,10 +188,9 @@ int peertext(const Peers& p, FILE* out) {
 namespace {
 
 std::string csvfield(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string o = "\"";
-    for (char c : s) o += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return o + "\"";
+    std::string o;
+    csvcell(o, s);
+    return o;
 }
 
 std::string csvnum(double v) {

@@ -298,17 +298,20 @@ TEST(OutputCsv, TypedLinesAsReadTotalsAsComputed) {
 
 // A text cell that starts like a formula (=, +, -, @, a tab) is written so
 // that a spreadsheet takes it as text: LibreOffice, told to evaluate
-// formulas, makes none of the file names one.
+// formulas, makes none of the file names one, in the report's CSV or in
+// compare's.
 TEST(OutputCsv, FormulaLikeNamesStayText) {
     Scratch d;
-    const char* dirs[] = {"=1+2", "+1+2", "@SUM(1)"};
+    const std::vector<std::string> names = {"=1+2/TRIO61", "+1+2/TRIO61", "@SUM(1)/TRIO61", "=1+161"};
     std::string args;
-    for (const char* dir : dirs) {
-        mkdir(dir, 0755);
-        copy_fixture("trio3.61", std::string(dir) + "/TRIO61");
-        args += " " + shell_word(std::string(dir) + "/TRIO61");
+    for (const std::string& name : names) {
+        if (name.find('/') != std::string::npos) mkdir(name.substr(0, name.find('/')).c_str(), 0755);
+        copy_fixture("trio3.61", name);
+        args += " " + shell_word(name);
     }
     Ran r = korvanta("report" + args + " -f csv -o names.csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = korvanta("compare" + args + " -f csv -o peers.csv");
     ASSERT_EQ(r.code, 0) << r.err;
 
     // A name the command line cannot take (one starting with '-') through
@@ -335,13 +338,17 @@ TEST(OutputCsv, FormulaLikeNamesStayText) {
     // CSV import: comma, quote, UTF-8, from line 1, evaluate formulas.
     std::string cmd = "timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" + prof.string() +
                       " --headless --norestore --nologo --infilter='Text - txt - csv (StarCalc):44,34,76,1,,1033,"
-                      "false,true,false,false,false,-1,true' --convert-to fods --outdir out names.csv >lo.log 2>&1";
+                      "false,true,false,false,false,-1,true' --convert-to fods --outdir out names.csv peers.csv "
+                      ">lo.log 2>&1";
     ASSERT_EQ(shell(cmd).code, 0) << slurp("lo.log");
-    std::string sheet = slurp("out/names.fods");
-    ASSERT_NE(sheet.find("office:spreadsheet"), std::string::npos) << slurp("lo.log");
-    EXPECT_EQ(sheet.find("table:formula="), std::string::npos);
-    for (const char* dir : dirs)
-        EXPECT_NE(sheet.find(std::string("<text:p>&apos;") + dir + "/TRIO61</text:p>"), std::string::npos) << dir;
+    for (const char* out : {"out/names.fods", "out/peers.fods"}) {
+        SCOPED_TRACE(out);
+        std::string sheet = slurp(out);
+        ASSERT_NE(sheet.find("office:spreadsheet"), std::string::npos) << slurp("lo.log");
+        EXPECT_EQ(sheet.find("table:formula="), std::string::npos);
+        for (const std::string& name : names)
+            EXPECT_NE(sheet.find("<text:p>&apos;" + name + "</text:p>"), std::string::npos) << name;
+    }
 }
 
 // The reports' figure forms are the screens' own, byte for byte: ties
