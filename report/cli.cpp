@@ -197,13 +197,13 @@ void usage(FILE* f) {
 
 // One line for a wrong command line; the whole usage is one option away.
 int wrong(const std::string& what) {
-    std::fprintf(stderr, "korvanta: %s; see 'korvanta --help'\n", what.c_str());
+    std::fprintf(stderr, "korvanta: %s; see 'korvanta --help'\n", systext(what).c_str());
     return EXIT_USAGE;
 }
 
 int enterdir(const char* dir) {
     if (chdir(dir) == 0) return 0;
-    std::fprintf(stderr, "korvanta: %s: %s\n", dir, std::strerror(errno));
+    std::fprintf(stderr, "korvanta: %s: %s\n", systext(dir).c_str(), std::strerror(errno));
     return EXIT_DIR;
 }
 
@@ -577,7 +577,7 @@ int cmdcompare(const Args& a) {
     code = outclose(o, done && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the comparison could not be written\n",
-                     a.output ? a.output : "standard output");
+                     a.output ? systext(a.output).c_str() : "standard output");
         code = EXIT_OUTPUT;
     }
     if (code) return code;

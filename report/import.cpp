@@ -60,7 +60,7 @@ const IOpt iopts[] = {
 };
 
 int wrongopt(const std::string& what) {
-    std::fprintf(stderr, "korvanta: import: %s; see 'korvanta --help'\n", what.c_str());
+    std::fprintf(stderr, "korvanta: import: %s; see 'korvanta --help'\n", systext(what).c_str());
     return EXIT_USAGE;
 }
 
@@ -100,8 +100,12 @@ int parseopts(int argc, char** argv, ImportOpts& o) {
             o.scale = n;
             break;
         }
-        case ':': return wrongopt(std::string("option '") + argv[optind - 1] + "' needs an argument");
-        default: return wrongopt(std::string("unknown option '") + argv[optind - 1] + "'");
+        default: {
+            // A letter of a cluster (-xy) is named alone; a long option as given.
+            std::string opt = optopt > 0 && optopt < 128 ? std::string("-") + (char)optopt : argv[optind - 1];
+            if (c == ':') return wrongopt("option '" + opt + "' needs an argument");
+            return wrongopt("unknown option '" + opt + "'");
+        }
         }
     }
     for (int i = optind; i < argc; ++i) o.sources.push_back(argv[i]);
@@ -942,7 +946,7 @@ int cmdimport(int argc, char** argv) {
     std::string why;
     Map map;
     if (!o.map.empty() && !readmap(o.map, map, why)) {
-        std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+        std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
         return EXIT_FILE;
     }
     if (o.periods.empty())
@@ -965,7 +969,7 @@ int cmdimport(int argc, char** argv) {
     std::vector<Got> got(o.sources.size());
     for (size_t i = 0; i < o.sources.size(); ++i) {
         if (!readsource(o.sources[i], o, o.map.empty() ? nullptr : &map, got[i], no, warnings, why)) {
-            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
             return EXIT_FILE;
         }
     }
@@ -1000,7 +1004,7 @@ int cmdimport(int argc, char** argv) {
                 if (got[i].has[k] && !got[i].fig[(size_t)k][c].bad.empty())
                     no.add(EXIT_FIGURE, got[i].fig[(size_t)k][c].bad);
     if (no.code) {
-        for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", l.c_str());
+        for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", systext(l).c_str());
         return no.code;
     }
 
@@ -1076,12 +1080,12 @@ int cmdimport(int argc, char** argv) {
         said.push_back(line);
     }
 
-    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
+    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", systext(n).c_str());
     const char* err = "";
     if (finwrite(&err) != 0) {
         std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
         return EXIT_OUTPUT;
     }
-    for (const std::string& l : said) std::printf("%s\n", l.c_str());
+    for (const std::string& l : said) std::printf("%s\n", systext(l).c_str());
     return unbalanced ? EXIT_FOUND : 0;
 }

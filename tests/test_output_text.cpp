@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,15 +59,29 @@ bool utf8(const std::string& s, std::u32string& out) {
     return true;
 }
 
-// Why an output is not valid UTF-8 free of control characters (line ends
-// and the characters in `allowed` aside); "" when it is.
+// The bidirectional controls, which reorder the text around them.
+const char32_t BIDI[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                         0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+
+bool bidi(char32_t c) { return std::find(std::begin(BIDI), std::end(BIDI), c) != std::end(BIDI); }
+
+// Why an output is not valid UTF-8 free of control characters, the
+// bidirectional ones included (line ends and the characters in `allowed`
+// aside); "" when it is.
 std::string unclean(const std::string& s, const char32_t* allowed = U"\n") {
     std::u32string cps;
     if (!utf8(s, cps)) return "not valid UTF-8";
     for (char32_t c : cps)
-        if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && std::u32string_view(allowed).find(c) == std::u32string_view::npos)
+        if ((c < 0x20 || (c >= 0x7F && c < 0xA0) || bidi(c)) &&
+            std::u32string_view(allowed).find(c) == std::u32string_view::npos)
             return "control character U+" + std::to_string((unsigned)c);
     return "";
+}
+
+// The UTF-8 of a character from U+0080 to U+FFFF.
+std::string utf8of(char32_t cp) {
+    if (cp < 0x800) return {(char)(0xC0 | (cp >> 6)), (char)(0x80 | (cp & 0x3F))};
+    return {(char)(0xE0 | (cp >> 12)), (char)(0x80 | ((cp >> 6) & 0x3F)), (char)(0x80 | (cp & 0x3F))};
 }
 
 // The byte whose glyph the screens show as cp.
@@ -183,6 +198,52 @@ TEST(OutputText, FieldBytesShowAsTheScreensShowThem) {
         << c.out;
     Ran e = korvanta("report " + shell_word(dir + "/NONE61"));
     EXPECT_EQ(e.err, "korvanta: caf\u00e9\u2190[31m/NONE61: No such file or directory\n");
+}
+
+// A bidirectional control in a path (U+202E, say) would reorder the name
+// around it wherever it is shown: every output and every error line shows
+// its bytes as the screens' glyphs, as it shows a control byte.
+TEST(OutputText, BidiControlsInAPathShowAsGlyphs) {
+    Scratch d;
+    for (char32_t cp : BIDI) {
+        const std::string dir = "co" + utf8of(cp) + "rp";
+        SCOPED_TRACE((unsigned)cp);
+        mkdir(dir.c_str(), 0755);
+        copy_fixture("trio3.61", dir + "/TRIO61");
+        std::string shown = "co" + screentext(utf8of(cp)) + "rp";
+        if (cp == 0x202E) {
+            EXPECT_EQ(shown, "co\u0393\u00c7\u00abrp");
+        }
+        const std::string path = shell_word(dir + "/TRIO61");
+        std::vector<Ran> runs = {korvanta("check " + path)};
+        if (cp == 0x202E)
+            for (const char* format : {"text", "csv", "json", "html"}) {
+                runs.push_back(korvanta("report " + path + " -f " + format));
+                // compare's text heads a column by the file's own name.
+                if (std::strcmp(format, "text") != 0) runs.push_back(korvanta("compare " + path + " -f " + format));
+            }
+        for (const Ran& r : runs) {
+            EXPECT_LE(r.code, EXIT_FOUND) << r.err;
+            EXPECT_EQ(unclean(r.out, U"\r\n\f"), "");
+            EXPECT_NE(r.out.find(shown), std::string::npos) << r.out.substr(0, 200);
+        }
+        const struct {
+            std::string args, err;
+        } errors[] = {
+            {"report " + shell_word(dir + "/NONE61"), "korvanta: " + shown + "/NONE61: No such file or directory\n"},
+            {"-C " + shell_word(dir + "/none") + " list", "korvanta: " + shown + "/none: No such file or directory\n"},
+            {"report " + path + " -f " + shell_word(dir),
+             "korvanta: unknown format '" + shown + "' (text, csv, json, html or xlsx); see 'korvanta --help'\n"},
+            {"import -n abcd " + shell_word(dir + "/none.csv"), shown + "/none.csv"},
+            {"import -n " + shell_word(dir) + " x.csv", "korvanta: import: -n takes a name"},
+        };
+        for (const auto& e : errors) {
+            Ran r = korvanta(e.args);
+            EXPECT_NE(r.code, 0) << e.args;
+            EXPECT_EQ(unclean(r.err), "") << e.args;
+            EXPECT_NE(r.err.find(e.err), std::string::npos) << e.args << ": " << r.err;
+        }
+    }
 }
 
 // Every CSV row has the line's key (unique in its file, the same keys as
