@@ -11,8 +11,10 @@
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,53 @@ TEST(OutputText, NineCharacterFiguresInTheLastColumnArePrintedWhole) {
         std::string line = r.out.substr(at, r.out.find('\n', at) - at);
         // Year 3's column starts at the window's column 69.
         EXPECT_EQ(line.substr(std::min<size_t>(68, line.size())), row.figure) << line;
+    }
+}
+
+// No two figures of the text report touch, in any section: a figure is at
+// most 9 characters, so a longer word with a digit in it, or a percent
+// sign, n/a or a digit run into the next figure's sign or digit, is two
+// figures read as one. A random mix of sizes and signs over three periods,
+// and the widest change beside the widest share.
+TEST(OutputText, EveryFigureStandsApartFromTheNext) {
+    Scratch d;
+    std::mt19937 rng(20270104);
+    auto typed = [&]() -> std::string {
+        switch (rng() % 6) {
+        case 0: return "0";
+        case 1: return std::to_string(rng() % 100);
+        case 2: return std::to_string(rng() % 1000000);
+        case 3: return "-" + std::to_string(rng() % 10000000);
+        default: return std::to_string(rng() % 100000000);
+        }
+    };
+    std::string names;
+    for (int f = 0; f < 30; ++f) {
+        std::vector<std::map<int, std::string>> texts(3);
+        for (auto& period : texts)
+            for (int k = 0; k < 27; ++k) period[k] = typed();
+        std::string name = "R" + std::to_string(100 + f);
+        spit(name + "61", datafile(texts));
+        names += " " + name;
+    }
+    // Cash 1, 44860, 99999999 and -9999999: 9-character changes and shares.
+    spit("WIDE61", datafile({{{0, "99999999"}}, {{0, "44860"}}, {{0, "1"}}}));
+    spit("WNEG61", datafile({{{0, "-9999999"}}, {{0, "44860"}}, {{0, "1"}}}));
+    Ran r = korvanta("report" + names + " wide wneg");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // A token that starts like a figure is one figure, or two that touch.
+    const std::regex one("-?([0-9]+(\\.[0-9]*)?(e[-+]?[0-9]+)?|inf)%?|nan|n/a");
+    std::istringstream lines(r.out);
+    int bad = 0;
+    for (std::string line; std::getline(lines, line) && bad < 10;) {
+        if (line.find("(annualised by") != std::string::npos || line.rfind("n/a: ", 0) == 0) continue;
+        std::istringstream words(line);
+        for (std::string w; words >> w;)
+            if (std::strchr("-0123456789in", w[0]) && !std::regex_match(w, one) && w != "-" &&
+                w.find_first_of("0123456789/") != std::string::npos) {
+                ADD_FAILURE() << "\"" << w << "\" in: " << line;
+                ++bad;
+            }
     }
 }
 
