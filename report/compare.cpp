@@ -157,13 +157,33 @@ int peertext(const Peers& p, FILE* out) {
     size_t n = p.names.size();
     std::string head = "COMPARE: " + std::string(periodtitle(p)) + ", " + std::to_string(n) +
                        (n == 1 ? " file" : " files") + " (n/a: undefined; ranks: 1 the largest)\n\n";
+    // A column is headed by its file's name. Where two heads would be the
+    // same (2024/ACME61 and 2025/ACME61) or one does not fit its column, the
+    // files are numbered instead, and a legend gives each number's path.
+    std::vector<std::string> heads, ranks;
+    for (const std::string& name : p.names) {
+        heads.push_back(basename(name));
+        ranks.push_back("rank " + basename(name).substr(0, 4));
+    }
+    bool legend = false;
+    for (const std::vector<std::string>* h : {&heads, &ranks}) {
+        std::vector<std::string> sorted = *h;
+        std::sort(sorted.begin(), sorted.end());
+        legend = legend || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+    for (const std::string& h : heads) legend = legend || h.size() >= 10;
+    for (size_t f = 0; legend && f < n; ++f) {
+        heads[f] = "#" + std::to_string(f + 1);
+        ranks[f] = "rank " + heads[f];
+        head.insert(head.size() - 1, heads[f] + "  " + p.names[f] + "\n");
+    }
     std::string cols = std::string(40, ' ');
     auto cell = [](std::string& s, const std::string& t, size_t w) {
         s += t.size() >= w ? " " + t : std::string(w - t.size(), ' ') + t;
     };
-    for (const std::string& name : p.names) cell(cols, basename(name), 10);
+    for (const std::string& h : heads) cell(cols, h, 10);
     for (const char* t : {"median", "lower q", "upper q", "files"}) cell(cols, t, 10);
-    for (const std::string& name : p.names) cell(cols, "rank " + basename(name).substr(0, 4), 10);
+    for (const std::string& r : ranks) cell(cols, r, 10);
     head += cols;
     head.erase(head.find_last_not_of(' ') + 1);
     if (std::fprintf(out, "%s\n", head.c_str()) < 0) return -1;
