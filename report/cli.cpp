@@ -189,6 +189,7 @@ void usage(FILE* f) {
         std::string left = std::string("-") + (char)o.shrt + ", --" + o.lng + (o.arg ? std::string(" ") + o.arg : "");
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
+    std::fprintf(f, "  %-22s %s\n", "--", "ends any command's options: a path after it may start with -");
     importmodhelp(f);
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);

@@ -206,6 +206,53 @@ TEST(Cli, AControlByteEndsAFigureAndCheckNamesIt) {
     EXPECT_EQ(k.code, 0) << k.out;
 }
 
+// -- ends the options of every command, import's own parser too, so that a
+// path may start with '-'; without it such a path is an unknown option,
+// named by its letter.
+TEST(Cli, DoubleDashEndsTheOptionsOfEveryCommand) {
+    Data d;
+    spit("-TRIO61", fixture("trio3.61"));
+    fs::create_directory("-acme");
+    spit("-acme/ACME61", fixture("trio3.61"));
+    ASSERT_EQ(korvanta("report trio -f json -o -trio.json").code, 0);
+    const struct {
+        const char* args;
+        int code;
+        const char* out;
+    } cases[] = {
+        {"report -- -TRIO61", 0, "-TRIO61: 3 periods, quarterly figures"},
+        {"-C . report -- -TRIO61", 0, "-TRIO61: 3 periods"},
+        {"check -- -TRIO61", EXIT_FOUND, "-TRIO61: ASSETS row 2"},
+        {"compare -f json -- -acme", 0, "\"file\":\"-acme/ACME61\""},
+        {"list -- -acme", 0, "ACME  statements"},
+        {"import -n dash -- -trio.json", EXIT_FOUND, "DASH61: 3 periods from -trio.json\n"},
+    };
+    for (const auto& c : cases) {
+        Ran r = korvanta(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << ": " << r.out.substr(0, 200);
+    }
+    // An option after -- is a name too.
+    Ran named = korvanta("report -f csv -- -TRIO61 -o");
+    EXPECT_EQ(named.code, EXIT_FILE);
+    EXPECT_EQ(named.err, "korvanta: -O  61: No such file or directory\n");
+    EXPECT_EQ(named.out.rfind("file,section,", 0), 0u);
+    const struct {
+        const char* args;
+        const char* err;
+    } refused[] = {
+        {"report -TRIO61", "korvanta: unknown option '-T'; see 'korvanta --help'\n"},
+        {"import -n dash -trio.json", "korvanta: import: unknown option '-t'; see 'korvanta --help'\n"},
+        {"import -n", "korvanta: import: option '-n' needs an argument; see 'korvanta --help'\n"},
+        {"import --sheet", "korvanta: import: option '--sheet' needs an argument; see 'korvanta --help'\n"},
+    };
+    for (const auto& c : refused) {
+        Ran r = korvanta(c.args);
+        EXPECT_EQ(r.code, EXIT_USAGE) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
+}
+
 TEST(Cli, ListAndDirectory) {
     Data d;
     spit("BAD 61", "no data line");
