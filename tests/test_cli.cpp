@@ -180,11 +180,8 @@ TEST(Cli, AControlByteEndsAFigureAndCheckNamesIt) {
         const char* shown;
         const char* read;
     } cases[] = {
-        {"12\x01" "4", "12\u263a4", "12"},
-        {"7\t5", "7\u25cb5", "7"},
-        {"3\r9", "3\u266a9", "3"},
-        {"\x1b" "5", "\u21905", "0"},
-        {"6\0" "6"s, "6\u23026", "6"},
+        {"12\0014", "12\u263a4", "12"}, {"7\t5", "7\u25cb5", "7"},    {"3\r9", "3\u266a9", "3"},
+        {"\0335", "\u21905", "0"},      {"6\0006"s, "6\u23026", "6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -194,8 +191,9 @@ TEST(Cli, AControlByteEndsAFigureAndCheckNamesIt) {
         EXPECT_NE(r.out.find("\r\nCTRL61,ASSETS,cash,Cash,amount," + std::string(c.read) + ",,"), std::string::npos);
         Ran k = korvanta("check ctrl");
         EXPECT_EQ(k.code, EXIT_FOUND);
-        EXPECT_EQ(k.out.substr(0, k.out.find('\n') + 1), std::string("CTRL61: ASSETS row 2 \"Cash\", Present Year: \"") +
-                                                            c.shown + "\" is read as " + c.read + "\n");
+        EXPECT_EQ(k.out.substr(0, k.out.find('\n') + 1),
+                  std::string("CTRL61: ASSETS row 2 \"Cash\", Present Year: \"") + c.shown + "\" is read as " + c.read +
+                      "\n");
     }
     // The line end of a well-made file is no figure's.
     spit("CTRL61", "CTRL FILE \r\n1|A|" + zeros(27) + "0|5|\r\n");

@@ -288,9 +288,7 @@ TEST(FinancialFile, MalformedFilesReadSafely) {
         // A control byte stays, to end the number as the standard
         // conversion does; a NUL stays as DEL, which ends it too.
         {"control bytes", "x\r\n1|A|4\t2\r|", true, "1", "A", "4\t2\r", "", ""},
-        {"NUL in a field", "x\n1|A|6\0"s + "6|", true, "1", "A", "6\x7f"
-                                                                  "6",
-         "", ""},
+        {"NUL in a field", "x\n1|A|6\0006|"s, true, "1", "A", "6\1776", "", ""},
         {"CR before the line end", "x\n1|A|5|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|6|7\r\n", true, "1",
          "A", "5", "6", "7"},
     };
