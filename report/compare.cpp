@@ -158,8 +158,9 @@ int peertext(const Peers& p, FILE* out) {
     std::string head = "COMPARE: " + std::string(periodtitle(p)) + ", " + std::to_string(n) +
                        (n == 1 ? " file" : " files") + " (n/a: undefined; ranks: 1 the largest)\n\n";
     // A column is headed by its file's name. Where two heads would be the
-    // same (2024/ACME61 and 2025/ACME61) or one does not fit its column, the
-    // files are numbered instead, and a legend gives each number's path.
+    // same (2024/ACME61 and 2025/ACME61), one does not fit its column or a
+    // rank's head would cut a character, the files are numbered instead, and
+    // a legend gives each number's path.
     std::vector<std::string> heads, ranks;
     for (const std::string& name : p.names) {
         heads.push_back(basename(name));
@@ -171,7 +172,7 @@ int peertext(const Peers& p, FILE* out) {
         std::sort(sorted.begin(), sorted.end());
         legend = legend || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
     }
-    for (const std::string& h : heads) legend = legend || h.size() >= 10;
+    for (const std::string& h : heads) legend = legend || h.size() >= 10 || (h.size() > 4 && (h[4] & 0xC0) == 0x80);
     for (size_t f = 0; legend && f < n; ++f) {
         heads[f] = "#" + std::to_string(f + 1);
         ranks[f] = "rank " + heads[f];

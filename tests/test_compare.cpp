@@ -93,8 +93,8 @@ TEST(Compare, TextCsvAndJsonAgree) {
 
 // The text heads each column by its file's name; files whose heads would be
 // the same (one name in two directories, or names alike in their first four
-// characters, which head the ranks) or too wide for the column are
-// numbered, and a legend gives each number's path.
+// characters, which head the ranks), too wide for the column or cut inside a
+// character are numbered, and a legend gives each number's path.
 TEST(Compare, TextHeadsTellEveryFileApart) {
     Peers p;
     fs::create_directories("2024");
@@ -104,6 +104,7 @@ TEST(Compare, TextHeadsTellEveryFileApart) {
     company("acme-2024", {{100, 100}});
     company("acme-2025", {{300, 100}});
     company("clients-acme", {{100, 100}});
+    company("caf\u00e9", {{100, 100}});
     const struct {
         std::string args, legend, heads;
     } cases[] = {
@@ -111,6 +112,7 @@ TEST(Compare, TextHeadsTellEveryFileApart) {
         {"2024 2025", "#1  2024/ACME61\n#2  2025/ACME61\n", "#1        #2    median"},
         {"acme-2024 acme-2025", "#1  acme-2024\n#2  acme-2025\n", "#1        #2    median"},
         {"clients-acme aaaa", "#1  clients-acme\n#2  AAAA61\n", "#1        #2    median"},
+        {"caf\u00e9 aaaa", "#1  caf\u00e9\n#2  AAAA61\n", "#1        #2    median"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
