@@ -196,8 +196,9 @@ TEST(Terminal, AFigureThatDoesNotReadWholeSaysWhatItReadsAs) {
         const char* typed;
         const char* says;  // "": no message
     } fields[] = {
-        {"10,000", "10,000 reads as 10"}, {"1e3", ""},          {"1.5.2", "1.5.2 reads as 1.5"},
-        {"", ""},                         {"$40", "$40 reads as 0"}, {"12 345", "12 345 reads as 12"},
+        {"10,000", "10,000 reads as 10"}, {"1e3", ""},
+        {"1.5.2", "1.5.2 reads as 1.5"},  {"", ""},
+        {"$40", "$40 reads as 0"},        {"12 345", "12 345 reads as 12"},
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.typed);
