@@ -14,7 +14,7 @@
 
 #include "platform/keys.h"
 
-// The code-page character (a small square) a letter without one comes as.
+// The code-page character (a small square) a character without one comes as.
 constexpr uint8_t NO_GLYPH = 0xFE;
 
 class KeyDecoder {
