@@ -567,6 +567,13 @@ std::vector<std::string> periodnames(const std::string& list) {
     return out;
 }
 
+// A total's label: hledger writes a lone "total" for an empty section,
+// which is no heading of the rows after it.
+bool totallabel(const std::string& label) {
+    std::string l = lower(label);
+    return l == "total" || l == "net:" || l.compare(0, 6, "total ") == 0 || l.compare(0, 6, "total:") == 0;
+}
+
 // A statement table read through a map: the header row names the period
 // columns, rows without figures are section headings, every other row is
 // an account the map places on a line or ignores.
@@ -648,7 +655,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         std::string label = clabel < row.size() ? trimall(row[clabel].text) : "";
         if (csection >= 0) section = (size_t)csection < row.size() ? lower(trimall(row[(size_t)csection].text)) : "";
         if (!filled(row)) {
-            if (!label.empty() && csection < 0) section = lower(label);
+            if (!label.empty() && csection < 0 && !totallabel(label)) section = lower(label);
             continue;
         }
         std::string at = g.source + ": row " + std::to_string(r + 1) + " " + inq(label);

@@ -341,6 +341,33 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// hledger writes a lone "total" row for a section without accounts; the
+// rows after it stay in the section before.
+TEST(ImportHledger, BooksWithEmptySectionsImport) {
+    SKIP_WITHOUT(!on_path("hledger").empty(), "no hledger");
+    Scratch s;
+    spit("new.journal", R"(2025-01-05 loan
+    assets:bank                    5000
+    liabilities:loans             -5000
+
+2025-03-01 first sale
+    assets:bank                    1200
+    revenues:sales                -1200
+)");
+    ASSERT_EQ(shell("hledger -f new.journal bse -Y -O csv > bse.csv && hledger -f new.journal is -Y -O csv > is.csv")
+                  .code,
+              0);
+    Ran r = korvanta("import bse.csv is.csv -n new -m hledger --rates 5,6");
+    ASSERT_EQ(r.code, 0) << r.err;
+    json f = reportjson("new");
+    std::string bse = slurp("bse.csv"), is = slurp("is.csv");
+    EXPECT_EQ(values(f, "cash")[0], hl(bse, "assets:bank", "2025-12-31"));
+    EXPECT_EQ(values(f, "longdebt")[0], hl(bse, "liabilities:loans", "2025-12-31"));
+    EXPECT_EQ(values(f, "retained")[0], hl(bse, "Net:", "2025-12-31"));
+    EXPECT_EQ(values(f, "grossale")[0], hl(is, "revenues:sales", "2025"));
+    EXPECT_EQ(values(f, "earnaft")[0], hl(is, "Net:", "2025"));
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
