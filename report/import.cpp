@@ -34,6 +34,7 @@ struct ImportOpts {
     std::string name, map, periods, rates, sheet;
     char kind = 0;
     long long scale = 1;
+    char delim = 0;  // a CSV table's delimiter; 0: as its first line shows
     bool comma = false, replace = false;
 };
 
@@ -45,7 +46,7 @@ struct IOpt {
 };
 
 // Long options without a letter have codes above any character.
-enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_SHEET, O_REPLACE, O_HELP };
+enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_DELIM, O_SHEET, O_REPLACE, O_HELP };
 
 const IOpt iopts[] = {
     {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
@@ -55,6 +56,7 @@ const IOpt iopts[] = {
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
     {"scale", O_SCALE, "N", "divide every figure by N (1000: in thousands)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
+    {"delimiter", O_DELIM, "C", "a CSV table's delimiter: , ; or tab (else its first line's)"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
     {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
 };
@@ -85,6 +87,13 @@ int parseopts(int argc, char** argv, ImportOpts& o) {
         case O_SHEET: o.sheet = optarg; break;
         case O_RATES: o.rates = optarg; break;
         case O_COMMA: o.comma = true; break;
+        case O_DELIM: {
+            std::string d = optarg;
+            if (d == "tab" || d == "\\t") d = "\t";
+            if (d != "," && d != ";" && d != "\t") return wrongopt("--delimiter takes , ; or tab");
+            o.delim = d[0];
+            break;
+        }
         case O_REPLACE: o.replace = true; break;
         case O_KIND: {
             std::string k = optarg;
@@ -227,14 +236,32 @@ void csvrow(int, void* data) {
     b->row.clear();
 }
 
+// The delimiter a CSV table's first line holds most, outside quotes.
+char csvdelim(const std::string& bytes) {
+    size_t n[3] = {};  // , ; tab outside quotes on the first line
+    bool quoted = false;
+    for (char c : bytes) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') break;
+        n[0] += c == ',';
+        n[1] += c == ';';
+        n[2] += c == '\t';
+    }
+    // A heading may hold a comma ("Dec 31, 2024"), seldom a semicolon.
+    if (n[2] > n[0] && n[2] > n[1]) return '\t';
+    return n[1] > 0 && n[1] >= n[0] ? ';' : ',';
+}
+
 }  // namespace
 
-bool csvtable(const std::string& bytes, Table& t, std::string& why) {
+bool csvtable(const std::string& bytes, Table& t, std::string& why, char delim) {
     t.rows.clear();
     csv_parser p;
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
     CsvBuild b{&t, {}};
     size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a spreadsheet's byte-order mark
+    csv_set_delim(&p, delim ? delim : csvdelim(bytes.substr(from)));
     bool ok = csv_parse(&p, bytes.data() + from, bytes.size() - from, csvfield, csvrow, &b) == bytes.size() - from;
     ok = ok && csv_fini(&p, csvfield, csvrow, &b) == 0;
     int err = csv_error(&p);
@@ -567,6 +594,29 @@ std::vector<std::string> periodnames(const std::string& list) {
     return out;
 }
 
+// A text figure with dots between thousands, "1.234" or "1.234,56", which
+// without --decimal-comma would be misread as 1.234 or refused unexplained.
+bool commalike(const std::string& text) {
+    std::string d;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == '.' || c == ',') d += c;
+    size_t i = 0;
+    while (i < d.size() && d[i] >= '0' && d[i] <= '9') ++i;
+    size_t lead = i;
+    if (lead == 0) return false;
+    size_t groups = 0;
+    while (i + 4 <= d.size() && d[i] == '.' && d.find_first_not_of("0123456789", i + 1) >= i + 4 &&
+           (i + 4 == d.size() || d[i + 4] == '.' || d[i + 4] == ',')) {
+        ++groups;
+        i += 4;
+    }
+    if (groups > 0 && lead <= 3 && d[0] != '0') {
+        if (i == d.size()) return true;
+        return d[i] == ',' && d.find_first_not_of("0123456789", i + 1) == std::string::npos;
+    }
+    return false;
+}
+
 // A total's label: hledger writes a lone "total" for an empty section,
 // which is no heading of the rows after it.
 bool totallabel(const std::string& label) {
@@ -684,7 +734,14 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
                 continue;
             }
             Fixed v;
-            FigRead fr = readfig(text, o.comma, j < row.size() && row[j].number, v);
+            bool number = j < row.size() && row[j].number;
+            FigRead fr = readfig(text, o.comma, number, v);
+            if (!o.comma && !number && commalike(text)) {
+                no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text) +
+                                        " is written with a decimal comma or dots between thousands; give "
+                                        "--decimal-comma");
+                continue;
+            }
             if (fr != FIG_OK) {
                 no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text) +
                                         (fr == FIG_WIDE ? " is too large" : " is not a figure"));
@@ -846,7 +903,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
     size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') return fromjson(bytes, g, no, why);
     Table t;
-    if (!csvtable(bytes, t, why)) {
+    if (!csvtable(bytes, t, why, o.delim)) {
         why = g.source + ": " + why;
         return false;
     }

@@ -39,8 +39,10 @@ struct Table {
     std::vector<std::vector<TCell>> rows;
 };
 
-// An RFC 4180 text as a table. False with a reason when it is not one.
-bool csvtable(const std::string& bytes, Table& t, std::string& why);
+// An RFC 4180 text as a table, its fields separated by delim (',', ';' or
+// '\t'; 0: the one its first line holds most, outside quotes, a semicolon
+// winning a tie). False with a reason when it is not one.
+bool csvtable(const std::string& bytes, Table& t, std::string& why, char delim = 0);
 
 // True when bytes are a zip archive (a workbook).
 bool isxlsx(const std::string& bytes);

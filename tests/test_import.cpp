@@ -524,17 +524,39 @@ TEST(ImportFigures, ExportFormsAreReadExactly) {
 TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
     Scratch s;
     spit("map.toml", "[lines]\ncash = [\"bank\"]\naccountpay = [\"payables\"]\n");
-    spit("t.csv", "Konto;2025\nbank;\"123.456.789,00 \xE2\x82\xAC\"\npayables;(1.000)\n");
-    // A semicolon-separated table is not RFC 4180: one column, refused.
-    Ran r = korvanta("import t.csv -n x -m map.toml --decimal-comma --scale 1000");
-    EXPECT_NE(r.code, 0);
-    spit("t.csv", "Konto,2025\nbank,\"123.456.789,00 \xE2\x82\xAC\"\npayables,\"(1.000)\"\n");
-    r = korvanta("import t.csv -n x -m map.toml --decimal-comma --scale 1000");
-    EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_NE(r.out.find("figures divided by 1000"), std::string::npos) << r.out;
-    json f = reportjson("x");
-    EXPECT_EQ(values(f, "cash")[0], 123457);
-    EXPECT_EQ(values(f, "accountpay")[0], -1);
+    // The delimiter is the one the first line holds, or the one named.
+    const char* tables[][2] = {
+        {"Konto;2025\nbank;\"123.456.789,00 \xE2\x82\xAC\"\npayables;(1.000)\n", ""},
+        {"Konto,2025\nbank,\"123.456.789,00 \xE2\x82\xAC\"\npayables,\"(1.000)\"\n", ""},
+        {"Konto\t2025\nbank\t123.456.789,00\npayables\t(1.000)\n", ""},
+        {"Konto, Stand;2025\nbank;123.456.789,00\npayables;(1.000)\n", " --delimiter ';'"},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t[0]);
+        spit("t.csv", t[0]);
+        Ran r = korvanta(std::string("import t.csv -n x -m map.toml --decimal-comma --scale 1000 --replace") + t[1]);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.out.find("figures divided by 1000"), std::string::npos) << r.out;
+        json f = reportjson("x");
+        EXPECT_EQ(values(f, "cash")[0], 123457);
+        EXPECT_EQ(values(f, "accountpay")[0], -1);
+    }
+}
+
+TEST(ImportFigures, DotsBetweenThousandsWithoutDecimalCommaAreRefusedWithTheHint) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\naccountpay = [\"payables\"]\ninventory = [\"stock\"]\n");
+    spit("t.csv", "Konto;31.12.2025\nbank;1.234\npayables;\"(1.234,56)\"\nstock;0.125\n");
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FIGURE);
+    EXPECT_EQ(r.err,
+              "korvanta: t.csv: row 2 \"bank\", column B \"31.12.2025\": \"1.234\" is written with a decimal comma or "
+              "dots between thousands; give --decimal-comma\n"
+              "korvanta: t.csv: row 3 \"payables\", column B \"31.12.2025\": \"(1.234,56)\" is written with a decimal "
+              "comma or dots between thousands; give --decimal-comma\n");
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"map.toml", "t.csv"}));
+    r = korvanta("import t.csv -n x -m map.toml --delimiter x");
+    EXPECT_EQ(r.code, EXIT_USAGE);
 }
 
 // The module and its readers' libraries are mapped only by import: between
