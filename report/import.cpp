@@ -869,11 +869,27 @@ bool slurpsource(const std::string& name, std::string& bytes, std::string& why) 
     return !bad;
 }
 
-bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got& g, Refusal& no,
+// A source names its workbook's sheet after a colon ("book.xlsx:Balance"),
+// which no sheet's name holds; a file whose name holds one is itself.
+void splitsheet(const std::string& name, std::string& file, std::string& sheet) {
+    size_t colon = name.rfind(':');
+    struct stat sb;
+    if (colon == std::string::npos || colon + 1 == name.size() || stat(name.c_str(), &sb) == 0) return;
+    file = name.substr(0, colon);
+    sheet = name.substr(colon + 1);
+}
+
+bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got& g, Refusal& no,
                 std::vector<std::string>& notes, std::string& why) {
+    std::string name = named, ownsheet;
+    splitsheet(named, name, ownsheet);
     g.source = name == "-" ? "standard input" : name;
     std::string bytes;
     if (!slurpsource(name, bytes, why)) return false;
+    if (!ownsheet.empty() && !isxlsx(bytes)) {
+        why = g.source + ": not a workbook, so it has no sheet " + inq(ownsheet);
+        return false;
+    }
     if (isxlsx(bytes)) {
         std::vector<std::string> sheets;
         if (!xlsxsheets(bytes, sheets, why)) {
@@ -884,7 +900,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
             why = g.source + ": the workbook has no sheet";
             return false;
         }
-        std::string sheet = o.sheet.empty() ? sheets[0] : o.sheet;
+        std::string sheet = !ownsheet.empty() ? ownsheet : !o.sheet.empty() ? o.sheet : sheets[0];
         if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
             why = g.source + ": no sheet " + inq(sheet);
             return false;

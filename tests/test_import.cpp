@@ -368,6 +368,62 @@ TEST(ImportHledger, BooksWithEmptySectionsImport) {
     EXPECT_EQ(values(f, "earnaft")[0], hl(is, "Net:", "2025"));
 }
 
+// ------------------------------------------------------------ statement tables
+
+// The commonest workbook: the balance sheet and the P&L on two sheets of
+// one file, each source naming its sheet; written by openpyxl and saved
+// again by LibreOffice.
+TEST(ImportTables, EachSourceNamesItsSheetOfOneWorkbook) {
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    std::string soffice = on_path("soffice");
+    SKIP_WITHOUT(!soffice.empty(), "no LibreOffice");
+    Scratch s;
+    spit("map.toml",
+         "[lines]\ncash = [\"cash\"]\ncommonst = [\"capital\"]\ngrossale = [\"sales\"]\n"
+         "operate = [\"-rent\"]\nignore = [\"total*\", \"net*\"]\n");
+    spit("make.py", R"(import openpyxl
+wb = openpyxl.Workbook()
+bs = wb.active
+bs.title = 'Balance'
+for row in [['Account', 2025, 2024], ['Cash', 1500, 900], ['Capital', 1500, 900], ['Total assets', 1500, 900]]:
+    bs.append(row)
+pl = wb.create_sheet('Income Statement')
+for row in [['Account', 2025, 2024], ['Sales', 800, 700], ['Rent', -200, -100], ['Net income', 600, 600]]:
+    pl.append(row)
+wb.save('book.xlsx')
+)");
+    ASSERT_EQ(shell(python() + " make.py").code, 0);
+    fs::path prof = fs::absolute("lo-profile");
+    fs::create_directories(prof / "user");
+    ASSERT_EQ(shell("timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" + prof.string() +
+                    " --headless --norestore --nologo --convert-to xlsx --outdir lo book.xlsx >lo.log 2>&1")
+                  .code,
+              0)
+        << slurp("lo.log");
+    for (const char* book : {"book.xlsx", "lo/book.xlsx"}) {
+        SCOPED_TRACE(book);
+        std::string b = book;
+        Ran r = korvanta("import " + b + ":Balance '" + b + ":Income Statement' -n two -m map.toml --replace");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("from " + b + " [Balance], " + b + " [Income Statement]"), std::string::npos) << r.out;
+        json f = reportjson("two");
+        EXPECT_EQ(values(f, "cash"), (std::vector<double>{1500, 900}));
+        EXPECT_EQ(values(f, "grossale"), (std::vector<double>{800, 700}));
+        EXPECT_EQ(values(f, "operate"), (std::vector<double>{200, 100}));
+    }
+    // One sheet for every source reads the same sheet twice.
+    Ran r = korvanta("import book.xlsx book.xlsx --sheet Balance -n one -m map.toml");
+    EXPECT_EQ(r.code, EXIT_TWICE) << r.err;
+    r = korvanta("import book.xlsx:Nothing -n one -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: book.xlsx: no sheet \"Nothing\"\n");
+    spit("t.csv", "Account,2025\ncash,1\n");
+    r = korvanta("import t.csv:Balance -n one -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: t.csv: not a workbook, so it has no sheet \"Balance\"\n");
+    EXPECT_FALSE(fs::exists("ONE 61"));
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
