@@ -617,6 +617,15 @@ bool commalike(const std::string& text) {
     return false;
 }
 
+// The key deprec names Interest and Other Income, which adds to the
+// earnings: a depreciation mapped to it is most likely meant for operate.
+void misleads(const Pattern& p, const std::string& label, const std::string& at, std::vector<std::string>& notes) {
+    static const int DEPREC = linekey("deprec");
+    if (p.line == DEPREC && lower(label).find("depreciat") != std::string::npos)
+        notes.push_back(at + ": mapped to deprec, which is Interest and Other Income and adds to the earnings; "
+                             "depreciation belongs to operate (operating_expenses) or otherex");
+}
+
 // A total's label: hledger writes a lone "total" for an empty section,
 // which is no heading of the rows after it.
 bool totallabel(const std::string& label) {
@@ -627,7 +636,8 @@ bool totallabel(const std::string& label) {
 // A statement table read through a map: the header row names the period
 // columns, rows without figures are section headings, every other row is
 // an account the map places on a line or ignores.
-bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusal& no, std::string& why) {
+bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusal& no, std::vector<std::string>& notes,
+               std::string& why) {
     size_t hr = 0;
     auto anyafter = [](const std::vector<TCell>& row) {
         for (size_t j = 1; j < row.size(); ++j)
@@ -724,6 +734,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         }
         const Pattern& p = *hits[0];
         if (p.line < 0) continue;
+        misleads(p, label, at, notes);
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
         for (size_t i = 0; i < g.cols.size(); ++i) {
             if (!wanted[i]) continue;
@@ -914,7 +925,7 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
         bool own = !t.rows.empty() && !t.rows[0].empty() && t.rows[0][0].text == "File" &&
                    sheet.compare(0, 10, "Statements") == 0;
         if (own && !m) return fromworkbook(t, g, no, notes, why);
-        return fromtable(t, m, o, g, no, why);
+        return fromtable(t, m, o, g, no, notes, why);
     }
     size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') return fromjson(bytes, g, no, why);
@@ -934,7 +945,7 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
         own = own || c.text == "label";
     }
     if (own && hasfile && hassec && !m) return fromowncsv(t, o, g, no, notes, why);
-    return fromtable(t, m, o, g, no, why);
+    return fromtable(t, m, o, g, no, notes, why);
 }
 
 // ------------------------------------------------------------ periods
@@ -1000,6 +1011,12 @@ void importhelp(FILE* f) {
                  "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
                  "data file exists (no --replace); 9 two sources hold one account or line;\n"
                  "10 a column neither a period nor the label.\n");
+    std::fprintf(f,
+                 "\nThe lines a map names, by key or by the label's name (the label in lower\n"
+                 "case, words joined by _: interest_and_other_income):\n");
+    static const char* const statement[3] = {"assets", "liabilities and equity", "income statement"};
+    for (int k = 0; k < 27; ++k)
+        std::fprintf(f, "  %-11s %-38s %s\n", stmtline[k].name, stmtline[k].label, statement[stmtline[k].screen]);
 }
 
 int cmdimport(int argc, char** argv) {

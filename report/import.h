@@ -103,3 +103,8 @@ void matching(const Map& m, const std::string& section, const std::string& label
 bool globmatch(const char* pat, const char* text);
 // The line of a key of the JSON report ("cash"), or -1.
 int linekey(const std::string& key);
+// A line's readable name: its label in lower case, words joined by '_'
+// ("interest_and_other_income" for deprec).
+std::string linename(int k);
+// The line a map's key names, by its key or its readable name, or -1.
+int mapline(const std::string& key);

@@ -235,6 +235,25 @@ int linekey(const std::string& key) {
     return -1;
 }
 
+std::string linename(int k) {
+    std::string n;
+    for (const char* c = stmtline[k].label; *c; ++c) {
+        char l = (*c >= 'A' && *c <= 'Z') ? (char)(*c - 'A' + 'a') : *c;
+        bool word = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9');
+        if (word) n += l;
+        else if (!n.empty() && n.back() != '_') n += '_';
+    }
+    while (!n.empty() && n.back() == '_') n.pop_back();
+    return n;
+}
+
+int mapline(const std::string& key) {
+    int k = linekey(key);
+    for (int i = 0; i < 27 && k < 0; ++i)
+        if (key == linename(i)) k = i;
+    return k;
+}
+
 bool globmatch(const char* p, const char* t) {
     const char *star = nullptr, *back = nullptr;
     auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; };
@@ -314,9 +333,11 @@ bool readmap(const std::string& named, Map& m, std::string& why) {
     }
     for (const auto& [k, v] : *lines) {
         std::string key(k.str());
-        int line = key == "ignore" ? -1 : linekey(key);
+        int line = key == "ignore" ? -1 : mapline(key);
         if (line < 0 && key != "ignore") {
-            why = m.path + ": '" + key + "' is not a line's name (cash, marksec, ... or ignore)";
+            why = m.path + ": '" + key +
+                  "' is not a line's name (a key such as cash, its label's name such as interest_and_other_income, "
+                  "or ignore: see 'korvanta --help')";
             return false;
         }
         const toml::array* a = v.as_array();

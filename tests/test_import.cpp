@@ -424,6 +424,39 @@ wb.save('book.xlsx')
     EXPECT_FALSE(fs::exists("ONE 61"));
 }
 
+// deprec is Interest and Other Income: a map may say so by the label's
+// name, and a depreciation mapped to it, which raises the earnings, is told.
+TEST(ImportTables, LinesAreNamedByKeyOrLabelAndDepreciationAsIncomeIsTold) {
+    Scratch s;
+    spit("t.csv", "Account,2025\nSales,1000\nAccumulated depreciation,-300\nDepreciation,200\nCash,5\n");
+    spit("keys.toml", "[lines]\ngrossale = [\"sales\"]\ndeprec = [\"depreciation\"]\naccdep = [\"-accum*\"]\n"
+                      "cash = [\"cash\"]\n");
+    spit("names.toml",
+         "[lines]\nsales = [\"sales\"]\ninterest_and_other_income = [\"depreciation\"]\n"
+         "less_accumulated_depreciation = [\"-accum*\"]\ncash = [\"cash\"]\n");
+    for (const char* map : {"key", "name"}) {
+        SCOPED_TRACE(map);
+        Ran r = korvanta(std::string("import t.csv -n ") + map + " -m " + map + "s.toml --rates 1,2");
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("korvanta: t.csv: row 4 \"Depreciation\": mapped to deprec, which is Interest and Other "
+                             "Income and adds to the earnings; depreciation belongs to operate"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("row 3"), std::string::npos) << r.err;  // accdep is depreciation's own line
+    }
+    EXPECT_EQ(dataline("KEY 61"), dataline("NAME61"));
+    json f = reportjson("name");
+    EXPECT_EQ(values(f, "deprec")[0], 200);
+    EXPECT_EQ(values(f, "accdep")[0], 300);
+    std::string help = korvanta("--help").out;
+    EXPECT_NE(help.find("  deprec      Interest and Other Income              income statement\n"), std::string::npos)
+        << help;
+    spit("bad.toml", "[lines]\ninterest = [\"x\"]\n");
+    Ran r = korvanta("import t.csv -n bad -m bad.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_NE(r.err.find("'interest' is not a line's name"), std::string::npos) << r.err;
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
