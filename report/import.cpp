@@ -626,6 +626,83 @@ void misleads(const Pattern& p, const std::string& label, const std::string& at,
                              "depreciation belongs to operate (operating_expenses) or otherex");
 }
 
+// The side a trial balance's heading stands for: 1 debit, -1 credit, 0
+// neither; rest gets the heading without the word ("2025 Debit": "2025").
+int sideword(const std::string& head, std::string& rest) {
+    std::vector<std::string> words;
+    for (size_t a = 0; (a = head.find_first_not_of(' ', a)) != std::string::npos;) {
+        size_t b = std::min(head.find(' ', a), head.size());
+        words.push_back(head.substr(a, b - a));
+        a = b;
+    }
+    if (words.empty()) return 0;
+    auto sideof = [](const std::string& w) {
+        std::string l = lower(w);
+        if (l == "debit" || l == "debits" || l == "dr" || l == "dr.") return 1;
+        if (l == "credit" || l == "credits" || l == "cr" || l == "cr.") return -1;
+        return 0;
+    };
+    int side = sideof(words.back());
+    if (side) words.pop_back();
+    else if ((side = sideof(words.front()))) words.erase(words.begin());
+    rest.clear();
+    for (const std::string& w : words) rest += (rest.empty() ? "" : " ") + w;
+    return side;
+}
+
+// A Dr or Cr mark after or before a figure, taken off: 1 Dr, -1 Cr, 0 none.
+int drcrmark(std::string& text) {
+    std::string t = trimall(text), l = lower(t);
+    if (!l.empty() && l.back() == '.') l.pop_back();
+    if (l.size() >= 3) {
+        std::string end = l.substr(l.size() - 2);
+        char before = l[l.size() - 3];
+        if ((end == "dr" || end == "cr") && (std::isdigit((unsigned char)before) || before == ' ' || before == ')')) {
+            text = trimall(t.substr(0, l.size() - 2));
+            return end == "dr" ? 1 : -1;
+        }
+        std::string front = l.substr(0, 3);
+        if (front == "dr " || front == "cr ") {
+            text = trimall(t.substr(3));
+            return front == "dr " ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+// The lines whose balance is normally a credit: liabilities and equity,
+// income, and the allowances subtracted from assets. A trial balance gives
+// them credit less debit, every other line debit less credit.
+bool creditside(int line) {
+    static const int credit[] = {linekey("doubtacc"), linekey("accdep"), linekey("grossale"), linekey("deprec")};
+    return stmtline[line].screen == 1 || std::find(std::begin(credit), std::end(credit), line) != std::end(credit);
+}
+
+// A trial balance taken before the books are closed holds the period's
+// earnings in its income and expense accounts, not yet in retained
+// earnings; they are moved there, as closing does, so that it balances.
+void closetrial(Got& g, const std::vector<size_t>& crof, const std::vector<bool>& marked, std::vector<Fixed>& sum,
+                std::vector<std::string>& notes) {
+    static const int RETAINED = linekey("retained");
+    bool any = false;
+    for (int k = 0; k < 27; ++k) any = any || (g.has[k] && stmtline[k].screen == 2);
+    size_t n = g.cols.size();
+    bool told = false;
+    for (size_t i = 0; i < n && any; ++i) {
+        if (crof[i] == SIZE_MAX && !marked[i]) continue;
+        Fixed net = 0;
+        for (int k = 0; k < 27; ++k)
+            if (stmtline[k].screen == 2) net += (creditside(k) ? 1 : -1) * sum[(size_t)k * n + i];
+        sum[(size_t)RETAINED * n + i] += net;
+        if (!g.has[RETAINED]) g.where[RETAINED] = "earnings of the trial balance";
+        g.has[RETAINED] = true;
+        if (!told)
+            notes.push_back(g.source + ": a trial balance: the earnings after dividends of its income and expense "
+                                       "accounts are added to retained earnings, as closing the books does");
+        told = true;
+    }
+}
+
 // A total's label: hledger writes a lone "total" for an empty section,
 // which is no heading of the rows after it.
 bool totallabel(const std::string& label) {
@@ -665,12 +742,41 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         if (h == "label" || h == "account") clabel = j;
         if (h == "section") csection = (int)j;
     }
-    std::vector<size_t> colof;  // source column of each Col
+    // A trial balance's Debit column and the Credit column of the same
+    // period are one period column.
+    constexpr size_t NONE = SIZE_MAX;
+    std::vector<size_t> creditof(width, NONE);
+    std::vector<bool> paired(width);
+    std::vector<std::string> rest(width);
+    std::vector<int> side(width);
+    for (size_t j = 0; j < head.size(); ++j)
+        if (j != clabel && (int)j != csection) side[j] = sideword(trimall(head[j].text), rest[j]);
+    for (size_t j = 0; j < head.size(); ++j)
+        for (size_t k = 0; side[j] == 1 && k < head.size() && creditof[j] == NONE; ++k)
+            if (side[k] == -1 && !paired[k] && lower(rest[k]) == lower(rest[j])) {
+                creditof[j] = k;
+                paired[j] = paired[k] = true;
+            }
+    for (size_t j = 0; j < head.size(); ++j)
+        if (side[j] && !paired[j])
+            no.add(EXIT_COLUMN, g.source + ": column " + colname(j) + " " + inq(trimall(head[j].text)) +
+                                    (side[j] > 0 ? " has no Credit column of its period"
+                                                 : " has no Debit column of its period"));
+    std::vector<size_t> colof, crof;  // source column of each Col, and of its credits
     bool anydate = false;
     for (size_t j = 0; j < width; ++j) {
         std::string h = j < head.size() ? trimall(head[j].text) : "";
         std::string lh = lower(h);
         if (j == clabel || (int)j == csection || lh == "file" || lh == "key" || lh == "unit") continue;
+        if (side[j]) {
+            if (creditof[j] == NONE) continue;
+            Col c{rest[j].empty() ? "Debit - Credit" : rest[j], headdate(rest[j]), true};
+            anydate = anydate || c.date >= 0;
+            g.cols.push_back(c);
+            colof.push_back(j);
+            crof.push_back(creditof[j]);
+            continue;
+        }
         if (h.empty()) {
             // An unnamed column is no period; it may only be empty.
             for (size_t r = hr + 1; r < t.rows.size(); ++r)
@@ -686,6 +792,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         anydate = anydate || c.date >= 0;
         g.cols.push_back(c);
         colof.push_back(j);
+        crof.push_back(NONE);
     }
     if (anydate)
         for (Col& c : g.cols) c.period = c.date >= 0;
@@ -702,9 +809,71 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         for (const std::string& n : picked) wanted[i] = wanted[i] || (!o.periods.empty() && names(n, g.cols[i].head));
     }
     auto filled = [&](const std::vector<TCell>& row) {
-        for (size_t j : colof)
-            if (j < row.size() && !trimall(row[j].text).empty()) return true;
+        for (size_t i = 0; i < colof.size(); ++i)
+            for (size_t j : {colof[i], crof[i]})
+                if (j < row.size() && !trimall(row[j].text).empty()) return true;
         return false;
+    };
+    // A column whose figures carry Dr or Cr marks is a trial balance's too.
+    std::vector<bool> marked(g.cols.size());
+    for (size_t i = 0; i < g.cols.size(); ++i)
+        for (size_t r = hr + 1; r < t.rows.size() && !marked[i] && crof[i] == NONE; ++r) {
+            std::string text = colof[i] < t.rows[r].size() ? t.rows[r][colof[i]].text : "";
+            marked[i] = drcrmark(text) != 0;
+        }
+    // One figure of a source column, its Dr or Cr mark taken off; false
+    // when it cannot be read exactly (the refusal says why).
+    auto readcell = [&](const std::vector<TCell>& row, size_t j, size_t i, const std::string& at, Fixed& v,
+                        int& mark) {
+        std::string text = j < row.size() ? row[j].text : "";
+        std::string where = at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text);
+        if (j < row.size() && row[j].formula && trimall(text).empty()) {
+            no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
+            return false;
+        }
+        bool number = j < row.size() && row[j].number;
+        mark = number ? 0 : drcrmark(text);
+        FigRead fr = readfig(text, o.comma, number, v);
+        if (!o.comma && !number && commalike(text)) {
+            no.add(EXIT_FIGURE, where + " is written with a decimal comma or dots between thousands; give "
+                                        "--decimal-comma");
+            return false;
+        }
+        if (fr != FIG_OK) {
+            no.add(EXIT_FIGURE, where + (fr == FIG_WIDE ? " is too large" : " is not a figure"));
+            return false;
+        }
+        if (mark && v < 0) {
+            no.add(EXIT_FIGURE, where + ": a negative figure with a Dr or Cr mark");
+            return false;
+        }
+        return true;
+    };
+    // A period's figure of a row; debit: it is debit less credit, of a
+    // trial balance.
+    auto readcol = [&](const std::vector<TCell>& row, size_t i, const std::string& at, Fixed& v, bool& debit) {
+        int mark = 0;
+        debit = crof[i] != NONE || marked[i];
+        if (crof[i] != NONE) {
+            Fixed d, c;
+            int m2 = 0;
+            bool ok = readcell(row, colof[i], i, at, d, mark);
+            ok = readcell(row, crof[i], i, at, c, m2) && ok;
+            if (ok && (mark || m2)) {
+                no.add(EXIT_FIGURE, at + ": a Dr or Cr mark in a Debit or Credit column");
+                return false;
+            }
+            v = d - c;
+            return ok;
+        }
+        if (!readcell(row, colof[i], i, at, v, mark)) return false;
+        if (marked[i] && !mark && v != 0) {
+            no.add(EXIT_FIGURE, at + ", column " + colname(colof[i]) + " " + inq(g.cols[i].head) +
+                                    ": neither Dr nor Cr, where the column's other figures say which");
+            return false;
+        }
+        if (mark < 0) v = -v;
+        return true;
     };
     g.size(g.cols.size());
     std::vector<Fixed> sum(27 * g.cols.size(), 0);
@@ -737,32 +906,15 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         misleads(p, label, at, notes);
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
         for (size_t i = 0; i < g.cols.size(); ++i) {
-            if (!wanted[i]) continue;
-            size_t j = colof[i];
-            std::string text = j < row.size() ? row[j].text : "";
-            if (j < row.size() && row[j].formula && trimall(text).empty()) {
-                no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
-                continue;
-            }
             Fixed v;
-            bool number = j < row.size() && row[j].number;
-            FigRead fr = readfig(text, o.comma, number, v);
-            if (!o.comma && !number && commalike(text)) {
-                no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text) +
-                                        " is written with a decimal comma or dots between thousands; give "
-                                        "--decimal-comma");
-                continue;
-            }
-            if (fr != FIG_OK) {
-                no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text) +
-                                        (fr == FIG_WIDE ? " is too large" : " is not a figure"));
-                continue;
-            }
-            sum[(size_t)p.line * g.cols.size() + i] += p.sign * v;
+            bool debit;  // v is debit less credit
+            if (!wanted[i] || !readcol(row, i, at, v, debit)) continue;
+            sum[(size_t)p.line * g.cols.size() + i] += p.sign * (debit && creditside(p.line) ? -v : v);
         }
         if (!g.has[p.line]) g.where[p.line] = "row " + std::to_string(r + 1);
         g.has[p.line] = true;
     }
+    closetrial(g, crof, marked, sum, notes);
     for (int k = 0; k < 27; ++k) {
         if (!g.has[k]) continue;
         for (size_t i = 0; i < g.cols.size(); ++i) {

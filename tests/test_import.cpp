@@ -457,6 +457,58 @@ TEST(ImportTables, LinesAreNamedByKeyOrLabelAndDepreciationAsIncomeIsTold) {
     EXPECT_NE(r.err.find("'interest' is not a line's name"), std::string::npos) << r.err;
 }
 
+// A trial balance gives one figure per account: credit less debit for the
+// lines whose balance is normally a credit, debit less credit for the
+// others; in Debit and Credit columns or in one column with Dr and Cr.
+// Its earnings not yet closed go to retained earnings, so that it balances.
+TEST(ImportTables, TrialBalanceTakesEachLinesNormalSide) {
+    Scratch s;
+    spit("map.toml",
+         "[lines]\ncash = [\"cash\"]\naccdep = [\"accumulated depreciation\"]\nproppleq = [\"equipment\"]\n"
+         "accountpay = [\"accounts payable\"]\ncommonst = [\"share capital\"]\nretained = [\"retained earnings\"]\n"
+         "grossale = [\"sales\"]\ngoodcost = [\"cost of sales\"]\noperate = [\"rent\"]\n"
+         "divcash = [\"dividends\"]\nignore = [\"total\"]\n");
+    spit("dc.csv",
+         "Account,Debit,Credit\nCash,\"17,000.00\",\nAccumulated Depreciation,,\"1,500.00\"\n"
+         "Equipment,\"9,000.00\",\nAccounts Payable,,\"3,000.00\"\nShare Capital,,\"15,000.00\"\n"
+         "Retained Earnings,,\"2,000.00\"\nSales,,\"20,000.00\"\nCost of Sales,\"11,000.00\",\n"
+         "Rent,\"4,000.00\",\nRent,,500.00\nDividends,\"1,000.00\",\nTotal,\"42,000.00\",\"42,000.00\"\n");
+    spit("drcr.csv",
+         "Account,2025\nCash,\"17,000.00 Dr\"\nAccumulated Depreciation,\"1,500.00 Cr\"\nEquipment,9000.00 Dr\n"
+         "Accounts Payable,\"3,000.00 Cr\"\nShare Capital,\"15,000.00 Cr\"\nRetained Earnings,\"2,000.00 Cr\"\n"
+         "Sales,\"20,000.00 Cr\"\nCost of Sales,\"11,000.00 Dr\"\nRent,\"3,500.00 DR\"\nDividends,\"1,000.00 Dr\"\n"
+         "Total,0.00\n");
+    for (const char* name : {"dc", "drcr"}) {
+        SCOPED_TRACE(name);
+        Ran r = korvanta(std::string("import ") + name + ".csv -n " + name + " -m map.toml --rates 1,2");
+        EXPECT_EQ(r.code, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 24500"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find(std::string(name) + ".csv: a trial balance: the earnings after dividends"),
+                  std::string::npos)
+            << r.err;
+        json f = reportjson(name);
+        EXPECT_EQ(values(f, "cash")[0], 17000);
+        EXPECT_EQ(values(f, "accdep")[0], 1500);
+        EXPECT_EQ(values(f, "accountpay")[0], 3000);
+        EXPECT_EQ(values(f, "grossale")[0], 20000);
+        EXPECT_EQ(values(f, "operate")[0], 3500);
+        EXPECT_EQ(values(f, "divcash")[0], 1000);
+        EXPECT_EQ(values(f, "retained")[0], 2000 + 20000 - 11000 - 3500 - 1000);
+        EXPECT_EQ(values(f, "earnaft")[0], 5500);
+    }
+    // A figure that does not say its side, among figures that do, and a
+    // Debit column without its Credit column.
+    spit("bad.csv", "Account,2025,2024 Debit\nCash,12 Dr,1\nSales,5,\n");
+    Ran r = korvanta("import bad.csv -n bad -m map.toml");
+    EXPECT_EQ(r.code, EXIT_COLUMN);
+    EXPECT_EQ(r.err,
+              "korvanta: bad.csv: column C \"2024 Debit\" has no Credit column of its period\n"
+              "korvanta: bad.csv: row 3 \"Sales\", column B \"2025\": neither Dr nor Cr, where the column's other "
+              "figures say which\n");
+    EXPECT_FALSE(fs::exists("BAD 61"));
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
