@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -149,6 +150,14 @@ struct Got {
     char kind = 0;
     // Labels of the accounts it holds (statement tables), for the check across sources.
     std::vector<std::pair<std::string, std::string>> accounts;  // label, where
+    // Its own total rows the map names, to check the lines it gives by.
+    struct Check {
+        int ref;                 // a line, or TOTREF + tottab's index
+        std::string at;          // its row and label
+        std::vector<Fixed> fig;  // per column
+        std::vector<bool> read;  // per column: the figure was read
+    };
+    std::vector<Check> checks;
     void size(size_t ncols) { fig.assign(27, std::vector<Fig>(ncols)); }
 };
 
@@ -888,6 +897,24 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             continue;
         }
         std::string at = g.source + ": row " + std::to_string(r + 1) + " " + inq(label);
+        totalmatching(*m, section, label, hits);
+        if (hits.size() > 1) {
+            no.add(EXIT_UNMAPPED, at + ": matched twice by [totals]: " + inq(hits[0]->text) + ", " + inq(hits[1]->text));
+            continue;
+        }
+        if (hits.size() == 1) {
+            Got::Check c{hits[0]->line, "row " + std::to_string(r + 1) + " " + inq(label),
+                         std::vector<Fixed>(g.cols.size()), std::vector<bool>(g.cols.size())};
+            for (size_t i = 0; i < g.cols.size(); ++i) {
+                bool debit;
+                if (!wanted[i] || !readcol(row, i, at, c.fig[i], debit)) continue;
+                bool credit = c.ref < TOTREF ? creditside(c.ref) : tottab[c.ref - TOTREF].screen != 0;
+                c.fig[i] *= hits[0]->sign * (debit && credit ? -1 : 1);
+                c.read[i] = true;
+            }
+            g.checks.push_back(std::move(c));
+            continue;
+        }
         matching(*m, section, label, hits);
         if (hits.empty()) {
             no.add(EXIT_UNMAPPED, at + ": no pattern of the map matches");
@@ -1144,6 +1171,42 @@ std::string stemof(const std::string& name) {
     return n;
 }
 
+// A line's or total's value from one source's lines alone, as the data
+// file holds them, in period column col; lines counts the source's lines
+// it sums.
+long double ownvalue(const Got& g, int ref, size_t col, int& lines) {
+    if (ref < TOTREF) {
+        const Fig& f = g.fig[(size_t)ref][col];
+        if (!g.has[ref] || !f.set) return 0;
+        ++lines;
+        return amount(f.text.c_str());
+    }
+    long double v = 0;
+    const TotDef& d = tottab[ref - TOTREF];
+    for (int i = 0; i < d.nterms; ++i) v += d.terms[i].sign * ownvalue(g, d.terms[i].ref, col, lines);
+    return v;
+}
+
+// The source's own totals against the same figures from the lines it gave:
+// a sign the map got wrong shows here. Each line is rounded to whole units
+// once, and the source's total may be, so that much difference is allowed.
+void checktotals(const Got& g, const std::vector<size_t>& pick, long long scale, Refusal& no) {
+    for (const Got::Check& c : g.checks)
+        for (size_t col : pick) {
+            if (!c.read[col]) continue;
+            int lines = 0;
+            long double ours = ownvalue(g, c.ref, col, lines);
+            long double theirs = fixedld(c.fig[col]) / scale;
+            if (std::fabs(ours - theirs) <= 0.5L * (lines + 1)) continue;
+            const char* name = c.ref < TOTREF ? stmtline[c.ref].name : tottab[c.ref - TOTREF].name;
+            const char* label = c.ref < TOTREF ? stmtline[c.ref].label : tottab[c.ref - TOTREF].label;
+            no.add(EXIT_TOTAL, g.source + ": " + c.at + ", column " + inq(g.cols[col].head) + ": the source's " +
+                                   name + " (" + trimall(label) + ") is " + fixedtext(c.fig[col], scale) +
+                                   ", its lines make " + std::to_string(std::llround(ours)) +
+                                   "; is a pattern's sign wrong?");
+        }
+}
+
 }  // namespace
 
 void importhelp(FILE* f) {
@@ -1248,6 +1311,8 @@ int cmdimport(int argc, char** argv) {
             for (size_t c : pick[i])
                 if (got[i].has[k] && !got[i].fig[(size_t)k][c].bad.empty())
                     no.add(EXIT_FIGURE, got[i].fig[(size_t)k][c].bad);
+    if (!no.code)
+        for (size_t i = 0; i < got.size(); ++i) checktotals(got[i], pick[i], o.scale, no);
     if (no.code) {
         for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", l.c_str());
         return no.code;

@@ -12,6 +12,7 @@ enum {
     EXIT_EXISTS = 8,      // the data file exists and --replace was not given
     EXIT_TWICE = 9,       // two sources hold one account or line
     EXIT_COLUMN = 10,     // a column that is neither a period nor the label
+    EXIT_TOTAL = 11,      // a total of the source that its lines, as mapped, do not make
     EXIT_NOIMPORT = 127,  // the import module is not installed or cannot be loaded
 };
 
@@ -85,13 +86,14 @@ struct Pattern {
     std::string section;  // "" matches any section
     std::string label;    // lower case, '*' any run
     int sign;             // 1, or -1 for a leading '-'
-    int line;             // 0..26, or -1 for ignore
+    int line;             // 0..26, or -1 for ignore; of a total row, TOTREF + tottab's index too
     std::string text;     // as the map writes it
 };
 
 struct Map {
     std::string path;
     std::vector<Pattern> pats;
+    std::vector<Pattern> totals;  // rows that give a line's or total's figure, to check the import by
     std::vector<std::string> periods;  // the columns to take when --periods names none
 };
 
@@ -99,6 +101,9 @@ struct Map {
 bool readmap(const std::string& named, Map& m, std::string& why);
 // The patterns matching a row's label under its section heading.
 void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out);
+// The same among the map's total rows.
+void totalmatching(const Map& m, const std::string& section, const std::string& label,
+                   std::vector<const Pattern*>& out);
 // Case-insensitive match with '*' for any run of characters.
 bool globmatch(const char* pat, const char* text);
 // The line of a key of the JSON report ("cash"), or -1.
@@ -108,3 +113,8 @@ int linekey(const std::string& key);
 std::string linename(int k);
 // The line a map's key names, by its key or its readable name, or -1.
 int mapline(const std::string& key);
+// A total's readable name ("total_assets" for totalas).
+std::string totalname(int i);
+// The line, or TOTREF + the total's index, that a key of a map's [totals]
+// names by its key or readable name, or -1.
+int maptotal(const std::string& key);

@@ -235,9 +235,12 @@ int linekey(const std::string& key) {
     return -1;
 }
 
-std::string linename(int k) {
+namespace {
+
+// A label in lower case, words joined by '_'.
+std::string readable(const char* label) {
     std::string n;
-    for (const char* c = stmtline[k].label; *c; ++c) {
+    for (const char* c = label; *c; ++c) {
         char l = (*c >= 'A' && *c <= 'Z') ? (char)(*c - 'A' + 'a') : *c;
         bool word = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9');
         if (word) n += l;
@@ -245,6 +248,19 @@ std::string linename(int k) {
     }
     while (!n.empty() && n.back() == '_') n.pop_back();
     return n;
+}
+
+}  // namespace
+
+std::string linename(int k) { return readable(stmtline[k].label); }
+
+std::string totalname(int i) { return readable(tottab[i].label); }
+
+int maptotal(const std::string& key) {
+    int k = mapline(key);
+    for (int i = 0; i < 13 && k < 0; ++i)
+        if (key == tottab[i].name || key == totalname(i)) k = TOTREF + i;
+    return k;
 }
 
 int mapline(const std::string& key) {
@@ -299,8 +315,53 @@ std::string shipped(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// A key's list of patterns, each for line (or total) ref.
+bool patterns(const toml::node& v, const std::string& key, int ref, const Map& m, std::vector<Pattern>& out,
+              std::string& why) {
+    const toml::array* a = v.as_array();
+    if (!a) {
+        why = m.path + ": " + key + ": not a list of patterns";
+        return false;
+    }
+    for (const auto& e : *a) {
+        const std::string* s = e.as_string() ? &e.as_string()->get() : nullptr;
+        if (!s || s->empty()) {
+            why = m.path + ": " + key + ": a pattern that is not a text";
+            return false;
+        }
+        Pattern p{"", "", 1, ref, *s};
+        std::string t = *s;
+        if (t[0] == '-') {
+            p.sign = -1;
+            t.erase(0, 1);
+        }
+        size_t gt = t.find(" > ");
+        if (gt != std::string::npos) {
+            p.section = lower(t.substr(0, gt));
+            t.erase(0, gt + 3);
+        }
+        p.label = lower(t);
+        out.push_back(p);
+    }
+    return true;
+}
+
+void matchin(const std::vector<Pattern>& pats, const std::string& section, const std::string& label,
+             std::vector<const Pattern*>& out) {
+    out.clear();
+    for (const Pattern& p : pats) {
+        if (!p.section.empty() && !globmatch(p.section.c_str(), section.c_str())) continue;
+        if (globmatch(p.label.c_str(), label.c_str())) out.push_back(&p);
+    }
+}
+
+}  // namespace
+
 bool readmap(const std::string& named, Map& m, std::string& why) {
     m.pats.clear();
+    m.totals.clear();
     m.periods.clear();
     m.path = named;
     if (named.find('/') == std::string::npos && named.find('.') == std::string::npos) {
@@ -340,39 +401,26 @@ bool readmap(const std::string& named, Map& m, std::string& why) {
                   "or ignore: see 'korvanta --help')";
             return false;
         }
-        const toml::array* a = v.as_array();
-        if (!a) {
-            why = m.path + ": " + key + ": not a list of patterns";
-            return false;
-        }
-        for (const auto& e : *a) {
-            const std::string* s = e.as_string() ? &e.as_string()->get() : nullptr;
-            if (!s || s->empty()) {
-                why = m.path + ": " + key + ": a pattern that is not a text";
+        if (!patterns(v, key, line, m, m.pats, why)) return false;
+    }
+    if (const toml::table* totals = doc["totals"].as_table())
+        for (const auto& [k, v] : *totals) {
+            std::string key(k.str());
+            int ref = maptotal(key);
+            if (ref < 0) {
+                why = m.path + ": [totals]: '" + key + "' is not a line's or total's name (totalas, earnaft, ...)";
                 return false;
             }
-            Pattern p{"", "", 1, line, *s};
-            std::string t = *s;
-            if (t[0] == '-') {
-                p.sign = -1;
-                t.erase(0, 1);
-            }
-            size_t gt = t.find(" > ");
-            if (gt != std::string::npos) {
-                p.section = lower(t.substr(0, gt));
-                t.erase(0, gt + 3);
-            }
-            p.label = lower(t);
-            m.pats.push_back(p);
+            if (!patterns(v, key, ref, m, m.totals, why)) return false;
         }
-    }
     return true;
 }
 
 void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out) {
-    out.clear();
-    for (const Pattern& p : m.pats) {
-        if (!p.section.empty() && !globmatch(p.section.c_str(), section.c_str())) continue;
-        if (globmatch(p.label.c_str(), label.c_str())) out.push_back(&p);
-    }
+    matchin(m.pats, section, label, out);
+}
+
+void totalmatching(const Map& m, const std::string& section, const std::string& label,
+                   std::vector<const Pattern*>& out) {
+    matchin(m.totals, section, label, out);
 }

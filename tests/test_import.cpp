@@ -509,6 +509,43 @@ TEST(ImportTables, TrialBalanceTakesEachLinesNormalSide) {
     EXPECT_FALSE(fs::exists("BAD 61"));
 }
 
+// The source's own totals, where the map names them, check the lines: a P&L
+// with its expenses in parentheses, mapped as if they were positive, would
+// otherwise earn 870,110 instead of 70,310.
+TEST(ImportTables, TheSourcesTotalsMustBeWhatItsLinesMake) {
+    Scratch s;
+    spit("pl.csv",
+         "Account,2025,2024\nSales,\"470,210\",\"400,000\"\nCost of sales,\"(250,000)\",\"(200,000)\"\n"
+         "Gross profit,\"220,210\",\"200,000\"\nOperating expenses,\"(149,900.40)\",\"(150,000)\"\n"
+         "Net income,\"70,310\",\"50,000\"\n");
+    const char* totals = "[totals]\nmargross = [\"gross profit\"]\nearnings_after_taxes = [\"net income\"]\n";
+    spit("wrong.toml", std::string("[lines]\nsales = [\"sales\"]\ngoodcost = [\"cost of sales\"]\n"
+                                   "operate = [\"operating expenses\"]\n") +
+                           totals);
+    spit("right.toml", std::string("[lines]\nsales = [\"sales\"]\ngoodcost = [\"-cost of sales\"]\n"
+                                   "operate = [\"-operating expenses\"]\n") +
+                           totals);
+    Ran r = korvanta("import pl.csv -n pl -m wrong.toml --rates 1,2");
+    EXPECT_EQ(r.code, EXIT_TOTAL);
+    EXPECT_EQ(r.err,
+              "korvanta: pl.csv: row 4 \"Gross profit\", column \"2025\": the source's margross (Gross Profit on Sales) "
+              "is 220210, its lines make 720210; is a pattern's sign wrong?\n"
+              "korvanta: pl.csv: row 4 \"Gross profit\", column \"2024\": the source's margross (Gross Profit on Sales) "
+              "is 200000, its lines make 600000; is a pattern's sign wrong?\n"
+              "korvanta: pl.csv: row 6 \"Net income\", column \"2025\": the source's earnaft (Earnings after Taxes) is "
+              "70310, its lines make 870110; is a pattern's sign wrong?\n"
+              "korvanta: pl.csv: row 6 \"Net income\", column \"2024\": the source's earnaft (Earnings after Taxes) is "
+              "50000, its lines make 750000; is a pattern's sign wrong?\n");
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"pl.csv", "right.toml", "wrong.toml"}));
+    // Rounded lines may miss the exact total by their rounding, no more.
+    r = korvanta("import pl.csv -n pl -m right.toml --rates 1,2");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(values(reportjson("pl"), "earnaft"), (std::vector<double>{70310, 50000}));
+    r = korvanta("import pl.csv -n k -m right.toml --rates 1,2 --scale 1000");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(values(reportjson("k"), "earnaft"), (std::vector<double>{70, 50}));
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
