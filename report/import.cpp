@@ -158,6 +158,16 @@ struct Got {
         std::vector<bool> read;  // per column: the figure was read
     };
     std::vector<Check> checks;
+    // Of a statement table: each line's exact sum, [line * columns + column],
+    // and the rows whose change over a period makes a line.
+    std::vector<Fixed> sum;
+    struct Change {
+        int line;
+        std::string at;          // its source, row and label
+        std::vector<Fixed> fig;  // per column: the balance at its end
+        std::vector<bool> read;
+    };
+    std::vector<Change> changes;
     void size(size_t ncols) { fig.assign(27, std::vector<Fig>(ncols)); }
 };
 
@@ -687,6 +697,51 @@ bool creditside(int line) {
     return stmtline[line].screen == 1 || std::find(std::begin(credit), std::end(credit), line) != std::end(credit);
 }
 
+// A line's text for the data file from its exact sum in column i.
+void figtext(Got& g, int k, size_t i, long long scale) {
+    Fixed v = g.sum[(size_t)k * g.cols.size() + i];
+    std::string s;
+    if (wholefig(v, scale, s)) {
+        g.fig[(size_t)k][i] = {true, s};
+    } else {
+        std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
+                           fixedtext(v, scale) + " does not fit in 8 characters";
+        g.fig[(size_t)k][i] = {false, "", wide + (scale == 1 ? " (try --scale 1000)" : "")};
+    }
+}
+
+// The period column just before column c (by the headings' dates, else
+// to its left), or SIZE_MAX.
+size_t prevcol(const Got& g, size_t c) {
+    size_t best = SIZE_MAX;
+    bool dated = g.cols[c].date >= 0;
+    for (size_t i = 0; i < g.cols.size(); ++i) {
+        if (i == c || !g.cols[i].period || dated != (g.cols[i].date >= 0)) continue;
+        bool older = dated ? g.cols[i].date < g.cols[c].date : i < c;
+        bool nearer = best == SIZE_MAX || (dated ? g.cols[i].date > g.cols[best].date : i > best);
+        if (older && nearer) best = i;
+    }
+    return best;
+}
+
+// The rows of changes, added to their lines in the columns taken: a
+// balance at the period's end less that at the end of the period before.
+void applychanges(Got& g, const std::vector<size_t>& pick, long long scale, Refusal& no) {
+    size_t n = g.cols.size();
+    for (const Got::Change& c : g.changes)
+        for (size_t col : pick) {
+            size_t before = prevcol(g, col);
+            if (before == SIZE_MAX) {
+                no.add(EXIT_COLUMN, c.at + ": its change over " + inq(g.cols[col].head) +
+                                        " needs the column of the period before it (hledger: -b a period earlier)");
+                continue;
+            }
+            if (c.read[col] && c.read[before]) g.sum[(size_t)c.line * n + col] += c.fig[col] - c.fig[before];
+        }
+    for (const Got::Change& c : g.changes)
+        for (size_t col : pick) figtext(g, c.line, col, scale);
+}
+
 // A trial balance taken before the books are closed holds the period's
 // earnings in its income and expense accounts, not yet in retained
 // earnings; they are moved there, as closing does, so that it balances.
@@ -885,9 +940,10 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         return true;
     };
     g.size(g.cols.size());
-    std::vector<Fixed> sum(27 * g.cols.size(), 0);
+    std::vector<Fixed>& sum = g.sum;
+    sum.assign(27 * g.cols.size(), 0);
     std::string section;
-    std::vector<const Pattern*> hits;
+    std::vector<const Pattern*> hits, changing;
     for (size_t r = hr + 1; r < t.rows.size(); ++r) {
         const std::vector<TCell>& row = t.rows[r];
         std::string label = clabel < row.size() ? trimall(row[clabel].text) : "";
@@ -929,6 +985,24 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             continue;
         }
         const Pattern& p = *hits[0];
+        changematching(*m, section, label, changing);
+        if (changing.size() > 1) {
+            no.add(EXIT_UNMAPPED, at + ": matched twice by [changes]: " + inq(changing[0]->text) + ", " +
+                                      inq(changing[1]->text));
+        } else if (changing.size() == 1) {
+            // Every period's column is read: the one before a period taken opens it.
+            const Pattern& c = *changing[0];
+            Got::Change ch{c.line, at, std::vector<Fixed>(g.cols.size()), std::vector<bool>(g.cols.size())};
+            for (size_t i = 0; i < g.cols.size(); ++i) {
+                bool debit;
+                if ((!wanted[i] && !g.cols[i].period) || !readcol(row, i, at, ch.fig[i], debit)) continue;
+                ch.fig[i] *= c.sign * (debit && creditside(c.line) ? -1 : 1);
+                ch.read[i] = true;
+            }
+            g.changes.push_back(std::move(ch));
+            if (!g.has[c.line]) g.where[c.line] = "row " + std::to_string(r + 1);
+            g.has[c.line] = true;
+        }
         if (p.line < 0) continue;
         misleads(p, label, at, notes);
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
@@ -942,21 +1016,9 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         g.has[p.line] = true;
     }
     closetrial(g, crof, marked, sum, notes);
-    for (int k = 0; k < 27; ++k) {
-        if (!g.has[k]) continue;
-        for (size_t i = 0; i < g.cols.size(); ++i) {
-            Fixed v = sum[(size_t)k * g.cols.size() + i];
-            std::string s;
-            if (!wanted[i]) continue;
-            if (wholefig(v, o.scale, s)) {
-                g.fig[(size_t)k][i] = {true, s};
-            } else {
-                std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
-                                   fixedtext(v, o.scale) + " does not fit in 8 characters";
-                g.fig[(size_t)k][i].bad = wide + (o.scale == 1 ? " (try --scale 1000)" : "");
-            }
-        }
-    }
+    for (int k = 0; k < 27; ++k)
+        for (size_t i = 0; i < g.cols.size(); ++i)
+            if (g.has[k] && wanted[i]) figtext(g, k, i, o.scale);
     return true;
 }
 
@@ -1159,6 +1221,17 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             long da = g.cols[a].date, db = g.cols[b].date;
             return da != db ? da > db : a > b;
         });
+    // A change over a period needs the balance before it: the oldest
+    // column only opens the first period.
+    if (!g.changes.empty() && !pick.empty()) {
+        pick.pop_back();
+        if (pick.empty()) {
+            no.add(EXIT_COLUMN, g.changes[0].at +
+                                    ": its change needs the column of the period before the oldest (hledger: -b a "
+                                    "period earlier)");
+            return false;
+        }
+    }
     if (pick.size() > 3) pick.resize(3);
     if (pick.empty()) no.add(EXIT_COLUMN, g.source + ": no period column");
     return !pick.empty();
@@ -1287,9 +1360,14 @@ int cmdimport(int argc, char** argv) {
     int nper = 0;
     for (size_t i = 0; i < got.size(); ++i) {
         if (!pickperiods(got[i], o, pick[i], no)) continue;
+        applychanges(got[i], pick[i], o.scale, no);
         if (i > 0 && (int)pick[i].size() != nper)
             no.add(EXIT_COLUMN, got[i].source + ": " + std::to_string(pick[i].size()) + " periods, " + got[0].source +
-                                    ": " + std::to_string(nper));
+                                    ": " + std::to_string(nper) +
+                                    (got[i].changes.empty() && got[0].changes.empty()
+                                         ? ""
+                                         : " (where a line is a change, the oldest column only opens the first period: hledger bse -b a "
+                                           "period earlier)"));
         if (i == 0) nper = (int)pick[i].size();
     }
     std::unordered_map<std::string, std::pair<size_t, const std::string*>> seen;  // account: source, where

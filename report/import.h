@@ -93,7 +93,8 @@ struct Pattern {
 struct Map {
     std::string path;
     std::vector<Pattern> pats;
-    std::vector<Pattern> totals;  // rows that give a line's or total's figure, to check the import by
+    std::vector<Pattern> totals;   // rows that give a line's or total's figure, to check the import by
+    std::vector<Pattern> changes;  // balance-sheet rows whose change over a period makes a line too
     std::vector<std::string> periods;  // the columns to take when --periods names none
 };
 
@@ -101,9 +102,11 @@ struct Map {
 bool readmap(const std::string& named, Map& m, std::string& why);
 // The patterns matching a row's label under its section heading.
 void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out);
-// The same among the map's total rows.
+// The same among the map's total rows, and among its rows of changes.
 void totalmatching(const Map& m, const std::string& section, const std::string& label,
                    std::vector<const Pattern*>& out);
+void changematching(const Map& m, const std::string& section, const std::string& label,
+                    std::vector<const Pattern*>& out);
 // Case-insensitive match with '*' for any run of characters.
 bool globmatch(const char* pat, const char* text);
 // The line of a key of the JSON report ("cash"), or -1.

@@ -362,6 +362,7 @@ void matchin(const std::vector<Pattern>& pats, const std::string& section, const
 bool readmap(const std::string& named, Map& m, std::string& why) {
     m.pats.clear();
     m.totals.clear();
+    m.changes.clear();
     m.periods.clear();
     m.path = named;
     if (named.find('/') == std::string::npos && named.find('.') == std::string::npos) {
@@ -403,6 +404,16 @@ bool readmap(const std::string& named, Map& m, std::string& why) {
         }
         if (!patterns(v, key, line, m, m.pats, why)) return false;
     }
+    if (const toml::table* changes = doc["changes"].as_table())
+        for (const auto& [k, v] : *changes) {
+            std::string key(k.str());
+            int line = mapline(key);
+            if (line < 0) {
+                why = m.path + ": [changes]: '" + key + "' is not a line's name (divcash, ...)";
+                return false;
+            }
+            if (!patterns(v, key, line, m, m.changes, why)) return false;
+        }
     if (const toml::table* totals = doc["totals"].as_table())
         for (const auto& [k, v] : *totals) {
             std::string key(k.str());
@@ -423,4 +434,9 @@ void matching(const Map& m, const std::string& section, const std::string& label
 void totalmatching(const Map& m, const std::string& section, const std::string& label,
                    std::vector<const Pattern*>& out) {
     matchin(m.totals, section, label, out);
+}
+
+void changematching(const Map& m, const std::string& section, const std::string& label,
+                    std::vector<const Pattern*>& out) {
+    matchin(m.changes, section, label, out);
 }

@@ -368,6 +368,69 @@ TEST(ImportHledger, BooksWithEmptySectionsImport) {
     EXPECT_EQ(values(f, "earnaft")[0], hl(is, "Net:", "2025"));
 }
 
+// Dividends kept in equity:dividends, as hledger books keep them: a
+// period's Cash Dividends are what that balance grew by in it, hledger's
+// own change of the account, and the projection pays them out.
+TEST(ImportHledger, DividendsInEquityAreThePeriodsChange) {
+    SKIP_WITHOUT(!on_path("hledger").empty(), "no hledger");
+    Scratch s;
+    spit("div.journal", R"(2024-01-01 opening
+    assets:bank                   10000
+    equity:capital               -10000
+
+2024-06-01 sale
+    assets:bank                    5000
+    revenues:sales                -5000
+
+2024-12-20 dividend
+    equity:dividends                800
+    assets:bank                    -800
+
+2025-06-01 sale
+    assets:bank                    7000
+    revenues:sales                -7000
+
+2025-07-01 rent
+    expenses:rent                  1000
+    assets:bank                   -1000
+
+2025-12-20 dividend
+    equity:dividends               1500
+    assets:bank                   -1500
+)");
+    // The balance sheet from a year before the oldest period, which only opens it.
+    ASSERT_EQ(shell("hledger -f div.journal bse -Y -b 2023 -O csv > bse.csv && hledger -f div.journal is -Y -O csv > "
+                    "is.csv && hledger -f div.journal bal equity:dividends -Y -O csv > div.csv && "
+                    "hledger -f div.journal bse -Y -O csv > short.csv")
+                  .code,
+              0);
+    Ran r = korvanta("import bse.csv is.csv -n div -m hledger --rates 5,6");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("2 periods"), std::string::npos) << r.out;
+    json f = reportjson("div");
+    std::string bse = slurp("bse.csv"), is = slurp("is.csv"), div = slurp("div.csv");
+    const char* heads[2][2] = {{"2025-12-31", "2025"}, {"2024-12-31", "2024"}};
+    for (int t = 0; t < 2; ++t) {
+        std::string bh = heads[t][0], ih = heads[t][1];
+        SCOPED_TRACE(bh);
+        EXPECT_EQ(values(f, "divcash")[t], hl(div, "equity:dividends", ih));
+        EXPECT_EQ(values(f, "retained")[t], hl(bse, "equity:dividends", bh) + hl(bse, "Net:", bh));
+        EXPECT_EQ(values(f, "earnaft")[t], hl(is, "Net:", ih));
+        EXPECT_EQ(values(f, "totalas")[t], hl(bse, "total", bh, "Assets"));
+    }
+    double payout = -1;
+    for (const json& row : f["projection"]["rows"])
+        if (row["key"] == "proj_dividend_payout") payout = row["value"][0];
+    EXPECT_EQ(payout, 25);  // 1500 of 6000
+    // Without the year before, the oldest period's dividends are not known.
+    r = korvanta("import short.csv is.csv -n shrt -m hledger --rates 5,6");
+    EXPECT_EQ(r.code, EXIT_COLUMN);
+    EXPECT_NE(r.err.find("the oldest column only opens the first period: hledger bse -b a period earlier"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists("SHRT61"));
+}
+
 // ------------------------------------------------------------ statement tables
 
 // The commonest workbook: the balance sheet and the P&L on two sheets of
