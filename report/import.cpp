@@ -57,7 +57,7 @@ const IOpt iopts[] = {
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
     {"scale", O_SCALE, "N", "divide every figure by N (1000: in thousands)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
-    {"delimiter", O_DELIM, "C", "a CSV table's delimiter: , ; or tab (else its first line's)"},
+    {"delimiter", O_DELIM, "C", "a CSV table's , ; or tab (else as its first line)"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
     {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
 };
@@ -1292,13 +1292,20 @@ void importhelp(FILE* f) {
     std::fprintf(f,
                  "\nA SOURCE is a report of this program (json or csv), its workbook (xlsx) as\n"
                  "edited in a spreadsheet, or a statement table (csv or xlsx) with a map; - is\n"
-                 "standard input. import writes nothing when a row is not mapped exactly once,\n"
-                 "a figure is not read exactly or is wider than 8 characters, two sources hold\n"
-                 "one account or line, or a column is neither a period nor the label.\n"
+                 "standard input; book.xlsx:SHEET names a workbook's sheet. A trial balance\n"
+                 "(Debit and Credit columns, or Dr and Cr marks) gives liabilities, equity\n"
+                 "and income credit less debit, the other lines debit less credit. A map's\n"
+                 "[totals] name the source's total rows its lines must make, its [changes]\n"
+                 "the balance-sheet rows whose growth in a period makes a line (dividends).\n"
+                 "import writes nothing when a row is not mapped exactly once, a figure is\n"
+                 "not read exactly or is wider than 8 characters, two sources hold one\n"
+                 "account or line, a column is neither a period nor the label, or a total\n"
+                 "of the source is not what its lines make.\n"
                  "Exit codes of import: 1 written, but a period does not balance; 6 a row\n"
                  "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
                  "data file exists (no --replace); 9 two sources hold one account or line;\n"
-                 "10 a column neither a period nor the label.\n");
+                 "10 a column neither a period nor the label; 11 a total of the source\n"
+                 "that its lines do not make.\n");
     std::fprintf(f,
                  "\nThe lines a map names, by key or by the label's name (the label in lower\n"
                  "case, words joined by _: interest_and_other_income):\n");
