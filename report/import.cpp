@@ -641,8 +641,9 @@ bool commalike(const std::string& text) {
 void misleads(const Pattern& p, const std::string& label, const std::string& at, std::vector<std::string>& notes) {
     static const int DEPREC = linekey("deprec");
     if (p.line == DEPREC && lower(label).find("depreciat") != std::string::npos)
-        notes.push_back(at + ": mapped to deprec, which is Interest and Other Income and adds to the earnings; "
-                             "depreciation belongs to operate (operating_expenses) or otherex");
+        notes.push_back(at +
+                        ": mapped to deprec, which is Interest and Other Income and adds to the earnings; "
+                        "depreciation belongs to operate (operating_expenses) or otherex");
 }
 
 // The side a trial balance's heading stands for: 1 debit, -1 credit, 0
@@ -761,8 +762,9 @@ void closetrial(Got& g, const std::vector<size_t>& crof, const std::vector<bool>
         if (!g.has[RETAINED]) g.where[RETAINED] = "earnings of the trial balance";
         g.has[RETAINED] = true;
         if (!told)
-            notes.push_back(g.source + ": a trial balance: the earnings after dividends of its income and expense "
-                                       "accounts are added to retained earnings, as closing the books does");
+            notes.push_back(g.source +
+                            ": a trial balance: the earnings after dividends of its income and expense "
+                            "accounts are added to retained earnings, as closing the books does");
         told = true;
     }
 }
@@ -823,9 +825,9 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             }
     for (size_t j = 0; j < head.size(); ++j)
         if (side[j] && !paired[j])
-            no.add(EXIT_COLUMN, g.source + ": column " + colname(j) + " " + inq(trimall(head[j].text)) +
-                                    (side[j] > 0 ? " has no Credit column of its period"
-                                                 : " has no Debit column of its period"));
+            no.add(EXIT_COLUMN,
+                   g.source + ": column " + colname(j) + " " + inq(trimall(head[j].text)) +
+                       (side[j] > 0 ? " has no Credit column of its period" : " has no Debit column of its period"));
     std::vector<size_t> colof, crof;  // source column of each Col, and of its credits
     bool anydate = false;
     for (size_t j = 0; j < width; ++j) {
@@ -887,8 +889,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         }
     // One figure of a source column, its Dr or Cr mark taken off; false
     // when it cannot be read exactly (the refusal says why).
-    auto readcell = [&](const std::vector<TCell>& row, size_t j, size_t i, const std::string& at, Fixed& v,
-                        int& mark) {
+    auto readcell = [&](const std::vector<TCell>& row, size_t j, size_t i, const std::string& at, Fixed& v, int& mark) {
         std::string text = j < row.size() ? row[j].text : "";
         std::string where = at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text);
         if (j < row.size() && row[j].formula && trimall(text).empty()) {
@@ -899,8 +900,9 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         mark = number ? 0 : drcrmark(text);
         FigRead fr = readfig(text, o.comma, number, v);
         if (!o.comma && !number && commalike(text)) {
-            no.add(EXIT_FIGURE, where + " is written with a decimal comma or dots between thousands; give "
-                                        "--decimal-comma");
+            no.add(EXIT_FIGURE, where +
+                                    " is written with a decimal comma or dots between thousands; give "
+                                    "--decimal-comma");
             return false;
         }
         if (fr != FIG_OK) {
@@ -955,7 +957,8 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         std::string at = g.source + ": row " + std::to_string(r + 1) + " " + inq(label);
         totalmatching(*m, section, label, hits);
         if (hits.size() > 1) {
-            no.add(EXIT_UNMAPPED, at + ": matched twice by [totals]: " + inq(hits[0]->text) + ", " + inq(hits[1]->text));
+            no.add(EXIT_UNMAPPED,
+                   at + ": matched twice by [totals]: " + inq(hits[0]->text) + ", " + inq(hits[1]->text));
             continue;
         }
         if (hits.size() == 1) {
@@ -987,8 +990,8 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         const Pattern& p = *hits[0];
         changematching(*m, section, label, changing);
         if (changing.size() > 1) {
-            no.add(EXIT_UNMAPPED, at + ": matched twice by [changes]: " + inq(changing[0]->text) + ", " +
-                                      inq(changing[1]->text));
+            no.add(EXIT_UNMAPPED,
+                   at + ": matched twice by [changes]: " + inq(changing[0]->text) + ", " + inq(changing[1]->text));
         } else if (changing.size() == 1) {
             // Every period's column is read: the one before a period taken opens it.
             const Pattern& c = *changing[0];
@@ -1273,8 +1276,8 @@ void checktotals(const Got& g, const std::vector<size_t>& pick, long long scale,
             if (std::fabs(ours - theirs) <= 0.5L * (lines + 1)) continue;
             const char* name = c.ref < TOTREF ? stmtline[c.ref].name : tottab[c.ref - TOTREF].name;
             const char* label = c.ref < TOTREF ? stmtline[c.ref].label : tottab[c.ref - TOTREF].label;
-            no.add(EXIT_TOTAL, g.source + ": " + c.at + ", column " + inq(g.cols[col].head) + ": the source's " +
-                                   name + " (" + trimall(label) + ") is " + fixedtext(c.fig[col], scale) +
+            no.add(EXIT_TOTAL, g.source + ": " + c.at + ", column " + inq(g.cols[col].head) + ": the source's " + name +
+                                   " (" + trimall(label) + ") is " + fixedtext(c.fig[col], scale) +
                                    ", its lines make " + std::to_string(std::llround(ours)) +
                                    "; is a pattern's sign wrong?");
         }
@@ -1373,7 +1376,8 @@ int cmdimport(int argc, char** argv) {
                                     ": " + std::to_string(nper) +
                                     (got[i].changes.empty() && got[0].changes.empty()
                                          ? ""
-                                         : " (where a line is a change, the oldest column only opens the first period: hledger bse -b a "
+                                         : " (where a line is a change, the oldest column only opens the first period: "
+                                           "hledger bse -b a "
                                            "period earlier)"));
         if (i == 0) nper = (int)pick[i].size();
     }

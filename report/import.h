@@ -93,8 +93,8 @@ struct Pattern {
 struct Map {
     std::string path;
     std::vector<Pattern> pats;
-    std::vector<Pattern> totals;   // rows that give a line's or total's figure, to check the import by
-    std::vector<Pattern> changes;  // balance-sheet rows whose change over a period makes a line too
+    std::vector<Pattern> totals;       // rows that give a line's or total's figure, to check the import by
+    std::vector<Pattern> changes;      // balance-sheet rows whose change over a period makes a line too
     std::vector<std::string> periods;  // the columns to take when --periods names none
 };
 

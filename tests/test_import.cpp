@@ -354,9 +354,9 @@ TEST(ImportHledger, BooksWithEmptySectionsImport) {
     assets:bank                    1200
     revenues:sales                -1200
 )");
-    ASSERT_EQ(shell("hledger -f new.journal bse -Y -O csv > bse.csv && hledger -f new.journal is -Y -O csv > is.csv")
-                  .code,
-              0);
+    ASSERT_EQ(
+        shell("hledger -f new.journal bse -Y -O csv > bse.csv && hledger -f new.journal is -Y -O csv > is.csv").code,
+        0);
     Ran r = korvanta("import bse.csv is.csv -n new -m hledger --rates 5,6");
     ASSERT_EQ(r.code, 0) << r.err;
     json f = reportjson("new");
@@ -492,8 +492,9 @@ wb.save('book.xlsx')
 TEST(ImportTables, LinesAreNamedByKeyOrLabelAndDepreciationAsIncomeIsTold) {
     Scratch s;
     spit("t.csv", "Account,2025\nSales,1000\nAccumulated depreciation,-300\nDepreciation,200\nCash,5\n");
-    spit("keys.toml", "[lines]\ngrossale = [\"sales\"]\ndeprec = [\"depreciation\"]\naccdep = [\"-accum*\"]\n"
-                      "cash = [\"cash\"]\n");
+    spit("keys.toml",
+         "[lines]\ngrossale = [\"sales\"]\ndeprec = [\"depreciation\"]\naccdep = [\"-accum*\"]\n"
+         "cash = [\"cash\"]\n");
     spit("names.toml",
          "[lines]\nsales = [\"sales\"]\ninterest_and_other_income = [\"depreciation\"]\n"
          "less_accumulated_depreciation = [\"-accum*\"]\ncash = [\"cash\"]\n");
@@ -590,15 +591,16 @@ TEST(ImportTables, TheSourcesTotalsMustBeWhatItsLinesMake) {
                            totals);
     Ran r = korvanta("import pl.csv -n pl -m wrong.toml --rates 1,2");
     EXPECT_EQ(r.code, EXIT_TOTAL);
-    EXPECT_EQ(r.err,
-              "korvanta: pl.csv: row 4 \"Gross profit\", column \"2025\": the source's margross (Gross Profit on Sales) "
-              "is 220210, its lines make 720210; is a pattern's sign wrong?\n"
-              "korvanta: pl.csv: row 4 \"Gross profit\", column \"2024\": the source's margross (Gross Profit on Sales) "
-              "is 200000, its lines make 600000; is a pattern's sign wrong?\n"
-              "korvanta: pl.csv: row 6 \"Net income\", column \"2025\": the source's earnaft (Earnings after Taxes) is "
-              "70310, its lines make 870110; is a pattern's sign wrong?\n"
-              "korvanta: pl.csv: row 6 \"Net income\", column \"2024\": the source's earnaft (Earnings after Taxes) is "
-              "50000, its lines make 750000; is a pattern's sign wrong?\n");
+    EXPECT_EQ(
+        r.err,
+        "korvanta: pl.csv: row 4 \"Gross profit\", column \"2025\": the source's margross (Gross Profit on Sales) "
+        "is 220210, its lines make 720210; is a pattern's sign wrong?\n"
+        "korvanta: pl.csv: row 4 \"Gross profit\", column \"2024\": the source's margross (Gross Profit on Sales) "
+        "is 200000, its lines make 600000; is a pattern's sign wrong?\n"
+        "korvanta: pl.csv: row 6 \"Net income\", column \"2025\": the source's earnaft (Earnings after Taxes) is "
+        "70310, its lines make 870110; is a pattern's sign wrong?\n"
+        "korvanta: pl.csv: row 6 \"Net income\", column \"2024\": the source's earnaft (Earnings after Taxes) is "
+        "50000, its lines make 750000; is a pattern's sign wrong?\n");
     EXPECT_EQ(s.files(), (std::vector<std::string>{"pl.csv", "right.toml", "wrong.toml"}));
     // Rounded lines may miss the exact total by their rounding, no more.
     r = korvanta("import pl.csv -n pl -m right.toml --rates 1,2");
