@@ -16,6 +16,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -256,10 +257,10 @@ void csvrow(int, void* data) {
 }
 
 // The delimiter a CSV table's first line holds most, outside quotes.
-char csvdelim(const std::string& bytes) {
+char csvdelim(const std::string& bytes, size_t from) {
     size_t n[3] = {};  // , ; tab outside quotes on the first line
     bool quoted = false;
-    for (char c : bytes) {
+    for (char c : std::string_view(bytes).substr(from)) {
         if (c == '"') quoted = !quoted;
         if (quoted) continue;
         if (c == '\n') break;
@@ -280,7 +281,7 @@ bool csvtable(const std::string& bytes, Table& t, std::string& why, char delim) 
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
     CsvBuild b{&t, {}};
     size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a spreadsheet's byte-order mark
-    csv_set_delim(&p, delim ? delim : csvdelim(bytes.substr(from)));
+    csv_set_delim(&p, delim ? delim : csvdelim(bytes, from));
     bool ok = csv_parse(&p, bytes.data() + from, bytes.size() - from, csvfield, csvrow, &b) == bytes.size() - from;
     ok = ok && csv_fini(&p, csvfield, csvrow, &b) == 0;
     int err = csv_error(&p);
