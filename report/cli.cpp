@@ -87,7 +87,7 @@ const Command commands[] = {
     {"import", nullptr,
      "SOURCE... -n NAME [-m MAP] [--periods LIST]\n"
      "                  [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
-     "                  [--decimal-comma] [--sheet SHEET] [--replace]",
+     "                  [--decimal-comma] [--delimiter C] [--sheet SHEET] [--replace]",
      "figures from reports, workbooks and statement tables into a data file", OPT_DIR, importmodcmd},
 };
 
