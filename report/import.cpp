@@ -641,6 +641,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
     };
     g.size(g.cols.size());
     std::vector<Fixed> sum(27 * g.cols.size(), 0);
+    std::vector<bool> overflow(sum.size());
     std::string section;
     std::vector<const Pattern*> hits;
     for (size_t r = hr + 1; r < t.rows.size(); ++r) {
@@ -680,10 +681,15 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             FigRead fr = readfig(text, o.comma, j < row.size() && row[j].number, v);
             if (fr != FIG_OK) {
                 no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text) +
-                                        (fr == FIG_WIDE ? " is too large" : " is not a figure"));
+                                        (fr == FIG_WIDE ? " is too large" : " is not a figure" + fighint(text)));
                 continue;
             }
-            sum[(size_t)p.line * g.cols.size() + i] += p.sign * v;
+            Fixed& to = sum[(size_t)p.line * g.cols.size() + i];
+            if (!overflow[(size_t)p.line * g.cols.size() + i] && __builtin_add_overflow(to, p.sign * v, &to)) {
+                overflow[(size_t)p.line * g.cols.size() + i] = true;
+                no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": the sum of " +
+                                        stmtline[p.line].name + " grows too large to hold");
+            }
         }
         if (!g.has[p.line]) g.where[p.line] = "row " + std::to_string(r + 1);
         g.has[p.line] = true;
@@ -1063,14 +1069,14 @@ int cmdimport(int argc, char** argv) {
                                   from + (o.scale > 1 ? ", figures divided by " + std::to_string(o.scale) : "")};
     bool unbalanced = false;
     for (int t = 0; t < nper; ++t) {
-        float as = totalas.v[t], le = totliabeq.v[t];
+        Balance b = balance(t);
         const std::string& h = heads[(size_t)t];
         std::string line = file + ": " + periodname[t] + (h == periodname[t] ? "" : " (" + h + ")") + ": ";
-        if (as == le) {
-            line += "balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = " + numtext(as);
+        if (b.balanced) {
+            line += "balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = " + b.assets;
         } else {
-            line += "not balanced, TOTAL ASSETS " + numtext(as) + ", TOTAL LIABILITIES AND EQUITY " + numtext(le) +
-                    ", difference " + numtext(tofloat((long double)as - le));
+            line += "not balanced, TOTAL ASSETS " + b.assets + ", TOTAL LIABILITIES AND EQUITY " + b.liabeq +
+                    ", difference " + b.diff;
             unbalanced = true;
         }
         said.push_back(line);

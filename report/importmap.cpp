@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <toml++/toml.h>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,22 @@ Fixed tenfix(int k) {
 
 bool startswith(const std::string& s, size_t at, const char* p) { return s.compare(at, std::strlen(p), p) == 0; }
 
+// The currency codes of ISO 4217 in use, and the funds and metals codes.
+bool isocode(const std::string& c) {
+    static const char codes[] =
+        "AED AFN ALL AMD ANG AOA ARS AUD AWG AZN BAM BBD BDT BGN BHD BIF BMD BND BOB BOV BRL BSD BTN BWP BYN BZD "
+        "CAD CDF CHE CHF CHW CLF CLP CNY COP COU CRC CUC CUP CVE CZK DJF DKK DOP DZD EGP ERN ETB EUR FJD FKP GBP "
+        "GEL GHS GIP GMD GNF GTQ GYD HKD HNL HTG HUF IDR ILS INR IQD IRR ISK JMD JOD JPY KES KGS KHR KMF KPW KRW "
+        "KWD KYD KZT LAK LBP LKR LRD LSL LYD MAD MDL MGA MKD MMK MNT MOP MRU MUR MVR MWK MXN MXV MYR MZN NAD NGN "
+        "NIO NOK NPR NZD OMR PAB PEN PGK PHP PKR PLN PYG QAR RON RSD RUB RWF SAR SBD SCR SDG SEK SGD SHP SLE SLL "
+        "SOS SRD SSP STN SVC SYP SZL THB TJS TMT TND TOP TRY TTD TWD TZS UAH UGX USD USN UYI UYU UYW UZS VED VES "
+        "VND VUV WST XAF XAG XAU XBA XBB XBC XBD XCD XCG XDR XOF XPD XPF XPT XSU XUA YER ZAR ZMW ZWG ZWL";
+    if (c.size() != 3) return false;
+    for (const char* p = codes; *p; p += 4)
+        if (c.compare(0, 3, p, 3) == 0) return true;
+    return false;
+}
+
 // A currency sign or code at the start (front) or end of s, with the blanks
 // beside it; its length, or 0.
 size_t currency(const std::string& s, bool front) {
@@ -28,23 +45,16 @@ size_t currency(const std::string& s, bool front) {
         size_t n = std::strlen(g);
         if (s.size() >= n && (front ? s.compare(0, n, g) : s.compare(s.size() - n, n, g)) == 0) return n;
     }
-    // A code: up to three letters, kept apart from the digits.
-    size_t n = 0;
-    while (n < s.size() && n < 4) {
-        unsigned char c = (unsigned char)s[front ? n : s.size() - 1 - n];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) break;
-        ++n;
-    }
-    if (n == 0 || n > 3) return 0;
-    // Lower-case letters stand apart from the digits, so that "1e" is no figure.
-    bool upper = true;
-    for (size_t k = 0; k < n; ++k) {
-        char c = s[front ? k : s.size() - 1 - k];
-        upper = upper && c >= 'A' && c <= 'Z';
-    }
-    size_t next = front ? n : s.size() - 1 - n;
-    bool apart = n < s.size() && (s[next] == ' ' || (unsigned char)s[next] >= 0x80);
-    return upper || apart ? n : 0;
+    // A code: three letters of ISO 4217, so that a multiplier ("1.5M") or
+    // a debit mark ("1,200 CR") is never dropped as one.
+    if (s.size() < 3) return 0;
+    std::string code = front ? s.substr(0, 3) : s.substr(s.size() - 3);
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (!isocode(code)) return 0;
+    size_t next = front ? 3 : s.size() - 4;
+    bool apart = s.size() == 3 || !std::isalpha((unsigned char)s[next]);
+    return apart ? 3 : 0;
 }
 
 // The blanks exports put between digit groups: space, no-break spaces.
@@ -165,6 +175,23 @@ FigRead readfig(const std::string& raw, bool comma, bool exponent, Fixed& out) {
     }
     if (neg) out = -out;
     return FIG_OK;
+}
+
+std::string fighint(const std::string& raw) {
+    std::string s = strip(raw);
+    size_t n = 0;
+    while (n < s.size() && std::isalpha((unsigned char)s[s.size() - 1 - n])) ++n;
+    std::string tail = s.substr(s.size() - n);
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (tail == "CR" || tail == "DR")
+        return "; a debit or credit mark is not read: export the figures with their signs";
+    for (const char* m : {"K", "M", "MM", "B", "BN", "T"})
+        if (tail == m)
+            return "; a multiplier is not read: export the figures in units (--scale divides them as they are "
+                   "read)";
+    if (n) return "; only a currency sign or an ISO 4217 code may stand beside a figure";
+    return "";
 }
 
 long double fixedld(Fixed v) {

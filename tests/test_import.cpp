@@ -367,6 +367,16 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
          "column C \"Note\" is not a period"},
         {"no such period", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --periods 2023", EXIT_COLUMN,
          "--periods: no column \"2023\""},
+        {"a multiplier after a figure", "t.csv=Account,2024\ncash,1.5M\n", "t.csv -n x -m map.toml", EXIT_FIGURE,
+         "\"1.5M\" is not a figure; a multiplier is not read"},
+        {"a credit mark after a figure", "t.csv=Account,2024\ncash,\"1,200 CR\"\n", "t.csv -n x -m map.toml",
+         EXIT_FIGURE, "\"1,200 CR\" is not a figure; a debit or credit mark is not read"},
+        {"letters that are no currency code", "t.csv=Account,2024\ncash,1234E\n", "t.csv -n x -m map.toml",
+         EXIT_FIGURE, "\"1234E\" is not a figure; only a currency sign or an ISO 4217 code"},
+        {"a sum beyond what is held",
+         "t.csv=Account,2024\ncash a,85000000000000000000\ncash b,85000000000000000000\n"
+         "cash c,85000000000000000000\ncash d,85000000000000000000\n",
+         "t.csv -n x -m map.toml", EXIT_FIGURE, "row 4 \"cash c\", column B \"2024\": the sum of cash grows too large"},
         {"not a CSV table", "t.csv=Account,2024\ncash,\"10\n", "t.csv -n x -m map.toml", EXIT_FILE,
          "t.csv: not a CSV table"},
         {"not a workbook", "t.xlsx=PK\x03\x04garbage", "t.xlsx -n x", EXIT_FILE, "t.xlsx: not a workbook"},
@@ -467,6 +477,11 @@ TEST(ImportFigures, ExportFormsAreReadExactly) {
         {"(-5)", false, nullptr},
         {"1.2.3", false, nullptr},
         {"10 EUR, 5 USD", false, nullptr},
+        {"10K", false, nullptr},
+        {"5 MM", false, nullptr},
+        {"1,200 DR", false, nullptr},
+        {"12 XYZ", false, nullptr},
+        {"12 chf", false, "12"},
         {"123456789", false, nullptr},
         {"1,234,567.8.9", false, nullptr},
     };
@@ -508,6 +523,27 @@ TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
     json f = reportjson("x");
     EXPECT_EQ(values(f, "cash")[0], 123457);
     EXPECT_EQ(values(f, "accountpay")[0], -1);
+}
+
+// Single-precision totals past 2^24 differ where the figures balance
+// exactly: the check sums the typed figures in decimal.
+TEST(ImportFigures, BalanceIsJudgedFromTheExactSumsOfTheFigures) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\ncommonst = [\"capital\"]\nlongdebt = [\"loan\"]\n");
+    spit("t.csv", "Account,2025\nbank,16777219\ncapital,16777217\nloan,2\n");
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 16777219"), std::string::npos)
+        << r.out;
+    r = korvanta("check x");
+    EXPECT_EQ(r.code, 0) << r.out;
+    spit("t.csv", "Account,2025\nbank,16777219\ncapital,16777217\nloan,3\n");
+    r = korvanta("import t.csv -n y -m map.toml");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("difference -1"), std::string::npos) << r.out;
+    r = korvanta("check y");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("difference -1"), std::string::npos) << r.out;
 }
 
 // The module and its readers' libraries are mapped only by import: between
