@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -155,30 +156,75 @@ struct Refusal {
 
 std::string inq(const std::string& s) { return "\"" + s + "\""; }
 
-// yyyymmdd of the first date or year in a heading, or -1.
+// The month a word names ("Dec", "december"), or 0.
+long monthword(const std::string& w) {
+    static const char* const names[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (w.size() < 3) return 0;
+    std::string l;
+    for (char c : w) l += (char)std::tolower((unsigned char)c);
+    for (int m = 0; m < 12; ++m)
+        if (l.compare(0, 3, names[m]) == 0) return m + 1;
+    return 0;
+}
+
+// yyyymmdd of the first date or year in a heading, or -1: the ISO form,
+// and the written ones ("31 Dec 2025", "December 31, 2025", "31.12.2025",
+// "12/31/2025"); month and day 0 when the heading gives only the year.
 long headdate(const std::string& h) {
-    for (size_t i = 0; i + 4 <= h.size(); ++i) {
-        if (i > 0 && std::isdigit((unsigned char)h[i - 1])) continue;
-        if (!std::isdigit((unsigned char)h[i]) || !std::isdigit((unsigned char)h[i + 1]) ||
-            !std::isdigit((unsigned char)h[i + 2]) || !std::isdigit((unsigned char)h[i + 3]))
+    struct Tok {
+        bool num;
+        std::string s;
+        char sep;  // the character after it
+    };
+    std::vector<Tok> toks;
+    for (size_t i = 0; i < h.size();) {
+        unsigned char c = (unsigned char)h[i];
+        size_t k = i;
+        if (std::isdigit(c)) {
+            while (k < h.size() && std::isdigit((unsigned char)h[k])) ++k;
+        } else if (std::isalpha(c)) {
+            while (k < h.size() && std::isalpha((unsigned char)h[k])) ++k;
+        } else {
+            ++i;
             continue;
-        if (i + 4 < h.size() && std::isdigit((unsigned char)h[i + 4])) continue;
-        long y = std::atol(h.substr(i, 4).c_str());
-        if (y < 1900 || y > 2199) continue;
-        long m = 0, d = 0;
-        size_t j = i + 4;
-        if (j + 2 < h.size() + 0 && (h[j] == '-' || h[j] == '/' || h[j] == '.') &&
-            std::isdigit((unsigned char)h[j + 1])) {
-            m = std::atol(h.c_str() + j + 1);
-            size_t k = h.find_first_not_of("0123456789", j + 1);
-            if (k != std::string::npos && k + 1 < h.size() && h[k] == h[j] && std::isdigit((unsigned char)h[k + 1]))
-                d = std::atol(h.c_str() + k + 1);
-            if (m > 12) m = 0;
-            if (d > 31) d = 0;
         }
-        return y * 10000 + m * 100 + d;
+        toks.push_back({(bool)std::isdigit(c), h.substr(i, k - i), k < h.size() ? h[k] : '\0'});
+        i = k;
     }
-    return -1;
+    size_t y = toks.size();
+    for (size_t i = 0; i < toks.size() && y == toks.size(); ++i) {
+        long v = toks[i].num && toks[i].s.size() == 4 ? std::atol(toks[i].s.c_str()) : 0;
+        if (v >= 1900 && v <= 2199) y = i;
+    }
+    if (y == toks.size()) return -1;
+    long year = std::atol(toks[y].s.c_str()), m = 0, d = 0;
+    auto small = [&](size_t i, long most) {
+        long v = i < toks.size() && toks[i].num && toks[i].s.size() <= 2 ? std::atol(toks[i].s.c_str()) : 0;
+        return v <= most ? v : 0;
+    };
+    bool dashed = std::strchr("-/.", toks[y].sep) && toks[y].sep;
+    if (dashed && small(y + 1, 12) && toks[y + 1].sep == toks[y].sep) {
+        m = small(y + 1, 12);  // 2025-12-31
+        d = small(y + 2, 31);
+    } else {
+        for (const Tok& t : toks)
+            if (!m && !t.num) m = monthword(t.s);
+        if (m) {
+            for (size_t i = 0; i < toks.size() && !d; ++i)
+                if (i != y) d = small(i, 31);
+        } else if (y >= 2 && small(y - 2, 31) && small(y - 1, 31)) {
+            // 31.12.2025, 31/12/2025; 12/31/2025 where the day tells, else the day first
+            long a = small(y - 2, 31), b = small(y - 1, 31);
+            bool monthfirst = b > 12;
+            m = monthfirst ? a : b;
+            d = monthfirst ? b : a;
+            if (m > 12) m = d = 0;
+        } else if (dashed && small(y + 1, 12)) {
+            m = small(y + 1, 12);  // 2025-12
+        }
+    }
+    return year * 10000 + m * 100 + d;
 }
 
 std::string trimall(const std::string& s) {
@@ -634,9 +680,10 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         wanted[i] = o.periods.empty() && g.cols[i].period;
         for (const std::string& n : picked) wanted[i] = wanted[i] || (!o.periods.empty() && names(n, g.cols[i].head));
     }
+    // A formula whose result was never stored is a figure not known, never a heading's blank.
     auto filled = [&](const std::vector<TCell>& row) {
         for (size_t j : colof)
-            if (j < row.size() && !trimall(row[j].text).empty()) return true;
+            if (j < row.size() && (row[j].formula || !trimall(row[j].text).empty())) return true;
         return false;
     };
     g.size(g.cols.size());
@@ -674,7 +721,9 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             size_t j = colof[i];
             std::string text = j < row.size() ? row[j].text : "";
             if (j < row.size() && row[j].formula && trimall(text).empty()) {
-                no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
+                no.add(EXIT_FIGURE, at + ", cell " + colname(j) + std::to_string(r + 1) +
+                                        ": a formula without a stored result; save the workbook from a spreadsheet "
+                                        "that computes it");
                 continue;
             }
             Fixed v;

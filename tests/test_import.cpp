@@ -341,6 +341,77 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// ------------------------------------------------------------ statement tables
+
+// The present year of a one-line table imported: cash of period 1.
+double presentcash(const std::string& source) {
+    Ran r = korvanta("import " + source + " -n x -m map.toml --replace");
+    EXPECT_EQ(r.code, 1) << r.err;  // cash alone does not balance
+    return values(reportjson("x"), "cash")[0];
+}
+
+TEST(ImportTable, DateHeadingsAreDatesTheNewestThePresentYear) {
+    // Newest first, as statements are laid out: the rightmost is the oldest.
+    const char* forms[][2] = {{"30 Jun 2025", "31 Mar 2025"},
+                              {"June 30, 2025", "March 31, 2025"},
+                              {"30.06.2025", "31.03.2025"},
+                              {"06/30/2025", "03/31/2025"},
+                              {"2025-06-30", "2025-03-31"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f[0]);
+        Scratch s;
+        spit("map.toml", "[lines]\ncash = [\"bank\"]\n");
+        spit("t.csv", std::string("Account,\"") + f[0] + "\",\"" + f[1] + "\"\nbank,200,100\n");
+        EXPECT_EQ(presentcash("t.csv"), 200);
+    }
+    // Workbooks store a date heading as a day count with a date format.
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    for (const char* epoch : {"CALENDAR_WINDOWS_1900", "CALENDAR_MAC_1904"}) {
+        SCOPED_TRACE(epoch);
+        Scratch s;
+        spit("map.toml", "[lines]\ncash = [\"bank\"]\n");
+        spit("make.py", std::string("import openpyxl, datetime\nfrom openpyxl.utils import datetime as d\n"
+                                    "wb = openpyxl.Workbook()\nwb.epoch = d.") +
+                            epoch +
+                            "\nws = wb.active\n"
+                            "ws.append(['Account', datetime.date(2025, 12, 31), datetime.date(2024, 12, 31)])\n"
+                            "ws.append(['bank', 200, 100])\nws['B1'].number_format = 'd mmm yyyy'\n"
+                            "wb.save('t.xlsx')\n");
+        ASSERT_EQ(shell(python() + " make.py").code, 0);
+        EXPECT_EQ(presentcash("t.xlsx"), 200);
+        EXPECT_EQ(reportjson("x")["periods"], 2);
+    }
+    std::string soffice = on_path("soffice");
+    SKIP_WITHOUT(!soffice.empty(), "no LibreOffice");
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\n");
+    spit("t.csv", "Account,2025-12-31,2024-12-31\nbank,200,100\n");
+    fs::create_directories("lo/user");
+    std::string cmd = "timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" +
+                      fs::absolute("lo").string() +
+                      " --headless --norestore --nologo --infilter='Text - txt - csv (StarCalc):44,34,76,1,,1033,"
+                      "false,true,false,false,false,-1,true' --convert-to xlsx --outdir out t.csv >lo.log 2>&1";
+    ASSERT_EQ(shell(cmd).code, 0) << slurp("lo.log");
+    EXPECT_EQ(presentcash("out/t.xlsx"), 200);
+}
+
+TEST(ImportTable, FormulasWithoutStoredResultsAreRefusedByCell) {
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    Scratch s;
+    spit("map.toml", "[lines]\ngrossale = [\"sales\"]\n");
+    // openpyxl writes formulas without their results.
+    spit("make.py",
+         "import openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\nws.append(['Account', '2025', '2024'])\n"
+         "ws.append(['Revenues'])\nws.append(['sales', '=1000+200', '=900+100'])\nwb.save('t.xlsx')\n");
+    ASSERT_EQ(shell(python() + " make.py").code, 0);
+    std::vector<std::string> before = s.files();
+    Ran r = korvanta("import t.xlsx -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FIGURE) << r.out;
+    EXPECT_NE(r.err.find("row 3 \"sales\", cell B3: a formula without a stored result"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cell C3: a formula without a stored result"), std::string::npos) << r.err;
+    EXPECT_EQ(s.files(), before);
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
