@@ -613,10 +613,113 @@ std::vector<std::string> periodnames(const std::string& list) {
     return out;
 }
 
+// A line's sign in a total of tottab: 1, -1, or 0 when it is no term of it.
+int coefficient(int total, int line) {
+    const TotDef& d = tottab[total];
+    int c = 0;
+    for (int k = 0; k < d.nterms; ++k)
+        c += d.terms[k].sign *
+             (d.terms[k].ref >= TOTREF ? coefficient(d.terms[k].ref - TOTREF, line) : d.terms[k].ref == line);
+    return c;
+}
+
+int totalindex(const YearTotals* v) {
+    for (int i = 0; i < 13; ++i)
+        if (tottab[i].v == v) return i;
+    return -1;
+}
+
+// The last place of d decimals of figures divided by scale, as a Fixed.
+Fixed unitof(int d, long long scale) {
+    Fixed u = scale;
+    for (int k = d; k < FIXED_DIGITS; ++k) u *= 10;
+    return u;
+}
+
+// Floor of a / b for b above 0.
+Fixed floordiv(Fixed a, Fixed b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// One period's lines of a source into texts of at most 8 characters. A
+// figure keeps the decimals that fit (--scale: whole units of the scale).
+// Where a balance-sheet figure must be rounded, every one of that period
+// is rounded to one unit, each side by the largest remainders, so that a
+// period that balanced in the source still balances; the lines that carry
+// the rounding unit are named.
+void roundperiod(Got& g, const std::vector<Fixed>& v, size_t i, long long scale, std::vector<std::string>& notes) {
+    int dec[27];
+    int unit = FIXED_DIGITS;  // the decimals of the balance sheet's one unit
+    bool round = false;
+    for (int k = 0; k < 27; ++k) {
+        if (!g.has[k]) continue;
+        dec[k] = scale > 1 ? std::min(0, fitdecimals(v[(size_t)k], scale)) : fitdecimals(v[(size_t)k], scale);
+        Fig& f = g.fig[(size_t)k][i];
+        if (dec[k] < 0) {
+            f.bad = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
+                    fixedtext(v[(size_t)k], scale) + " does not fit in 8 characters" +
+                    (scale == 1 ? " (try --scale 1000)" : "");
+            continue;
+        }
+        std::string t;
+        f.set = decfig(v[(size_t)k], scale, dec[k], t);
+        f.text = t;
+        if (stmtline[k].screen == 2) continue;
+        unit = std::min(unit, dec[k]);
+        Fixed u = unitof(dec[k], scale);
+        round = round || v[(size_t)k] % u != 0;
+    }
+    if (!round) return;
+    const Fixed u = unitof(unit, scale);
+    std::string took;
+    for (const YearTotals* side : {&totalas, &totliabeq}) {
+        int tot = totalindex(side);
+        struct Part {
+            int k, sign;
+            Fixed whole, rest;
+        };
+        std::vector<Part> parts;
+        Fixed total = 0;
+        bool fits = true;
+        for (int k = 0; k < 27; ++k) {
+            int c = g.has[k] && dec[k] >= 0 ? coefficient(tot, k) : 0;
+            if (!c) continue;
+            Fixed x = c * v[(size_t)k];
+            fits = fits && !__builtin_add_overflow(total, x, &total);
+            parts.push_back({k, c, floordiv(x, u), x - floordiv(x, u) * u});
+        }
+        if (!fits) continue;  // beyond what is held: each line as it rounds alone
+        Fixed target = total < 0 ? -((-total + u / 2) / u) : (total + u / 2) / u;
+        Fixed extra = target;
+        for (const Part& p : parts) extra -= p.whole;
+        std::vector<size_t> order(parts.size());
+        for (size_t n = 0; n < order.size(); ++n) order[n] = n;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return parts[a].rest > parts[b].rest; });
+        for (size_t n = 0; n < order.size(); ++n) {
+            Part& p = parts[order[n]];
+            Fixed w = p.whole + ((Fixed)n < extra ? 1 : 0);
+            Fixed x = p.sign * w * u;
+            Fig& f = g.fig[(size_t)p.k][i];
+            std::string t, alone;
+            f.set = decfig(x, scale, unit, t);
+            f.text = t;
+            if (!f.set)
+                f.bad = g.source + ": " + stmtline[p.k].name + ", column " + inq(g.cols[i].head) + ": " +
+                        fixedtext(x, scale) + " does not fit in 8 characters";
+            decfig(v[(size_t)p.k], scale, unit, alone);
+            if (f.set && t != alone)
+                took += (took.empty() ? "" : ", ") + std::string(stmtline[p.k].name) + " (" + t + " for " +
+                        fixedtext(v[(size_t)p.k], scale) + ")";
+        }
+    }
+    std::string to = unit == 0 ? "whole units" : std::to_string(unit) + (unit == 1 ? " decimal" : " decimals");
+    notes.push_back(g.source + ": column " + inq(g.cols[i].head) + ": the balance sheet's figures rounded to " + to +
+                    (took.empty() ? "" : "; the rounding unit is carried by " + took));
+}
+
 // A statement table read through a map: the header row names the period
 // columns, rows without figures are section headings, every other row is
 // an account the map places on a line or ignores.
-bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusal& no, std::string& why) {
+bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusal& no, std::vector<std::string>& notes,
+               std::string& why) {
     size_t hr = 0;
     auto anyafter = [](const std::vector<TCell>& row) {
         for (size_t j = 1; j < row.size(); ++j)
@@ -743,20 +846,11 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         if (!g.has[p.line]) g.where[p.line] = "row " + std::to_string(r + 1);
         g.has[p.line] = true;
     }
-    for (int k = 0; k < 27; ++k) {
-        if (!g.has[k]) continue;
-        for (size_t i = 0; i < g.cols.size(); ++i) {
-            Fixed v = sum[(size_t)k * g.cols.size() + i];
-            std::string s;
-            if (!wanted[i]) continue;
-            if (wholefig(v, o.scale, s)) {
-                g.fig[(size_t)k][i] = {true, s};
-            } else {
-                std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
-                                   fixedtext(v, o.scale) + " does not fit in 8 characters";
-                g.fig[(size_t)k][i].bad = wide + (o.scale == 1 ? " (try --scale 1000)" : "");
-            }
-        }
+    for (size_t i = 0; i < g.cols.size(); ++i) {
+        if (!wanted[i]) continue;
+        std::vector<Fixed> v(27);
+        for (int k = 0; k < 27; ++k) v[(size_t)k] = sum[(size_t)k * g.cols.size() + i];
+        roundperiod(g, v, i, o.scale, notes);
     }
     return true;
 }
@@ -889,7 +983,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
         bool own = !t.rows.empty() && !t.rows[0].empty() && t.rows[0][0].text == "File" &&
                    sheet.compare(0, 10, "Statements") == 0;
         if (own && !m) return fromworkbook(t, g, no, notes, why);
-        return fromtable(t, m, o, g, no, why);
+        return fromtable(t, m, o, g, no, notes, why);
     }
     size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') return fromjson(bytes, g, no, why);
@@ -909,7 +1003,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
         own = own || c.text == "label";
     }
     if (own && hasfile && hassec && !m) return fromowncsv(t, o, g, no, notes, why);
-    return fromtable(t, m, o, g, no, why);
+    return fromtable(t, m, o, g, no, notes, why);
 }
 
 // ------------------------------------------------------------ periods

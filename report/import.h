@@ -72,6 +72,11 @@ std::string fighint(const std::string& text);
 // whole units (half away from zero), after dividing by scale; false when
 // none fits.
 bool wholefig(Fixed v, long long scale, std::string& out);
+// The same rounded to d decimals (d 0: as wholefig), trailing zeros
+// dropped; and the most decimals, up to 18, at which v / scale fits in 8
+// characters, or -1 when it fits not even whole.
+bool decfig(Fixed v, long long scale, int d, std::string& out);
+int fitdecimals(Fixed v, long long scale);
 // The shortest text of at most 8 characters that reads back as the single-
 // precision value of v / scale (an infinity as a number beyond the range);
 // false when none fits.

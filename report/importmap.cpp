@@ -242,6 +242,30 @@ bool wholefig(Fixed v, long long scale, std::string& out) {
     return false;
 }
 
+bool decfig(Fixed v, long long scale, int d, std::string& out) {
+    if (d <= 0) return wholefig(v, scale, out);
+    bool neg = v < 0;
+    if (neg) v = -v;
+    Fixed u = tenfix(FIXED_DIGITS - d) * scale;
+    Fixed w = (v + u / 2) / u;
+    std::string digits;
+    for (Fixed x = w; x > 0 || (int)digits.size() <= d; x /= 10) digits.insert(digits.begin(), (char)('0' + (int)(x % 10)));
+    digits.insert(digits.size() - (size_t)d, ".");
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+    std::string t = (neg && w ? "-" : "") + digits;
+    if (t.size() > 8) return false;
+    out = t;
+    return true;
+}
+
+int fitdecimals(Fixed v, long long scale) {
+    std::string t;
+    for (int d = FIXED_DIGITS; d >= 0; --d)
+        if (decfig(v, scale, d, t)) return d;
+    return -1;
+}
+
 bool floatfig(long double v, std::string& out) {
     float f = tofloat(v);
     if (f != f) return false;

@@ -42,51 +42,54 @@ std::vector<double> values(const json& f, const std::string& key) {
 
 std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
+// A value as the report's single precision holds it, hledger's decimals too.
+float f32(double v) { return static_cast<float>(v); }
+
 bool have_openpyxl() { return shell(python() + " -c 'import openpyxl'").code == 0; }
 
 // A small company's books for two years, never closed: the balance sheet's
 // Net: row carries the earnings not yet moved to equity.
 const char JOURNAL[] = R"(2024-01-01 opening balances
-    assets:current:bank                   20000
+    assets:current:bank                   20000.50
     assets:fixed:equipment                15000
-    equity:capital                       -30000
+    equity:capital                       -30000.50
     equity:retained earnings              -5000
 
 2024-02-01 stock bought on credit
-    assets:current:inventory               8000
-    liabilities:current:payable           -8000
+    assets:current:inventory               8000.25
+    liabilities:current:payable           -8000.25
 
 2024-03-01 sale on credit
-    assets:current:receivable             12000
-    revenues:sales                       -12000
+    assets:current:receivable             12000.75
+    revenues:sales                       -12000.75
 
 2024-03-01 cost of the goods sold
-    expenses:cost of goods sold            5000
-    assets:current:inventory              -5000
+    expenses:cost of goods sold            5000.10
+    assets:current:inventory              -5000.10
 
 2024-04-01 rent
-    expenses:rent                          2400
-    assets:current:bank                   -2400
+    expenses:rent                          2400.33
+    assets:current:bank                   -2400.33
 
 2024-06-01 loan
     assets:current:bank                   10000
     liabilities:longterm:loan            -10000
 
 2024-12-31 interest
-    expenses:interest                       600
-    assets:current:bank                    -600
+    expenses:interest                       600.07
+    assets:current:bank                    -600.07
 
 2024-12-31 depreciation
-    expenses:depreciation                  1500
-    assets:fixed:accumulated depreciation  -1500
+    expenses:depreciation                  1500.45
+    assets:fixed:accumulated depreciation  -1500.45
 
 2025-05-01 sale
-    assets:current:bank                    9000
-    revenues:sales                        -9000
+    assets:current:bank                    9000.99
+    revenues:sales                        -9000.99
 
 2025-05-01 tax
-    expenses:tax                           1000
-    assets:current:bank                   -1000
+    expenses:tax                           1000.01
+    assets:current:bank                   -1000.01
 )";
 
 struct Books : Scratch {
@@ -288,8 +291,8 @@ TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
     EXPECT_EQ(
         r.out,
         "CO  61: 2 periods from bse.csv, is.csv\n"
-        "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63500\n"
-        "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500\n");
+        "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63501.53\n"
+        "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500.55\n");
     // The lines no account of these books reaches are listed.
     EXPECT_NE(r.err.find("no account maps to marksec, doubtacc,"), std::string::npos) << r.err;
     json f = reportjson("co");
@@ -298,26 +301,30 @@ TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
     for (int t = 0; t < 2; ++t) {
         std::string bh = heads[t][0], ih = heads[t][1];
         SCOPED_TRACE(bh);
-        EXPECT_EQ(values(f, "cash")[t], hl(bse, "assets:current:bank", bh));
-        EXPECT_EQ(values(f, "accrec")[t], hl(bse, "assets:current:receivable", bh));
-        EXPECT_EQ(values(f, "inventory")[t], hl(bse, "assets:current:inventory", bh));
-        EXPECT_EQ(values(f, "proppleq")[t], hl(bse, "assets:fixed:equipment", bh));
-        EXPECT_EQ(values(f, "accdep")[t], -hl(bse, "assets:fixed:accumulated depreciation", bh));
-        EXPECT_EQ(values(f, "totalas")[t], hl(bse, "total", bh, "Assets"));
-        EXPECT_EQ(values(f, "accountpay")[t], hl(bse, "liabilities:current:payable", bh));
-        EXPECT_EQ(values(f, "longdebt")[t], hl(bse, "liabilities:longterm:loan", bh));
-        EXPECT_EQ(values(f, "commonst")[t], hl(bse, "equity:capital", bh));
+        EXPECT_FLOAT_EQ(f32(values(f, "cash")[t]), f32(hl(bse, "assets:current:bank", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "accrec")[t]), f32(hl(bse, "assets:current:receivable", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "inventory")[t]), f32(hl(bse, "assets:current:inventory", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "proppleq")[t]), f32(hl(bse, "assets:fixed:equipment", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "accdep")[t]), f32(-hl(bse, "assets:fixed:accumulated depreciation", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "totalas")[t]), f32(hl(bse, "total", bh, "Assets")));
+        EXPECT_FLOAT_EQ(f32(values(f, "accountpay")[t]), f32(hl(bse, "liabilities:current:payable", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "longdebt")[t]), f32(hl(bse, "liabilities:longterm:loan", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "commonst")[t]), f32(hl(bse, "equity:capital", bh)));
         // Retained earnings: those booked, and those of the years not closed.
-        EXPECT_EQ(values(f, "retained")[t], hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh));
-        EXPECT_EQ(values(f, "totliabeq")[t],
-                  hl(bse, "total", bh, "Liabilities") + hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh));
-        EXPECT_EQ(values(f, "grossale")[t], hl(is, "total", ih, "Revenues"));
-        EXPECT_EQ(values(f, "goodcost")[t], hl(is, "expenses:cost of goods sold", ih));
-        EXPECT_EQ(values(f, "operate")[t], hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih));
-        EXPECT_EQ(values(f, "intexpen")[t], hl(is, "expenses:interest", ih));
-        EXPECT_EQ(values(f, "inctax")[t], hl(is, "expenses:tax", ih));
-        EXPECT_EQ(values(f, "earnaft")[t], hl(is, "Net:", ih));
+        EXPECT_FLOAT_EQ(f32(values(f, "retained")[t]), f32(hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "totliabeq")[t]), f32(hl(bse, "total", bh, "Liabilities") + hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "grossale")[t]), f32(hl(is, "total", ih, "Revenues")));
+        EXPECT_FLOAT_EQ(f32(values(f, "goodcost")[t]), f32(hl(is, "expenses:cost of goods sold", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "operate")[t]), f32(hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "intexpen")[t]), f32(hl(is, "expenses:interest", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "inctax")[t]), f32(hl(is, "expenses:tax", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "earnaft")[t]), f32(hl(is, "Net:", ih)));
     }
+    // The cents are typed as the journal has them.
+    for (const json& l : f["statements"])
+        if (l["key"] == "cash") {
+            EXPECT_EQ(l["text"], (std::vector<std::string>{"35001.08", "27000.1 "}));
+        }
     EXPECT_EQ(f["rates"]["long"]["text"], "7.5");
 }
 
@@ -328,10 +335,11 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     Ran r = korvanta("import - -n one -m hledger --periods 2024-12-31 < bse.csv");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(reportjson("one")["periods"], 1);
-    EXPECT_EQ(values(reportjson("one"), "cash")[0], 27000);
+    EXPECT_FLOAT_EQ(f32(values(reportjson("one"), "cash")[0]), f32(27000.1));
     r = korvanta("import bse.csv is.csv -n two -m hledger --periods 2024,2025");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(values(reportjson("two"), "cash"), (std::vector<double>{27000, 35000}));
+    EXPECT_FLOAT_EQ(f32(values(reportjson("two"), "cash")[0]), f32(27000.1));
+    EXPECT_FLOAT_EQ(f32(values(reportjson("two"), "cash")[1]), f32(35001.08));
     // A Total column is no period unless the periods are named around it.
     ASSERT_EQ(shell("hledger -f co.journal bse -Y -T -O csv > bset.csv").code, 0);
     r = korvanta("import bset.csv is.csv -n tot -m hledger");
@@ -594,6 +602,33 @@ TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
     json f = reportjson("x");
     EXPECT_EQ(values(f, "cash")[0], 123457);
     EXPECT_EQ(values(f, "accountpay")[0], -1);
+}
+
+// A figure keeps the decimals its 8 characters hold; where one must be
+// rounded, the period's balance sheet is rounded to one unit and still
+// balances, and the line that carries the rounding unit is named.
+TEST(ImportFigures, RoundedFiguresStillBalanceNamingTheLineThatCarriesTheUnit) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\naccrec = [\"due\"]\ninventory = [\"stock\"]\n"
+                     "commonst = [\"capital\"]\n");
+    spit("t.csv", "Account,2025,2024\nbank,1000000.4,81475.48\ndue,0.3,0.3\nstock,0.3,-0.25\n"
+                  "capital,1000001,81475.53\n");
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("(2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 1000001\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("(2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 81475.53\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("t.csv: column \"2025\": the balance sheet's figures rounded to whole units; the rounding "
+                         "unit is carried by cash (1000001 for 1000000.4)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("column \"2024\": the balance"), std::string::npos) << r.err;
+    // Present year, then year 2: the cents kept where they fit.
+    EXPECT_EQ(dataline("X   61").substr(0, 40), "2|A|1000001 |0|0       |0|0       |0|0|0");
+    EXPECT_NE(dataline("X   61").find("|81475.48|0|0.3     |0|-0.25   |"), std::string::npos) << dataline("X   61");
 }
 
 // Single-precision totals past 2^24 differ where the figures balance
