@@ -594,8 +594,11 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
 // ------------------------------------------------------------ statement tables
 
 // A name of --periods names a column: its heading, or a year the heading
-// starts with ("2025" names "2025-12-31").
+// starts with ("2025" names "2025-12-31"); "2025-05-01=2024" names either,
+// the columns of different sources that make one period.
 bool names(const std::string& want, const std::string& h) {
+    size_t eq = want.find('=');
+    if (eq != std::string::npos) return names(trimall(want.substr(0, eq)), h) || names(trimall(want.substr(eq + 1)), h);
     if (lower(h) == lower(want)) return true;
     return !want.empty() && h.compare(0, want.size(), want) == 0 && h.size() > want.size() &&
            !std::isdigit((unsigned char)h[want.size()]) && std::isdigit((unsigned char)want.back());
@@ -1043,6 +1046,35 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
     return !pick.empty();
 }
 
+// Two columns of different sources are one period: the same date, or a
+// year and a date in it. A column without a date matches by its place.
+bool sameperiod(const Col& a, const Col& b) {
+    if (a.date < 0 || b.date < 0) return true;
+    if (a.date / 10000 != b.date / 10000) return false;
+    return a.date % 10000 == 0 || b.date % 10000 == 0 || a.date == b.date;
+}
+
+// Sources are merged period by period: refused, with each source's
+// periods, when they are not the same periods, unless --periods (or the
+// map) said which columns belong together.
+void matchperiods(const std::vector<Got>& got, const std::vector<std::vector<size_t>>& pick, const ImportOpts& o,
+                  Refusal& no) {
+    bool same = true;
+    for (size_t i = 1; i < got.size(); ++i) {
+        same = same && pick[i].size() == pick[0].size();
+        for (size_t t = 0; same && t < pick[i].size() && o.periods.empty(); ++t)
+            same = sameperiod(got[0].cols[pick[0][t]], got[i].cols[pick[i][t]]);
+    }
+    if (same) return;
+    no.add(EXIT_COLUMN, "the sources do not hold the same periods; say which columns make each period with "
+                        "--periods (--periods 2025-12-31=2025 joins two headings)");
+    for (size_t i = 0; i < got.size(); ++i) {
+        std::string list;
+        for (size_t c : pick[i]) list += (list.empty() ? "" : ", ") + inq(got[i].cols[c].head);
+        no.add(EXIT_COLUMN, got[i].source + ": " + list);
+    }
+}
+
 std::string stemof(const std::string& name) {
     std::string n = name;
     size_t lead = n.find_first_not_of(' ');
@@ -1121,14 +1153,10 @@ int cmdimport(int argc, char** argv) {
 
     // Periods per source, and every line and account from one source only.
     std::vector<std::vector<size_t>> pick(got.size());
-    int nper = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        if (!pickperiods(got[i], o, pick[i], no)) continue;
-        if (i > 0 && (int)pick[i].size() != nper)
-            no.add(EXIT_COLUMN, got[i].source + ": " + std::to_string(pick[i].size()) + " periods, " + got[0].source +
-                                    ": " + std::to_string(nper));
-        if (i == 0) nper = (int)pick[i].size();
-    }
+    bool picked = true;
+    for (size_t i = 0; i < got.size(); ++i) picked = pickperiods(got[i], o, pick[i], no) && picked;
+    if (picked) matchperiods(got, pick, o, no);
+    int nper = (int)pick[0].size();
     std::unordered_map<std::string, std::pair<size_t, const std::string*>> seen;  // account: source, where
     for (size_t i = 0; i < got.size(); ++i) {
         for (const auto& a : got[i].accounts) {

@@ -349,6 +349,26 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+TEST(ImportHledger, SourcesOfDifferentPeriodsAreRefusedUnlessPaired) {
+    Books b;
+    SKIP_WITHOUT(b.ok, "no hledger");
+    // The balance at the last posting of 2025 and the income of 2024.
+    ASSERT_EQ(shell("hledger -f co.journal bse -b 2024 -O csv > b.csv && hledger -f co.journal is -e 2025 -O csv > "
+                    "i.csv")
+                  .code,
+              0);
+    std::vector<std::string> before = b.files();
+    Ran r = korvanta("import b.csv i.csv -n co -m hledger");
+    EXPECT_EQ(r.code, EXIT_COLUMN) << r.out;
+    EXPECT_NE(r.err.find("the sources do not hold the same periods"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvanta: b.csv: \"2025-05-01\"\nkorvanta: i.csv: \"2024\"\n"), std::string::npos) << r.err;
+    EXPECT_EQ(b.files(), before);
+    // --periods says which columns make one period.
+    r = korvanta("import b.csv i.csv -n co -m hledger --periods 2025-05-01=2024");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Present Year (2025-05-01 / 2024): balanced"), std::string::npos) << r.out;
+}
+
 // ------------------------------------------------------------ statement tables
 
 // The present year of a one-line table imported: cash of period 1.
