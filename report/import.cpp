@@ -491,8 +491,9 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
 
 const char* const RATELABEL[2] = {"Short-Term Interest Rate", "Long-Term Interest Rate"};
 
-// A figure of the program's own reports: kept to the single-precision value
-// the report gave, in the shortest text that reads back as it.
+// A figure of the program's own reports: the value the report gave (a
+// typed figure as read), in the shortest text that reads back as it; one
+// that no 8 characters hold, a spreadsheet's sum, kept to single precision.
 bool ownfig(const std::string& src, const std::string& at, const std::string& text, Fig& out, Refusal& no) {
     Fixed v;
     std::string t = trimall(text);
@@ -502,7 +503,7 @@ bool ownfig(const std::string& src, const std::string& at, const std::string& te
     }
     FigRead r = readfig(t, false, true, v);
     std::string s;
-    if (r == FIG_OK && floatfig(fixedld(v), s)) {
+    if (r == FIG_OK && (doublefig(amount(t.c_str()), s) || floatfig(fixedld(v), s))) {
         out = {true, s};
         return true;
     }
@@ -1150,6 +1151,11 @@ int cmdimport(int argc, char** argv) {
             return EXIT_FILE;
         }
     }
+
+    for (const Got& g : got)
+        if (o.scale > 1 && g.ordered)
+            return wrongopt("--scale divides a statement table's figures; " + g.source +
+                            " is this program's own report, whose figures are taken as they stand");
 
     // Periods per source, and every line and account from one source only.
     std::vector<std::vector<size_t>> pick(got.size());

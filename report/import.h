@@ -77,6 +77,9 @@ bool wholefig(Fixed v, long long scale, std::string& out);
 // characters, or -1 when it fits not even whole.
 bool decfig(Fixed v, long long scale, int d, std::string& out);
 int fitdecimals(Fixed v, long long scale);
+// The shortest text of at most 8 characters that reads back as v itself
+// (16777217, 3e8); false when none fits.
+bool doublefig(double v, std::string& out);
 // The shortest text of at most 8 characters that reads back as the single-
 // precision value of v / scale (an infinity as a number beyond the range);
 // false when none fits.

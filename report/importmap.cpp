@@ -4,6 +4,7 @@
 
 #include <toml++/toml.h>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -264,6 +265,26 @@ int fitdecimals(Fixed v, long long scale) {
     for (int d = FIXED_DIGITS; d >= 0; --d)
         if (decfig(v, scale, d, t)) return d;
     return -1;
+}
+
+bool doublefig(double v, std::string& out) {
+    std::string t = numtext(v);
+    if (t.size() > 8) {
+        // The exponent form as a field holds it: "3e+08" as 3e8.
+        char b[40];
+        auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::scientific);
+        t.assign(b, r.ptr);
+        size_t e = t.find('e');
+        if (e != std::string::npos) {
+            size_t d = e + 1;
+            if (d < t.size() && t[d] == '+') t.erase(d, 1);
+            if (d < t.size() && t[d] == '-') ++d;
+            while (d + 1 < t.size() && t[d] == '0') t.erase(d, 1);
+        }
+    }
+    if (t.size() > 8 || amount(t.c_str()) != v) return false;
+    out = t;
+    return true;
 }
 
 bool floatfig(long double v, std::string& out) {

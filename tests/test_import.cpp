@@ -189,6 +189,24 @@ TEST(ImportOwn, CsvLinesAreFoundByTheirKey) {
     EXPECT_EQ(f["rates"]["long"]["text"], "9.25");
 }
 
+// The CSV carries each typed figure as read, in double precision: it comes
+// back as that value, in the 8 characters that hold it.
+TEST(ImportOwn, CsvKeepsTypedFiguresBeyondSinglePrecision) {
+    Scratch s;
+    std::string line = "1|A|16777217|3e8|81475.48|-1234567|";
+    for (int k = 4; k < 27; ++k) line += "0|";
+    spit("BIG 61", "BIG  FILE \r\n" + line + "0|0|\r\n");
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report big -f csv > big.csv").code, 0);
+    Ran r = korvanta("import big.csv -n back --kind A");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(dataline("BACK61").substr(0, 40), "1|A|16777217|3e8     |81475.48|-1234567|");
+    // --scale would divide nothing here: refused, nothing written.
+    r = korvanta("import big.csv -n sc --scale 1000");
+    EXPECT_EQ(r.code, EXIT_USAGE);
+    EXPECT_NE(r.err.find("big.csv is this program's own report"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("SC  61"));
+}
+
 TEST(ImportOwn, EditedWorkbookIsReadBack) {
     SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
     Scratch s;
