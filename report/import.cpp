@@ -54,7 +54,7 @@ const IOpt iopts[] = {
     {"periods", O_PERIODS, "LIST", "the columns to take, in the data file's order"},
     {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
-    {"scale", O_SCALE, "N", "divide every figure by N (1000: in thousands)"},
+    {"scale", O_SCALE, "N", "divide a table's figures by N (1000: in thousands)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
     {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
@@ -1097,11 +1097,22 @@ void importhelp(FILE* f) {
                  "edited in a spreadsheet, or a statement table (csv or xlsx) with a map; - is\n"
                  "standard input. import writes nothing when a row is not mapped exactly once,\n"
                  "a figure is not read exactly or is wider than 8 characters, two sources hold\n"
-                 "one account or line, or a column is neither a period nor the label.\n"
-                 "Exit codes of import: 1 written, but a period does not balance; 6 a row\n"
-                 "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
-                 "data file exists (no --replace); 9 two sources hold one account or line;\n"
-                 "10 a column neither a period nor the label.\n");
+                 "one account or line, a column is neither a period nor the label, or the\n"
+                 "sources' periods do not match. Beside a figure only a currency sign or an\n"
+                 "ISO 4217 code may stand (not 1.5M, 10K or 1,200 CR). A figure keeps the\n"
+                 "decimals that fit in 8 characters; where the balance sheet must be rounded,\n"
+                 "it is rounded to one unit per period so that it still balances, and the\n"
+                 "lines that carry the rounding unit are named. A heading is a period by its\n"
+                 "date (2025-12-31, 31 Dec 2025, a workbook's date cell) or year; the newest\n"
+                 "is the present year. Sources are merged by their periods; --periods A=B\n"
+                 "takes a column headed A in one source and B in another as one period.\n"
+                 "Exit codes of import: 1 written, but a period does not balance (judged\n"
+                 "from the exact sums of the figures); 2 also --scale for the program's own\n"
+                 "reports; 6 a row not mapped exactly once; 7 a figure not read exactly\n"
+                 "(a formula without a stored result too), too wide, or a sum too large;\n"
+                 "8 the data file exists (no --replace); 9 two sources hold one account or\n"
+                 "line; 10 a column neither a period nor the label, or the sources' periods\n"
+                 "do not match.\n");
 }
 
 int cmdimport(int argc, char** argv) {
