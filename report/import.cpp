@@ -1067,8 +1067,9 @@ void matchperiods(const std::vector<Got>& got, const std::vector<std::vector<siz
             same = sameperiod(got[0].cols[pick[0][t]], got[i].cols[pick[i][t]]);
     }
     if (same) return;
-    no.add(EXIT_COLUMN, "the sources do not hold the same periods; say which columns make each period with "
-                        "--periods (--periods 2025-12-31=2025 joins two headings)");
+    no.add(EXIT_COLUMN,
+           "the sources do not hold the same periods; say which columns make each period with "
+           "--periods (--periods 2025-12-31=2025 joins two headings)");
     for (size_t i = 0; i < got.size(); ++i) {
         std::string list;
         for (size_t c : pick[i]) list += (list.empty() ? "" : ", ") + inq(got[i].cols[c].head);

@@ -250,7 +250,8 @@ bool decfig(Fixed v, long long scale, int d, std::string& out) {
     Fixed u = tenfix(FIXED_DIGITS - d) * scale;
     Fixed w = (v + u / 2) / u;
     std::string digits;
-    for (Fixed x = w; x > 0 || (int)digits.size() <= d; x /= 10) digits.insert(digits.begin(), (char)('0' + (int)(x % 10)));
+    for (Fixed x = w; x > 0 || (int)digits.size() <= d; x /= 10)
+        digits.insert(digits.begin(), (char)('0' + (int)(x % 10)));
     digits.insert(digits.size() - (size_t)d, ".");
     while (digits.back() == '0') digits.pop_back();
     if (digits.back() == '.') digits.pop_back();

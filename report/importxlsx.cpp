@@ -220,7 +220,7 @@ bool datefmt(unsigned long id, const std::vector<std::pair<unsigned long, std::s
 // The styles: which cell formats (the s of a cell) show a date.
 struct Styles {
     std::vector<std::pair<unsigned long, std::string>> own;  // numFmtId, formatCode
-    std::vector<unsigned long> xf;                            // each cell format's numFmtId
+    std::vector<unsigned long> xf;                           // each cell format's numFmtId
     bool inxfs = false;
     void start(const char* n, const char** a) {
         if (std::strcmp(n, "numFmt") == 0) {

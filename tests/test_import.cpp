@@ -329,11 +329,14 @@ TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
         EXPECT_FLOAT_EQ(f32(values(f, "longdebt")[t]), f32(hl(bse, "liabilities:longterm:loan", bh)));
         EXPECT_FLOAT_EQ(f32(values(f, "commonst")[t]), f32(hl(bse, "equity:capital", bh)));
         // Retained earnings: those booked, and those of the years not closed.
-        EXPECT_FLOAT_EQ(f32(values(f, "retained")[t]), f32(hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh)));
-        EXPECT_FLOAT_EQ(f32(values(f, "totliabeq")[t]), f32(hl(bse, "total", bh, "Liabilities") + hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "retained")[t]),
+                        f32(hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "totliabeq")[t]), f32(hl(bse, "total", bh, "Liabilities") +
+                                                            hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh)));
         EXPECT_FLOAT_EQ(f32(values(f, "grossale")[t]), f32(hl(is, "total", ih, "Revenues")));
         EXPECT_FLOAT_EQ(f32(values(f, "goodcost")[t]), f32(hl(is, "expenses:cost of goods sold", ih)));
-        EXPECT_FLOAT_EQ(f32(values(f, "operate")[t]), f32(hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "operate")[t]),
+                        f32(hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih)));
         EXPECT_FLOAT_EQ(f32(values(f, "intexpen")[t]), f32(hl(is, "expenses:interest", ih)));
         EXPECT_FLOAT_EQ(f32(values(f, "inctax")[t]), f32(hl(is, "expenses:tax", ih)));
         EXPECT_FLOAT_EQ(f32(values(f, "earnaft")[t]), f32(hl(is, "Net:", ih)));
@@ -488,8 +491,8 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
          "\"1.5M\" is not a figure; a multiplier is not read"},
         {"a credit mark after a figure", "t.csv=Account,2024\ncash,\"1,200 CR\"\n", "t.csv -n x -m map.toml",
          EXIT_FIGURE, "\"1,200 CR\" is not a figure; a debit or credit mark is not read"},
-        {"letters that are no currency code", "t.csv=Account,2024\ncash,1234E\n", "t.csv -n x -m map.toml",
-         EXIT_FIGURE, "\"1234E\" is not a figure; only a currency sign or an ISO 4217 code"},
+        {"letters that are no currency code", "t.csv=Account,2024\ncash,1234E\n", "t.csv -n x -m map.toml", EXIT_FIGURE,
+         "\"1234E\" is not a figure; only a currency sign or an ISO 4217 code"},
         {"a sum beyond what is held",
          "t.csv=Account,2024\ncash a,85000000000000000000\ncash b,85000000000000000000\n"
          "cash c,85000000000000000000\ncash d,85000000000000000000\n",
@@ -647,10 +650,12 @@ TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
 // balances, and the line that carries the rounding unit is named.
 TEST(ImportFigures, RoundedFiguresStillBalanceNamingTheLineThatCarriesTheUnit) {
     Scratch s;
-    spit("map.toml", "[lines]\ncash = [\"bank\"]\naccrec = [\"due\"]\ninventory = [\"stock\"]\n"
-                     "commonst = [\"capital\"]\n");
-    spit("t.csv", "Account,2025,2024\nbank,1000000.4,81475.48\ndue,0.3,0.3\nstock,0.3,-0.25\n"
-                  "capital,1000001,81475.53\n");
+    spit("map.toml",
+         "[lines]\ncash = [\"bank\"]\naccrec = [\"due\"]\ninventory = [\"stock\"]\n"
+         "commonst = [\"capital\"]\n");
+    spit("t.csv",
+         "Account,2025,2024\nbank,1000000.4,81475.48\ndue,0.3,0.3\nstock,0.3,-0.25\n"
+         "capital,1000001,81475.53\n");
     Ran r = korvanta("import t.csv -n x -m map.toml");
     EXPECT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("(2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 1000001\n"),
