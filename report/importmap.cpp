@@ -33,7 +33,7 @@ bool isocode(const std::string& c) {
         "SOS SRD SSP STN SVC SYP SZL THB TJS TMT TND TOP TRY TTD TWD TZS UAH UGX USD USN UYI UYU UYW UZS VED VES "
         "VND VUV WST XAF XAG XAU XBA XBB XBC XBD XCD XCG XDR XOF XPD XPF XPT XSU XUA YER ZAR ZMW ZWG ZWL";
     if (c.size() != 3) return false;
-    for (const char* p = codes; *p; p += 4)
+    for (const char* p = codes; p + 3 <= codes + sizeof codes - 1; p += 4)
         if (c.compare(0, 3, p, 3) == 0) return true;
     return false;
 }
