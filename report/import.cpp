@@ -156,15 +156,15 @@ struct Refusal {
 
 std::string inq(const std::string& s) { return "\"" + s + "\""; }
 
-// The month a word names ("Dec", "december"), or 0.
+// The month a word names ("Dec", "Sept", "december"; not "Marketing"), or 0.
 long monthword(const std::string& w) {
-    static const char* const names[12] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    static const char* const names[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                          "july",    "august",   "september", "october", "november", "december"};
     if (w.size() < 3) return 0;
     std::string l;
     for (char c : w) l += (char)std::tolower((unsigned char)c);
     for (int m = 0; m < 12; ++m)
-        if (l.compare(0, 3, names[m]) == 0) return m + 1;
+        if (l.size() <= std::strlen(names[m]) && std::strncmp(names[m], l.c_str(), l.size()) == 0) return m + 1;
     return 0;
 }
 
@@ -1048,11 +1048,13 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
 }
 
 // Two columns of different sources are one period: the same date, or a
-// year and a date in it. A column without a date matches by its place.
+// year (a month) and a date in it. A column without a date matches by its place.
 bool sameperiod(const Col& a, const Col& b) {
     if (a.date < 0 || b.date < 0) return true;
     if (a.date / 10000 != b.date / 10000) return false;
-    return a.date % 10000 == 0 || b.date % 10000 == 0 || a.date == b.date;
+    if (a.date % 10000 == 0 || b.date % 10000 == 0) return true;
+    if (a.date / 100 != b.date / 100) return false;
+    return a.date % 100 == 0 || b.date % 100 == 0 || a.date == b.date;
 }
 
 // Sources are merged period by period: refused, with each source's

@@ -401,11 +401,9 @@ double presentcash(const std::string& source) {
 
 TEST(ImportTable, DateHeadingsAreDatesTheNewestThePresentYear) {
     // Newest first, as statements are laid out: the rightmost is the oldest.
-    const char* forms[][2] = {{"30 Jun 2025", "31 Mar 2025"},
-                              {"June 30, 2025", "March 31, 2025"},
-                              {"30.06.2025", "31.03.2025"},
-                              {"06/30/2025", "03/31/2025"},
-                              {"2025-06-30", "2025-03-31"}};
+    const char* forms[][2] = {{"30 Jun 2025", "31 Mar 2025"}, {"June 30, 2025", "March 31, 2025"},
+                              {"30.06.2025", "31.03.2025"},   {"06/30/2025", "03/31/2025"},
+                              {"2025-06-30", "2025-03-31"},   {"Dec 2025", "Nov 2025"}};
     for (const auto& f : forms) {
         SCOPED_TRACE(f[0]);
         Scratch s;
