@@ -653,6 +653,7 @@ void roundperiod(Got& g, const std::vector<Fixed>& v, size_t i, long long scale,
     int dec[27];
     int unit = FIXED_DIGITS;  // the decimals of the balance sheet's one unit
     bool round = false;
+    std::string income;  // the income statement's lines rounded, each on its own
     for (int k = 0; k < 27; ++k) {
         if (!g.has[k]) continue;
         dec[k] = scale > 1 ? std::min(0, fitdecimals(v[(size_t)k], scale)) : fitdecimals(v[(size_t)k], scale);
@@ -666,11 +667,18 @@ void roundperiod(Got& g, const std::vector<Fixed>& v, size_t i, long long scale,
         std::string t;
         f.set = decfig(v[(size_t)k], scale, dec[k], t);
         f.text = t;
-        if (stmtline[k].screen == 2) continue;
+        bool cut = v[(size_t)k] % unitof(dec[k], scale) != 0;
+        if (stmtline[k].screen == 2) {
+            if (cut)
+                income += (income.empty() ? "" : ", ") + std::string(stmtline[k].name) + " " + t + " for " +
+                          fixedtext(v[(size_t)k], scale);
+            continue;
+        }
         unit = std::min(unit, dec[k]);
-        Fixed u = unitof(dec[k], scale);
-        round = round || v[(size_t)k] % u != 0;
+        round = round || cut;
     }
+    if (!income.empty())
+        notes.push_back(g.source + ": column " + inq(g.cols[i].head) + ": rounded to fit 8 characters: " + income);
     if (!round) return;
     const Fixed u = unitof(unit, scale);
     std::string took;

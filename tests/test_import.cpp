@@ -650,10 +650,10 @@ TEST(ImportFigures, RoundedFiguresStillBalanceNamingTheLineThatCarriesTheUnit) {
     Scratch s;
     spit("map.toml",
          "[lines]\ncash = [\"bank\"]\naccrec = [\"due\"]\ninventory = [\"stock\"]\n"
-         "commonst = [\"capital\"]\n");
+         "commonst = [\"capital\"]\ngrossale = [\"sales\"]\n");
     spit("t.csv",
          "Account,2025,2024\nbank,1000000.4,81475.48\ndue,0.3,0.3\nstock,0.3,-0.25\n"
-         "capital,1000001,81475.53\n");
+         "capital,1000001,81475.53\nsales,1234567.89,0.125\n");
     Ran r = korvanta("import t.csv -n x -m map.toml");
     EXPECT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("(2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 1000001\n"),
@@ -667,6 +667,11 @@ TEST(ImportFigures, RoundedFiguresStillBalanceNamingTheLineThatCarriesTheUnit) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("column \"2024\": the balance"), std::string::npos) << r.err;
+    // The income statement's lines round each on its own, and say so.
+    EXPECT_NE(r.err.find("t.csv: column \"2025\": rounded to fit 8 characters: grossale 1234568 for 1234567.89"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("column \"2024\": rounded"), std::string::npos) << r.err;
     // Present year, then year 2: the cents kept where they fit.
     EXPECT_EQ(dataline("X   61").substr(0, 40), "2|A|1000001 |0|0       |0|0       |0|0|0");
     EXPECT_NE(dataline("X   61").find("|81475.48|0|0.3     |0|-0.25   |"), std::string::npos) << dataline("X   61");
