@@ -212,6 +212,25 @@ void comptot(YearTotals& yt);
 // Computes all 13 totals in order for the periods in use.
 void alltot();
 
+// A typed figure held exactly: units times 10^18.
+using Exact = __int128;
+// The exact value of what amountat reads of text (0 where it reads none);
+// false when it is finer than 10^-18 or beyond what Exact holds.
+bool exactamount(const char* text, Exact& out);
+// tottab[i] for period t summed exactly from the typed texts; false when a
+// figure or the sum is not held exactly.
+bool exacttotal(int i, int t, Exact& out);
+// v in decimal, its trailing zeros dropped ("1234.5").
+std::string exacttext(Exact v);
+// Whether period t balances: TOTAL ASSETS against TOTAL LIABILITIES AND
+// EQUITY summed exactly from the typed figures, in decimal (the
+// single-precision totals where a figure is beyond exact).
+struct Balance {
+    bool balanced;
+    std::string assets, liabeq, diff;
+};
+Balance balance(int t);
+
 // The statement lines' labels and places, in the data file's order (each
 // label at column 3, its fields at 47, 58 and 69).
 struct StmtLine {

@@ -454,19 +454,17 @@ int cmdcheck(const Args& a) {
                              trimmed(stmthead[4 + k].text).c_str(), screentext(*rate[k]).c_str(), numtext(v).c_str());
                 ++found;
             }
-        const RepLine &assets = repline(r, "totalas"), &liabeq = repline(r, "totliabeq");
         for (int t = 0; t < r.periods; ++t) {
-            float as = assets.value[t], le = liabeq.value[t];
-            if (as == le) {
+            Balance b = balance(t);
+            if (b.balanced) {
                 std::fprintf(o.f, "%s: %s: balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = %s\n", f,
-                             periodname[t], numtext(as).c_str());
+                             periodname[t], b.assets.c_str());
                 continue;
             }
             std::fprintf(o.f,
                          "%s: %s: not balanced, TOTAL ASSETS %s, TOTAL LIABILITIES AND EQUITY %s, "
                          "difference %s\n",
-                         f, periodname[t], numtext(as).c_str(), numtext(le).c_str(),
-                         numtext(tofloat((long double)as - le)).c_str());
+                         f, periodname[t], b.assets.c_str(), b.liabeq.c_str(), b.diff.c_str());
             ++found;
         }
     }

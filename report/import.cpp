@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -56,7 +57,7 @@ const IOpt iopts[] = {
     {"periods", O_PERIODS, "LIST", "the columns to take, in the data file's order"},
     {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
-    {"scale", O_SCALE, "N", "divide every figure by N (1000: in thousands)"},
+    {"scale", O_SCALE, "N", "divide a table's figures by N (1000: in thousands)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
     {"delimiter", O_DELIM, "C", "a CSV table's , ; or tab (else as its first line)"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
@@ -188,30 +189,75 @@ struct Refusal {
 
 std::string inq(const std::string& s) { return "\"" + s + "\""; }
 
-// yyyymmdd of the first date or year in a heading, or -1.
+// The month a word names ("Dec", "Sept", "december"; not "Marketing"), or 0.
+long monthword(const std::string& w) {
+    static const char* const names[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                          "july",    "august",   "september", "october", "november", "december"};
+    if (w.size() < 3) return 0;
+    std::string l;
+    for (char c : w) l += (char)std::tolower((unsigned char)c);
+    for (int m = 0; m < 12; ++m)
+        if (l.size() <= std::strlen(names[m]) && std::strncmp(names[m], l.c_str(), l.size()) == 0) return m + 1;
+    return 0;
+}
+
+// yyyymmdd of the first date or year in a heading, or -1: the ISO form,
+// and the written ones ("31 Dec 2025", "December 31, 2025", "31.12.2025",
+// "12/31/2025"); month and day 0 when the heading gives only the year.
 long headdate(const std::string& h) {
-    for (size_t i = 0; i + 4 <= h.size(); ++i) {
-        if (i > 0 && std::isdigit((unsigned char)h[i - 1])) continue;
-        if (!std::isdigit((unsigned char)h[i]) || !std::isdigit((unsigned char)h[i + 1]) ||
-            !std::isdigit((unsigned char)h[i + 2]) || !std::isdigit((unsigned char)h[i + 3]))
+    struct Tok {
+        bool num;
+        std::string s;
+        char sep;  // the character after it
+    };
+    std::vector<Tok> toks;
+    for (size_t i = 0; i < h.size();) {
+        unsigned char c = (unsigned char)h[i];
+        size_t k = i;
+        if (std::isdigit(c)) {
+            while (k < h.size() && std::isdigit((unsigned char)h[k])) ++k;
+        } else if (std::isalpha(c)) {
+            while (k < h.size() && std::isalpha((unsigned char)h[k])) ++k;
+        } else {
+            ++i;
             continue;
-        if (i + 4 < h.size() && std::isdigit((unsigned char)h[i + 4])) continue;
-        long y = std::atol(h.substr(i, 4).c_str());
-        if (y < 1900 || y > 2199) continue;
-        long m = 0, d = 0;
-        size_t j = i + 4;
-        if (j + 2 < h.size() + 0 && (h[j] == '-' || h[j] == '/' || h[j] == '.') &&
-            std::isdigit((unsigned char)h[j + 1])) {
-            m = std::atol(h.c_str() + j + 1);
-            size_t k = h.find_first_not_of("0123456789", j + 1);
-            if (k != std::string::npos && k + 1 < h.size() && h[k] == h[j] && std::isdigit((unsigned char)h[k + 1]))
-                d = std::atol(h.c_str() + k + 1);
-            if (m > 12) m = 0;
-            if (d > 31) d = 0;
         }
-        return y * 10000 + m * 100 + d;
+        toks.push_back({(bool)std::isdigit(c), h.substr(i, k - i), k < h.size() ? h[k] : '\0'});
+        i = k;
     }
-    return -1;
+    size_t y = toks.size();
+    for (size_t i = 0; i < toks.size() && y == toks.size(); ++i) {
+        long v = toks[i].num && toks[i].s.size() == 4 ? std::atol(toks[i].s.c_str()) : 0;
+        if (v >= 1900 && v <= 2199) y = i;
+    }
+    if (y == toks.size()) return -1;
+    long year = std::atol(toks[y].s.c_str()), m = 0, d = 0;
+    auto small = [&](size_t i, long most) {
+        long v = i < toks.size() && toks[i].num && toks[i].s.size() <= 2 ? std::atol(toks[i].s.c_str()) : 0;
+        return v <= most ? v : 0;
+    };
+    bool dashed = std::strchr("-/.", toks[y].sep) && toks[y].sep;
+    if (dashed && small(y + 1, 12) && toks[y + 1].sep == toks[y].sep) {
+        m = small(y + 1, 12);  // 2025-12-31
+        d = small(y + 2, 31);
+    } else {
+        for (const Tok& t : toks)
+            if (!m && !t.num) m = monthword(t.s);
+        if (m) {
+            for (size_t i = 0; i < toks.size() && !d; ++i)
+                if (i != y) d = small(i, 31);
+        } else if (y >= 2 && small(y - 2, 31) && small(y - 1, 31)) {
+            // 31.12.2025, 31/12/2025; 12/31/2025 where the day tells, else the day first
+            long a = small(y - 2, 31), b = small(y - 1, 31);
+            bool monthfirst = b > 12;
+            m = monthfirst ? a : b;
+            d = monthfirst ? b : a;
+            if (m > 12) m = d = 0;
+        } else if (dashed && small(y + 1, 12)) {
+            m = small(y + 1, 12);  // 2025-12
+        }
+    }
+    return year * 10000 + m * 100 + d;
 }
 
 std::string trimall(const std::string& s) {
@@ -496,8 +542,9 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
 
 const char* const RATELABEL[2] = {"Short-Term Interest Rate", "Long-Term Interest Rate"};
 
-// A figure of the program's own reports: kept to the single-precision value
-// the report gave, in the shortest text that reads back as it.
+// A figure of the program's own reports: the value the report gave (a
+// typed figure as read), in the shortest text that reads back as it; one
+// that no 8 characters hold, a spreadsheet's sum, kept to single precision.
 bool ownfig(const std::string& src, const std::string& at, const std::string& text, Fig& out, Refusal& no) {
     Fixed v;
     std::string t = trimall(text);
@@ -507,7 +554,7 @@ bool ownfig(const std::string& src, const std::string& at, const std::string& te
     }
     FigRead r = readfig(t, false, true, v);
     std::string s;
-    if (r == FIG_OK && floatfig(fixedld(v), s)) {
+    if (r == FIG_OK && (doublefig(amount(t.c_str()), s) || floatfig(fixedld(v), s))) {
         out = {true, s};
         return true;
     }
@@ -599,8 +646,11 @@ bool fromowncsv(const Table& t, const ImportOpts& o, Got& g, Refusal& no, std::v
 // ------------------------------------------------------------ statement tables
 
 // A name of --periods names a column: its heading, or a year the heading
-// starts with ("2025" names "2025-12-31").
+// starts with ("2025" names "2025-12-31"); "2025-05-01=2024" names either,
+// the columns of different sources that make one period.
 bool names(const std::string& want, const std::string& h) {
+    size_t eq = want.find('=');
+    if (eq != std::string::npos) return names(trimall(want.substr(0, eq)), h) || names(trimall(want.substr(eq + 1)), h);
     if (lower(h) == lower(want)) return true;
     return !want.empty() && h.compare(0, want.size(), want) == 0 && h.size() > want.size() &&
            !std::isdigit((unsigned char)h[want.size()]) && std::isdigit((unsigned char)want.back());
@@ -703,17 +753,13 @@ bool creditside(int line) {
     return stmtline[line].screen == 1 || std::find(std::begin(credit), std::end(credit), line) != std::end(credit);
 }
 
-// A line's text for the data file from its exact sum in column i.
-void figtext(Got& g, int k, size_t i, long long scale) {
-    Fixed v = g.sum[(size_t)k * g.cols.size() + i];
-    std::string s;
-    if (wholefig(v, scale, s)) {
-        g.fig[(size_t)k][i] = {true, s};
-    } else {
-        std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
-                           fixedtext(v, scale) + " does not fit in 8 characters";
-        g.fig[(size_t)k][i] = {false, "", wide + (scale == 1 ? " (try --scale 1000)" : "")};
-    }
+void roundperiod(Got& g, const std::vector<Fixed>& v, size_t i, long long scale, std::vector<std::string>& notes);
+
+// Column i's lines from their exact sums into the data file's texts.
+void roundcolumn(Got& g, size_t i, long long scale, std::vector<std::string>& notes) {
+    std::vector<Fixed> v(27);
+    for (int k = 0; k < 27; ++k) v[(size_t)k] = g.sum[(size_t)k * g.cols.size() + i];
+    roundperiod(g, v, i, scale, notes);
 }
 
 // The period column just before column c (by the headings' dates, else
@@ -732,7 +778,9 @@ size_t prevcol(const Got& g, size_t c) {
 
 // The rows of changes, added to their lines in the columns taken: a
 // balance at the period's end less that at the end of the period before.
-void applychanges(Got& g, const std::vector<size_t>& pick, long long scale, Refusal& no) {
+void applychanges(Got& g, const std::vector<size_t>& pick, long long scale, Refusal& no,
+                  std::vector<std::string>& notes) {
+    if (g.changes.empty()) return;
     size_t n = g.cols.size();
     for (const Got::Change& c : g.changes)
         for (size_t col : pick) {
@@ -742,10 +790,13 @@ void applychanges(Got& g, const std::vector<size_t>& pick, long long scale, Refu
                                         " needs the column of the period before it (hledger: -b a period earlier)");
                 continue;
             }
-            if (c.read[col] && c.read[before]) g.sum[(size_t)c.line * n + col] += c.fig[col] - c.fig[before];
+            if (!c.read[col] || !c.read[before]) continue;
+            Fixed d, &to = g.sum[(size_t)c.line * n + col];
+            if (__builtin_sub_overflow(c.fig[col], c.fig[before], &d) || __builtin_add_overflow(to, d, &to))
+                no.add(EXIT_FIGURE, c.at + ", column " + inq(g.cols[col].head) + ": the sum of " +
+                                        stmtline[c.line].name + " grows too large to hold");
         }
-    for (const Got::Change& c : g.changes)
-        for (size_t col : pick) figtext(g, c.line, col, scale);
+    for (size_t col : pick) roundcolumn(g, col, scale, notes);
 }
 
 // A trial balance taken before the books are closed holds the period's
@@ -779,6 +830,116 @@ void closetrial(Got& g, const std::vector<size_t>& crof, const std::vector<bool>
 bool totallabel(const std::string& label) {
     std::string l = lower(label);
     return l == "total" || l == "net:" || l.compare(0, 6, "total ") == 0 || l.compare(0, 6, "total:") == 0;
+}
+
+// A line's sign in a total of tottab: 1, -1, or 0 when it is no term of it.
+int coefficient(int total, int line) {
+    const TotDef& d = tottab[total];
+    int c = 0;
+    for (int k = 0; k < d.nterms; ++k)
+        c += d.terms[k].sign *
+             (d.terms[k].ref >= TOTREF ? coefficient(d.terms[k].ref - TOTREF, line) : d.terms[k].ref == line);
+    return c;
+}
+
+int totalindex(const YearTotals* v) {
+    for (int i = 0; i < 13; ++i)
+        if (tottab[i].v == v) return i;
+    return -1;
+}
+
+// The last place of d decimals of figures divided by scale, as a Fixed.
+Fixed unitof(int d, long long scale) {
+    Fixed u = scale;
+    for (int k = d; k < FIXED_DIGITS; ++k) u *= 10;
+    return u;
+}
+
+// Floor of a / b for b above 0.
+Fixed floordiv(Fixed a, Fixed b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// One period's lines of a source into texts of at most 8 characters. A
+// figure keeps the decimals that fit (--scale: whole units of the scale).
+// Where a balance-sheet figure must be rounded, every one of that period
+// is rounded to one unit, each side by the largest remainders, so that a
+// period that balanced in the source still balances; the lines that carry
+// the rounding unit are named.
+void roundperiod(Got& g, const std::vector<Fixed>& v, size_t i, long long scale, std::vector<std::string>& notes) {
+    int dec[27];
+    int unit = FIXED_DIGITS;  // the decimals of the balance sheet's one unit
+    bool round = false;
+    std::string income;  // the income statement's lines rounded, each on its own
+    for (int k = 0; k < 27; ++k) {
+        if (!g.has[k]) continue;
+        dec[k] = scale > 1 ? std::min(0, fitdecimals(v[(size_t)k], scale)) : fitdecimals(v[(size_t)k], scale);
+        Fig& f = g.fig[(size_t)k][i];
+        if (dec[k] < 0) {
+            f.bad = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
+                    fixedtext(v[(size_t)k], scale) + " does not fit in 8 characters" +
+                    (scale == 1 ? " (try --scale 1000)" : "");
+            continue;
+        }
+        std::string t;
+        f.set = decfig(v[(size_t)k], scale, dec[k], t);
+        f.text = t;
+        bool cut = v[(size_t)k] % unitof(dec[k], scale) != 0;
+        if (stmtline[k].screen == 2) {
+            if (cut)
+                income += (income.empty() ? "" : ", ") + std::string(stmtline[k].name) + " " + t + " for " +
+                          fixedtext(v[(size_t)k], scale);
+            continue;
+        }
+        unit = std::min(unit, dec[k]);
+        round = round || cut;
+    }
+    if (!income.empty())
+        notes.push_back(g.source + ": column " + inq(g.cols[i].head) + ": rounded to fit 8 characters: " + income);
+    if (!round) return;
+    const Fixed u = unitof(unit, scale);
+    std::string took;
+    for (const YearTotals* side : {&totalas, &totliabeq}) {
+        int tot = totalindex(side);
+        struct Part {
+            int k, sign;
+            Fixed whole, rest;
+        };
+        std::vector<Part> parts;
+        Fixed total = 0;
+        bool fits = true;
+        for (int k = 0; k < 27; ++k) {
+            int c = g.has[k] && dec[k] >= 0 ? coefficient(tot, k) : 0;
+            if (!c) continue;
+            Fixed x = c * v[(size_t)k];
+            fits = fits && !__builtin_add_overflow(total, x, &total);
+            parts.push_back({k, c, floordiv(x, u), x - floordiv(x, u) * u});
+        }
+        if (!fits) continue;  // beyond what is held: each line as it rounds alone
+        Fixed target = total < 0 ? -((-total + u / 2) / u) : (total + u / 2) / u;
+        Fixed extra = target;
+        for (const Part& p : parts) extra -= p.whole;
+        std::vector<size_t> order(parts.size());
+        for (size_t n = 0; n < order.size(); ++n) order[n] = n;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return parts[a].rest > parts[b].rest; });
+        for (size_t n = 0; n < order.size(); ++n) {
+            Part& p = parts[order[n]];
+            Fixed w = p.whole + ((Fixed)n < extra ? 1 : 0);
+            Fixed x = p.sign * w * u;
+            Fig& f = g.fig[(size_t)p.k][i];
+            std::string t, alone;
+            f.set = decfig(x, scale, unit, t);
+            f.text = t;
+            if (!f.set)
+                f.bad = g.source + ": " + stmtline[p.k].name + ", column " + inq(g.cols[i].head) + ": " +
+                        fixedtext(x, scale) + " does not fit in 8 characters";
+            decfig(v[(size_t)p.k], scale, unit, alone);
+            if (f.set && t != alone)
+                took += (took.empty() ? "" : ", ") + std::string(stmtline[p.k].name) + " (" + t + " for " +
+                        fixedtext(v[(size_t)p.k], scale) + ")";
+        }
+    }
+    std::string to = unit == 0 ? "whole units" : std::to_string(unit) + (unit == 1 ? " decimal" : " decimals");
+    notes.push_back(g.source + ": column " + inq(g.cols[i].head) + ": the balance sheet's figures rounded to " + to +
+                    (took.empty() ? "" : "; the rounding unit is carried by " + took));
 }
 
 // A statement table read through a map: the header row names the period
@@ -879,10 +1040,11 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         wanted[i] = o.periods.empty() && g.cols[i].period;
         for (const std::string& n : picked) wanted[i] = wanted[i] || (!o.periods.empty() && names(n, g.cols[i].head));
     }
+    // A formula whose result was never stored is a figure not known, never a heading's blank.
     auto filled = [&](const std::vector<TCell>& row) {
         for (size_t i = 0; i < colof.size(); ++i)
             for (size_t j : {colof[i], crof[i]})
-                if (j < row.size() && !trimall(row[j].text).empty()) return true;
+                if (j < row.size() && (row[j].formula || !trimall(row[j].text).empty())) return true;
         return false;
     };
     // A column whose figures carry Dr or Cr marks is a trial balance's too.
@@ -892,13 +1054,16 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             std::string text = colof[i] < t.rows[r].size() ? t.rows[r][colof[i]].text : "";
             marked[i] = drcrmark(text) != 0;
         }
+    size_t rownum = 0;  // the row being read, as the source numbers it
     // One figure of a source column, its Dr or Cr mark taken off; false
     // when it cannot be read exactly (the refusal says why).
     auto readcell = [&](const std::vector<TCell>& row, size_t j, size_t i, const std::string& at, Fixed& v, int& mark) {
         std::string text = j < row.size() ? row[j].text : "";
         std::string where = at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text);
         if (j < row.size() && row[j].formula && trimall(text).empty()) {
-            no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
+            no.add(EXIT_FIGURE, at + ", cell " + colname(j) + std::to_string(rownum) +
+                                    ": a formula without a stored result; save the workbook from a spreadsheet "
+                                    "that computes it");
             return false;
         }
         bool number = j < row.size() && row[j].number;
@@ -911,7 +1076,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             return false;
         }
         if (fr != FIG_OK) {
-            no.add(EXIT_FIGURE, where + (fr == FIG_WIDE ? " is too large" : " is not a figure"));
+            no.add(EXIT_FIGURE, where + (fr == FIG_WIDE ? " is too large" : " is not a figure" + fighint(text)));
             return false;
         }
         if (mark && v < 0) {
@@ -949,6 +1114,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
     g.size(g.cols.size());
     std::vector<Fixed>& sum = g.sum;
     sum.assign(27 * g.cols.size(), 0);
+    std::vector<bool> overflow(sum.size());
     std::string section;
     std::vector<const Pattern*> hits, changing;
     for (size_t r = hr + 1; r < t.rows.size(); ++r) {
@@ -960,6 +1126,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             continue;
         }
         std::string at = g.source + ": row " + std::to_string(r + 1) + " " + inq(label);
+        rownum = r + 1;
         totalmatching(*m, section, label, hits);
         if (hits.size() > 1) {
             no.add(EXIT_UNMAPPED,
@@ -1018,15 +1185,22 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             Fixed v;
             bool debit;  // v is debit less credit
             if (!wanted[i] || !readcol(row, i, at, v, debit)) continue;
-            sum[(size_t)p.line * g.cols.size() + i] += p.sign * (debit && creditside(p.line) ? -v : v);
+            Fixed& to = sum[(size_t)p.line * g.cols.size() + i];
+            if (!overflow[(size_t)p.line * g.cols.size() + i] &&
+                __builtin_add_overflow(to, p.sign * (debit && creditside(p.line) ? -v : v), &to)) {
+                overflow[(size_t)p.line * g.cols.size() + i] = true;
+                no.add(EXIT_FIGURE, at + ", column " + colname(colof[i]) + " " + inq(g.cols[i].head) + ": the sum of " +
+                                        stmtline[p.line].name + " grows too large to hold");
+            }
         }
         if (!g.has[p.line]) g.where[p.line] = "row " + std::to_string(r + 1);
         g.has[p.line] = true;
     }
     closetrial(g, crof, marked, sum, notes);
-    for (int k = 0; k < 27; ++k)
+    // A source with changes is rounded once they are added, in the periods taken.
+    if (g.changes.empty())
         for (size_t i = 0; i < g.cols.size(); ++i)
-            if (g.has[k] && wanted[i]) figtext(g, k, i, o.scale);
+            if (wanted[i]) roundcolumn(g, i, o.scale, notes);
     return true;
 }
 
@@ -1245,6 +1419,38 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
     return !pick.empty();
 }
 
+// Two columns of different sources are one period: the same date, or a
+// year (a month) and a date in it. A column without a date matches by its place.
+bool sameperiod(const Col& a, const Col& b) {
+    if (a.date < 0 || b.date < 0) return true;
+    if (a.date / 10000 != b.date / 10000) return false;
+    if (a.date % 10000 == 0 || b.date % 10000 == 0) return true;
+    if (a.date / 100 != b.date / 100) return false;
+    return a.date % 100 == 0 || b.date % 100 == 0 || a.date == b.date;
+}
+
+// Sources are merged period by period: refused, with each source's
+// periods, when they are not the same periods, unless --periods (or the
+// map) said which columns belong together.
+void matchperiods(const std::vector<Got>& got, const std::vector<std::vector<size_t>>& pick, const ImportOpts& o,
+                  Refusal& no) {
+    bool same = true;
+    for (size_t i = 1; i < got.size(); ++i) {
+        same = same && pick[i].size() == pick[0].size();
+        for (size_t t = 0; same && t < pick[i].size() && o.periods.empty(); ++t)
+            same = sameperiod(got[0].cols[pick[0][t]], got[i].cols[pick[i][t]]);
+    }
+    if (same) return;
+    no.add(EXIT_COLUMN,
+           "the sources do not hold the same periods; say which columns make each period with "
+           "--periods (--periods 2025-12-31=2025 joins two headings)");
+    for (size_t i = 0; i < got.size(); ++i) {
+        std::string list;
+        for (size_t c : pick[i]) list += (list.empty() ? "" : ", ") + inq(got[i].cols[c].head);
+        no.add(EXIT_COLUMN, got[i].source + ": " + list);
+    }
+}
+
 std::string stemof(const std::string& name) {
     std::string n = name;
     size_t lead = n.find_first_not_of(' ');
@@ -1307,13 +1513,23 @@ void importhelp(FILE* f) {
                  "the balance-sheet rows whose growth in a period makes a line (dividends).\n"
                  "import writes nothing when a row is not mapped exactly once, a figure is\n"
                  "not read exactly or is wider than 8 characters, two sources hold one\n"
-                 "account or line, a column is neither a period nor the label, or a total\n"
-                 "of the source is not what its lines make.\n"
-                 "Exit codes of import: 1 written, but a period does not balance; 6 a row\n"
-                 "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
-                 "data file exists (no --replace); 9 two sources hold one account or line;\n"
-                 "10 a column neither a period nor the label; 11 a total of the source\n"
-                 "that its lines do not make.\n");
+                 "account or line, a column is neither a period nor the label, the sources'\n"
+                 "periods do not match, or a total of the source is not what its lines make.\n"
+                 "Beside a figure only a currency sign or an ISO 4217 code may stand (not\n"
+                 "1.5M or 10K). A figure keeps the decimals that fit in 8 characters; where\n"
+                 "the balance sheet must be rounded, it is rounded to one unit per period so\n"
+                 "that it still balances, and the lines that carry the rounding unit are\n"
+                 "named. A heading is a period by its date (2025-12-31, 31 Dec 2025, a\n"
+                 "workbook's date cell) or year; the newest is the present year. Sources are\n"
+                 "merged by their periods; --periods A=B takes a column headed A in one\n"
+                 "source and B in another as one period.\n"
+                 "Exit codes of import: 1 written, but a period does not balance (judged\n"
+                 "from the exact sums of the figures); 2 also --scale for the program's own\n"
+                 "reports; 6 a row not mapped exactly once; 7 a figure not read exactly\n"
+                 "(a formula without a stored result too), too wide, or a sum too large;\n"
+                 "8 the data file exists (no --replace); 9 two sources hold one account or\n"
+                 "line; 10 a column neither a period nor the label, or the sources' periods\n"
+                 "do not match; 11 a total of the source that its lines do not make.\n");
     std::fprintf(f,
                  "\nThe lines a map names, by key or by the label's name (the label in lower\n"
                  "case, words joined by _: interest_and_other_income):\n");
@@ -1370,22 +1586,26 @@ int cmdimport(int argc, char** argv) {
         }
     }
 
+    for (const Got& g : got)
+        if (o.scale > 1 && g.ordered)
+            return wrongopt("--scale divides a statement table's figures; " + g.source +
+                            " is this program's own report, whose figures are taken as they stand");
+
     // Periods per source, and every line and account from one source only.
     std::vector<std::vector<size_t>> pick(got.size());
-    int nper = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        if (!pickperiods(got[i], o, pick[i], no)) continue;
-        applychanges(got[i], pick[i], o.scale, no);
-        if (i > 0 && (int)pick[i].size() != nper)
-            no.add(EXIT_COLUMN, got[i].source + ": " + std::to_string(pick[i].size()) + " periods, " + got[0].source +
-                                    ": " + std::to_string(nper) +
-                                    (got[i].changes.empty() && got[0].changes.empty()
-                                         ? ""
-                                         : " (where a line is a change, the oldest column only opens the first period: "
-                                           "hledger bse -b a "
-                                           "period earlier)"));
-        if (i == 0) nper = (int)pick[i].size();
-    }
+    bool picked = true;
+    for (size_t i = 0; i < got.size(); ++i) picked = pickperiods(got[i], o, pick[i], no) && picked;
+    if (picked) matchperiods(got, pick, o, no);
+    for (size_t i = 1; picked && i < got.size(); ++i)
+        if (pick[i].size() != pick[0].size() && (!got[i].changes.empty() || !got[0].changes.empty())) {
+            no.add(EXIT_COLUMN,
+                   "where a line is a change, the oldest column only opens the first period: hledger bse -b a "
+                   "period earlier");
+            break;
+        }
+    if (picked)
+        for (size_t i = 0; i < got.size(); ++i) applychanges(got[i], pick[i], o.scale, no, warnings);
+    int nper = (int)pick[0].size();
     std::unordered_map<std::string, std::pair<size_t, const std::string*>> seen;  // account: source, where
     for (size_t i = 0; i < got.size(); ++i) {
         for (const auto& a : got[i].accounts) {
@@ -1471,14 +1691,14 @@ int cmdimport(int argc, char** argv) {
                                   from + (o.scale > 1 ? ", figures divided by " + std::to_string(o.scale) : "")};
     bool unbalanced = false;
     for (int t = 0; t < nper; ++t) {
-        float as = totalas.v[t], le = totliabeq.v[t];
+        Balance b = balance(t);
         const std::string& h = heads[(size_t)t];
         std::string line = file + ": " + periodname[t] + (h == periodname[t] ? "" : " (" + h + ")") + ": ";
-        if (as == le) {
-            line += "balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = " + numtext(as);
+        if (b.balanced) {
+            line += "balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = " + b.assets;
         } else {
-            line += "not balanced, TOTAL ASSETS " + numtext(as) + ", TOTAL LIABILITIES AND EQUITY " + numtext(le) +
-                    ", difference " + numtext(tofloat((long double)as - le));
+            line += "not balanced, TOTAL ASSETS " + b.assets + ", TOTAL LIABILITIES AND EQUITY " + b.liabeq +
+                    ", difference " + b.diff;
             unbalanced = true;
         }
         said.push_back(line);

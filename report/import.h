@@ -64,14 +64,25 @@ constexpr int FIXED_DIGITS = 18;
 enum FigRead { FIG_OK, FIG_BAD, FIG_WIDE };
 // Reads a figure in the forms exports write: thousands separators, a
 // negative in parentheses or with a trailing minus, a currency sign or code
-// before or after, blanks between digit groups, "" or "-" as 0. comma: a
+// (ISO 4217) before or after, blanks between digit groups, "" or "-" as 0. comma: a
 // decimal comma ("1.234,56"). exponent: a workbook's stored number ("1E-3").
 FigRead readfig(const std::string& text, bool comma, bool exponent, Fixed& out);
+// What to say after "is not a figure" of a text readfig refused: a
+// multiplier or debit mark it does not take, or "".
+std::string fighint(const std::string& text);
 
 // The shortest text of at most 8 characters that reads back as v rounded to
 // whole units (half away from zero), after dividing by scale; false when
 // none fits.
 bool wholefig(Fixed v, long long scale, std::string& out);
+// The same rounded to d decimals (d 0: as wholefig), trailing zeros
+// dropped; and the most decimals, up to 18, at which v / scale fits in 8
+// characters, or -1 when it fits not even whole.
+bool decfig(Fixed v, long long scale, int d, std::string& out);
+int fitdecimals(Fixed v, long long scale);
+// The shortest text of at most 8 characters that reads back as v itself
+// (16777217, 3e8); false when none fits.
+bool doublefig(double v, std::string& out);
 // The shortest text of at most 8 characters that reads back as the single-
 // precision value of v / scale (an infinity as a number beyond the range);
 // false when none fits.

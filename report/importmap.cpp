@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <toml++/toml.h>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -20,6 +22,22 @@ Fixed tenfix(int k) {
 
 bool startswith(const std::string& s, size_t at, const char* p) { return s.compare(at, std::strlen(p), p) == 0; }
 
+// The currency codes of ISO 4217 in use, and the funds and metals codes.
+bool isocode(const std::string& c) {
+    static const char codes[] =
+        "AED AFN ALL AMD ANG AOA ARS AUD AWG AZN BAM BBD BDT BGN BHD BIF BMD BND BOB BOV BRL BSD BTN BWP BYN BZD "
+        "CAD CDF CHE CHF CHW CLF CLP CNY COP COU CRC CUC CUP CVE CZK DJF DKK DOP DZD EGP ERN ETB EUR FJD FKP GBP "
+        "GEL GHS GIP GMD GNF GTQ GYD HKD HNL HTG HUF IDR ILS INR IQD IRR ISK JMD JOD JPY KES KGS KHR KMF KPW KRW "
+        "KWD KYD KZT LAK LBP LKR LRD LSL LYD MAD MDL MGA MKD MMK MNT MOP MRU MUR MVR MWK MXN MXV MYR MZN NAD NGN "
+        "NIO NOK NPR NZD OMR PAB PEN PGK PHP PKR PLN PYG QAR RON RSD RUB RWF SAR SBD SCR SDG SEK SGD SHP SLE SLL "
+        "SOS SRD SSP STN SVC SYP SZL THB TJS TMT TND TOP TRY TTD TWD TZS UAH UGX USD USN UYI UYU UYW UZS VED VES "
+        "VND VUV WST XAF XAG XAU XBA XBB XBC XBD XCD XCG XDR XOF XPD XPF XPT XSU XUA YER ZAR ZMW ZWG ZWL";
+    if (c.size() != 3) return false;
+    for (const char* p = codes; p + 3 <= codes + sizeof codes - 1; p += 4)
+        if (c.compare(0, 3, p, 3) == 0) return true;
+    return false;
+}
+
 // A currency sign or code at the start (front) or end of s, with the blanks
 // beside it; its length, or 0.
 size_t currency(const std::string& s, bool front) {
@@ -28,23 +46,16 @@ size_t currency(const std::string& s, bool front) {
         size_t n = std::strlen(g);
         if (s.size() >= n && (front ? s.compare(0, n, g) : s.compare(s.size() - n, n, g)) == 0) return n;
     }
-    // A code: up to three letters, kept apart from the digits.
-    size_t n = 0;
-    while (n < s.size() && n < 4) {
-        unsigned char c = (unsigned char)s[front ? n : s.size() - 1 - n];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) break;
-        ++n;
-    }
-    if (n == 0 || n > 3) return 0;
-    // Lower-case letters stand apart from the digits, so that "1e" is no figure.
-    bool upper = true;
-    for (size_t k = 0; k < n; ++k) {
-        char c = s[front ? k : s.size() - 1 - k];
-        upper = upper && c >= 'A' && c <= 'Z';
-    }
-    size_t next = front ? n : s.size() - 1 - n;
-    bool apart = n < s.size() && (s[next] == ' ' || (unsigned char)s[next] >= 0x80);
-    return upper || apart ? n : 0;
+    // A code: three letters of ISO 4217, so that a multiplier ("1.5M") or
+    // a debit mark ("1,200 CR") is never dropped as one.
+    if (s.size() < 3) return 0;
+    std::string code = front ? s.substr(0, 3) : s.substr(s.size() - 3);
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (!isocode(code)) return 0;
+    size_t next = front ? 3 : s.size() - 4;
+    bool apart = s.size() == 3 || !std::isalpha((unsigned char)s[next]);
+    return apart ? 3 : 0;
 }
 
 // The blanks exports put between digit groups: space, no-break spaces.
@@ -167,6 +178,23 @@ FigRead readfig(const std::string& raw, bool comma, bool exponent, Fixed& out) {
     return FIG_OK;
 }
 
+std::string fighint(const std::string& raw) {
+    std::string s = strip(raw);
+    size_t n = 0;
+    while (n < s.size() && std::isalpha((unsigned char)s[s.size() - 1 - n])) ++n;
+    std::string tail = s.substr(s.size() - n);
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (tail == "CR" || tail == "DR")
+        return "; a debit or credit mark is not read: export the figures with their signs";
+    for (const char* m : {"K", "M", "MM", "B", "BN", "T"})
+        if (tail == m)
+            return "; a multiplier is not read: export the figures in units (--scale divides them as they are "
+                   "read)";
+    if (n) return "; only a currency sign or an ISO 4217 code may stand beside a figure";
+    return "";
+}
+
 long double fixedld(Fixed v) {
     bool neg = v < 0;
     if (neg) v = -v;
@@ -213,6 +241,51 @@ bool wholefig(Fixed v, long long scale, std::string& out) {
         return true;
     }
     return false;
+}
+
+bool decfig(Fixed v, long long scale, int d, std::string& out) {
+    if (d <= 0) return wholefig(v, scale, out);
+    bool neg = v < 0;
+    if (neg) v = -v;
+    Fixed u = tenfix(FIXED_DIGITS - d) * scale;
+    Fixed w = (v + u / 2) / u;
+    std::string digits;
+    for (Fixed x = w; x > 0 || (int)digits.size() <= d; x /= 10)
+        digits.insert(digits.begin(), (char)('0' + (int)(x % 10)));
+    digits.insert(digits.size() - (size_t)d, ".");
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+    std::string t = (neg && w ? "-" : "") + digits;
+    if (t.size() > 8) return false;
+    out = t;
+    return true;
+}
+
+int fitdecimals(Fixed v, long long scale) {
+    std::string t;
+    for (int d = FIXED_DIGITS; d >= 0; --d)
+        if (decfig(v, scale, d, t)) return d;
+    return -1;
+}
+
+bool doublefig(double v, std::string& out) {
+    std::string t = numtext(v);
+    if (t.size() > 8) {
+        // The exponent form as a field holds it: "3e+08" as 3e8.
+        char b[40];
+        auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::scientific);
+        t.assign(b, r.ptr);
+        size_t e = t.find('e');
+        if (e != std::string::npos) {
+            size_t d = e + 1;
+            if (d < t.size() && t[d] == '+') t.erase(d, 1);
+            if (d < t.size() && t[d] == '-') ++d;
+            while (d + 1 < t.size() && t[d] == '0') t.erase(d, 1);
+        }
+    }
+    if (t.size() > 8 || amount(t.c_str()) != v) return false;
+    out = t;
+    return true;
 }
 
 bool floatfig(long double v, std::string& out) {

@@ -5,6 +5,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -143,7 +145,12 @@ bool parsexml(const std::string& xml, H& h, const std::string& name, std::string
 
 struct Sheets {
     std::vector<std::string> names, ids;
+    bool date1904 = false;  // day 0 is 1904-01-01, as a Mac's workbooks may count
     void start(const char* n, const char** a) {
+        if (std::strcmp(n, "workbookPr") == 0) {
+            const char* d = attr(a, "date1904");
+            date1904 = d && (std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0);
+        }
         if (std::strcmp(n, "sheet") != 0) return;
         const char* nm = attr(a, "name");
         const char* id = attr(a, "id");
@@ -187,6 +194,79 @@ struct Strings {
     }
 };
 
+// Whether a number format shows a date: a built-in date format, or a
+// format of its own with a day or a year outside its quoted texts.
+bool datecode(const std::string& code) {
+    bool quoted = false;
+    int bracket = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        char c = code[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\\' || c == '_' || c == '*') ++i;
+        else if (c == '[') ++bracket;
+        else if (c == ']' && bracket) --bracket;
+        else if (!bracket && (c == 'd' || c == 'D' || c == 'y' || c == 'Y')) return true;
+    }
+    return false;
+}
+
+bool datefmt(unsigned long id, const std::vector<std::pair<unsigned long, std::string>>& own) {
+    for (const auto& [i, code] : own)
+        if (i == id) return datecode(code);
+    return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
+// The styles: which cell formats (the s of a cell) show a date.
+struct Styles {
+    std::vector<std::pair<unsigned long, std::string>> own;  // numFmtId, formatCode
+    std::vector<unsigned long> xf;                           // each cell format's numFmtId
+    bool inxfs = false;
+    void start(const char* n, const char** a) {
+        if (std::strcmp(n, "numFmt") == 0) {
+            const char* id = attr(a, "numFmtId");
+            const char* code = attr(a, "formatCode");
+            if (id && code) own.push_back({std::strtoul(id, nullptr, 10), code});
+        } else if (std::strcmp(n, "cellXfs") == 0) {
+            inxfs = true;
+        } else if (std::strcmp(n, "xf") == 0 && inxfs) {
+            const char* id = attr(a, "numFmtId");
+            xf.push_back(id ? std::strtoul(id, nullptr, 10) : 0);
+        }
+    }
+    void end(const char* n) {
+        if (std::strcmp(n, "cellXfs") == 0) inxfs = false;
+    }
+    void text(const char*, size_t) {}
+    std::vector<bool> dates() const {
+        std::vector<bool> d;
+        for (unsigned long id : xf) d.push_back(datefmt(id, own));
+        return d;
+    }
+};
+
+// A date cell's serial number as yyyy-mm-dd; false for one out of range.
+bool serialdate(const std::string& val, bool date1904, std::string& out) {
+    char* end;
+    double v = std::strtod(val.c_str(), &end);
+    if (*end || !(v >= 1 && v < 2958466)) return false;  // up to 9999-12-31
+    long n = (long)v;
+    // Days since 1970-01-01; the 1900 system counts a 29 February 1900.
+    long days = date1904 ? n - 24107 : n < 60 ? n - 25568 : n - 25569;
+    // Civil from days (H. Hinnant's algorithm).
+    days += 719468;
+    long era = days / 146097;
+    long doe = days - era * 146097;
+    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long y = yoe + era * 400, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long mp = (5 * doy + 2) / 153, d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", y, m, d);
+    out = buf;
+    return true;
+}
+
 // The column index from 0 and row from 0 of a reference such as "AB12".
 bool cellref(const char* r, size_t& col, size_t& row) {
     col = 0;
@@ -206,6 +286,9 @@ struct Cells {
     const std::vector<std::string>* strings;
     Table* t;
     std::string type, val, istr, bad;
+    const std::vector<bool>* dates;  // by cell format: whether it shows a date
+    bool date1904;
+    size_t style = 0;
     size_t col = 0, row = 0, nextcol = 0, currow = 0, room = 0;
     bool in_v = false, in_is = false, in_t = false, formula = false, inrow = false;
     void start(const char* n, const char** a) {
@@ -219,6 +302,8 @@ struct Cells {
             const char* r = attr(a, "r");
             const char* ty = attr(a, "t");
             type = ty ? ty : "n";
+            const char* st = attr(a, "s");
+            style = st ? std::strtoul(st, nullptr, 10) : 0;
             val.clear();
             istr.clear();
             formula = false;
@@ -267,6 +352,9 @@ struct Cells {
         } else {
             c.text = val;
             c.number = type == "n" && !val.empty();
+            // A date is read as the spreadsheet shows it, never as its day count.
+            if (c.number && style < dates->size() && (*dates)[style] && serialdate(val, date1904, c.text))
+                c.number = false;
         }
         if (c.text.empty() && !c.formula) return;
         if (col >= MAXCOLS) {
@@ -337,8 +425,15 @@ bool xlsxtable(const std::string& bytes, const std::string& sheet, Table& t, std
     if (zip_name_locate(a.z, "xl/sharedStrings.xml", 0) >= 0) {
         if (!part(a, "xl/sharedStrings.xml", xml, why) || !parsexml(xml, ss, "xl/sharedStrings.xml", why)) return false;
     }
+    Styles st;
+    if (zip_name_locate(a.z, "xl/styles.xml", 0) >= 0) {
+        if (!part(a, "xl/styles.xml", xml, why) || !parsexml(xml, st, "xl/styles.xml", why)) return false;
+    }
+    std::vector<bool> dates = st.dates();
+    Sheets wb;
+    if (!part(a, "xl/workbook.xml", xml, why) || !parsexml(xml, wb, "xl/workbook.xml", why)) return false;
     if (!part(a, name, xml, why)) return false;
-    Cells c{&ss.all, &t, "", "", "", ""};
+    Cells c{&ss.all, &t, "", "", "", "", &dates, wb.date1904};
     if (!parsexml(xml, c, name, why)) return false;
     if (!c.bad.empty()) {
         why = name + ": " + c.bad;

@@ -42,51 +42,54 @@ std::vector<double> values(const json& f, const std::string& key) {
 
 std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
+// A value as the report's single precision holds it, hledger's decimals too.
+float f32(double v) { return static_cast<float>(v); }
+
 bool have_openpyxl() { return shell(python() + " -c 'import openpyxl'").code == 0; }
 
 // A small company's books for two years, never closed: the balance sheet's
 // Net: row carries the earnings not yet moved to equity.
 const char JOURNAL[] = R"(2024-01-01 opening balances
-    assets:current:bank                   20000
+    assets:current:bank                   20000.50
     assets:fixed:equipment                15000
-    equity:capital                       -30000
+    equity:capital                       -30000.50
     equity:retained earnings              -5000
 
 2024-02-01 stock bought on credit
-    assets:current:inventory               8000
-    liabilities:current:payable           -8000
+    assets:current:inventory               8000.25
+    liabilities:current:payable           -8000.25
 
 2024-03-01 sale on credit
-    assets:current:receivable             12000
-    revenues:sales                       -12000
+    assets:current:receivable             12000.75
+    revenues:sales                       -12000.75
 
 2024-03-01 cost of the goods sold
-    expenses:cost of goods sold            5000
-    assets:current:inventory              -5000
+    expenses:cost of goods sold            5000.10
+    assets:current:inventory              -5000.10
 
 2024-04-01 rent
-    expenses:rent                          2400
-    assets:current:bank                   -2400
+    expenses:rent                          2400.33
+    assets:current:bank                   -2400.33
 
 2024-06-01 loan
     assets:current:bank                   10000
     liabilities:longterm:loan            -10000
 
 2024-12-31 interest
-    expenses:interest                       600
-    assets:current:bank                    -600
+    expenses:interest                       600.07
+    assets:current:bank                    -600.07
 
 2024-12-31 depreciation
-    expenses:depreciation                  1500
-    assets:fixed:accumulated depreciation  -1500
+    expenses:depreciation                  1500.45
+    assets:fixed:accumulated depreciation  -1500.45
 
 2025-05-01 sale
-    assets:current:bank                    9000
-    revenues:sales                        -9000
+    assets:current:bank                    9000.99
+    revenues:sales                        -9000.99
 
 2025-05-01 tax
-    expenses:tax                           1000
-    assets:current:bank                   -1000
+    expenses:tax                           1000.01
+    assets:current:bank                   -1000.01
 )";
 
 struct Books : Scratch {
@@ -184,6 +187,24 @@ TEST(ImportOwn, CsvLinesAreFoundByTheirKey) {
     EXPECT_EQ(values(f, "retained"), (std::vector<double>{1.5, -3}));
     EXPECT_EQ(values(f, "totalas"), (std::vector<double>{1500, 2}));
     EXPECT_EQ(f["rates"]["long"]["text"], "9.25");
+}
+
+// The CSV carries each typed figure as read, in double precision: it comes
+// back as that value, in the 8 characters that hold it.
+TEST(ImportOwn, CsvKeepsTypedFiguresBeyondSinglePrecision) {
+    Scratch s;
+    std::string line = "1|A|16777217|3e8|81475.48|-1234567|";
+    for (int k = 4; k < 27; ++k) line += "0|";
+    spit("BIG 61", "BIG  FILE \r\n" + line + "0|0|\r\n");
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report big -f csv > big.csv").code, 0);
+    Ran r = korvanta("import big.csv -n back --kind A");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(dataline("BACK61").substr(0, 40), "1|A|16777217|3e8     |81475.48|-1234567|");
+    // --scale would divide nothing here: refused, nothing written.
+    r = korvanta("import big.csv -n sc --scale 1000");
+    EXPECT_EQ(r.code, EXIT_USAGE);
+    EXPECT_NE(r.err.find("big.csv is this program's own report"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("SC  61"));
 }
 
 TEST(ImportOwn, EditedWorkbookIsReadBack) {
@@ -288,8 +309,8 @@ TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
     EXPECT_EQ(
         r.out,
         "CO  61: 2 periods from bse.csv, is.csv\n"
-        "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63500\n"
-        "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500\n");
+        "CO  61: Present Year (2025-12-31 / 2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 63501.53\n"
+        "CO  61: Year 2 (2024-12-31 / 2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 55500.55\n");
     // The lines no account of these books reaches are listed.
     EXPECT_NE(r.err.find("no account maps to marksec, doubtacc,"), std::string::npos) << r.err;
     json f = reportjson("co");
@@ -298,26 +319,33 @@ TEST(ImportHledger, EveryLineAndTotalIsTheJournals) {
     for (int t = 0; t < 2; ++t) {
         std::string bh = heads[t][0], ih = heads[t][1];
         SCOPED_TRACE(bh);
-        EXPECT_EQ(values(f, "cash")[t], hl(bse, "assets:current:bank", bh));
-        EXPECT_EQ(values(f, "accrec")[t], hl(bse, "assets:current:receivable", bh));
-        EXPECT_EQ(values(f, "inventory")[t], hl(bse, "assets:current:inventory", bh));
-        EXPECT_EQ(values(f, "proppleq")[t], hl(bse, "assets:fixed:equipment", bh));
-        EXPECT_EQ(values(f, "accdep")[t], -hl(bse, "assets:fixed:accumulated depreciation", bh));
-        EXPECT_EQ(values(f, "totalas")[t], hl(bse, "total", bh, "Assets"));
-        EXPECT_EQ(values(f, "accountpay")[t], hl(bse, "liabilities:current:payable", bh));
-        EXPECT_EQ(values(f, "longdebt")[t], hl(bse, "liabilities:longterm:loan", bh));
-        EXPECT_EQ(values(f, "commonst")[t], hl(bse, "equity:capital", bh));
+        EXPECT_FLOAT_EQ(f32(values(f, "cash")[t]), f32(hl(bse, "assets:current:bank", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "accrec")[t]), f32(hl(bse, "assets:current:receivable", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "inventory")[t]), f32(hl(bse, "assets:current:inventory", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "proppleq")[t]), f32(hl(bse, "assets:fixed:equipment", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "accdep")[t]), f32(-hl(bse, "assets:fixed:accumulated depreciation", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "totalas")[t]), f32(hl(bse, "total", bh, "Assets")));
+        EXPECT_FLOAT_EQ(f32(values(f, "accountpay")[t]), f32(hl(bse, "liabilities:current:payable", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "longdebt")[t]), f32(hl(bse, "liabilities:longterm:loan", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "commonst")[t]), f32(hl(bse, "equity:capital", bh)));
         // Retained earnings: those booked, and those of the years not closed.
-        EXPECT_EQ(values(f, "retained")[t], hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh));
-        EXPECT_EQ(values(f, "totliabeq")[t],
-                  hl(bse, "total", bh, "Liabilities") + hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh));
-        EXPECT_EQ(values(f, "grossale")[t], hl(is, "total", ih, "Revenues"));
-        EXPECT_EQ(values(f, "goodcost")[t], hl(is, "expenses:cost of goods sold", ih));
-        EXPECT_EQ(values(f, "operate")[t], hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih));
-        EXPECT_EQ(values(f, "intexpen")[t], hl(is, "expenses:interest", ih));
-        EXPECT_EQ(values(f, "inctax")[t], hl(is, "expenses:tax", ih));
-        EXPECT_EQ(values(f, "earnaft")[t], hl(is, "Net:", ih));
+        EXPECT_FLOAT_EQ(f32(values(f, "retained")[t]),
+                        f32(hl(bse, "equity:retained earnings", bh) + hl(bse, "Net:", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "totliabeq")[t]), f32(hl(bse, "total", bh, "Liabilities") +
+                                                            hl(bse, "total", bh, "Equity") + hl(bse, "Net:", bh)));
+        EXPECT_FLOAT_EQ(f32(values(f, "grossale")[t]), f32(hl(is, "total", ih, "Revenues")));
+        EXPECT_FLOAT_EQ(f32(values(f, "goodcost")[t]), f32(hl(is, "expenses:cost of goods sold", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "operate")[t]),
+                        f32(hl(is, "expenses:rent", ih) + hl(is, "expenses:depreciation", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "intexpen")[t]), f32(hl(is, "expenses:interest", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "inctax")[t]), f32(hl(is, "expenses:tax", ih)));
+        EXPECT_FLOAT_EQ(f32(values(f, "earnaft")[t]), f32(hl(is, "Net:", ih)));
     }
+    // The cents are typed as the journal has them.
+    for (const json& l : f["statements"])
+        if (l["key"] == "cash") {
+            EXPECT_EQ(l["text"], (std::vector<std::string>{"35001.08", "27000.1 "}));
+        }
     EXPECT_EQ(f["rates"]["long"]["text"], "7.5");
 }
 
@@ -328,10 +356,11 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     Ran r = korvanta("import - -n one -m hledger --periods 2024-12-31 < bse.csv");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(reportjson("one")["periods"], 1);
-    EXPECT_EQ(values(reportjson("one"), "cash")[0], 27000);
+    EXPECT_FLOAT_EQ(f32(values(reportjson("one"), "cash")[0]), f32(27000.1));
     r = korvanta("import bse.csv is.csv -n two -m hledger --periods 2024,2025");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(values(reportjson("two"), "cash"), (std::vector<double>{27000, 35000}));
+    EXPECT_FLOAT_EQ(f32(values(reportjson("two"), "cash")[0]), f32(27000.1));
+    EXPECT_FLOAT_EQ(f32(values(reportjson("two"), "cash")[1]), f32(35001.08));
     // A Total column is no period unless the periods are named around it.
     ASSERT_EQ(shell("hledger -f co.journal bse -Y -T -O csv > bset.csv").code, 0);
     r = korvanta("import bset.csv is.csv -n tot -m hledger");
@@ -429,6 +458,26 @@ TEST(ImportHledger, DividendsInEquityAreThePeriodsChange) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists("SHRT61"));
+}
+
+TEST(ImportHledger, SourcesOfDifferentPeriodsAreRefusedUnlessPaired) {
+    Books b;
+    SKIP_WITHOUT(b.ok, "no hledger");
+    // The balance at the last posting of 2025 and the income of 2024.
+    ASSERT_EQ(shell("hledger -f co.journal bse -b 2024 -O csv > b.csv && hledger -f co.journal is -e 2025 -O csv > "
+                    "i.csv")
+                  .code,
+              0);
+    std::vector<std::string> before = b.files();
+    Ran r = korvanta("import b.csv i.csv -n co -m hledger");
+    EXPECT_EQ(r.code, EXIT_COLUMN) << r.out;
+    EXPECT_NE(r.err.find("the sources do not hold the same periods"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvanta: b.csv: \"2025-05-01\"\nkorvanta: i.csv: \"2024\"\n"), std::string::npos) << r.err;
+    EXPECT_EQ(b.files(), before);
+    // --periods says which columns make one period.
+    r = korvanta("import b.csv i.csv -n co -m hledger --periods 2025-05-01=2024");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Present Year (2025-05-01 / 2024): balanced"), std::string::npos) << r.out;
 }
 
 // ------------------------------------------------------------ statement tables
@@ -602,13 +651,82 @@ TEST(ImportTables, TheSourcesTotalsMustBeWhatItsLinesMake) {
         "korvanta: pl.csv: row 6 \"Net income\", column \"2024\": the source's earnaft (Earnings after Taxes) is "
         "50000, its lines make 750000; is a pattern's sign wrong?\n");
     EXPECT_EQ(s.files(), (std::vector<std::string>{"pl.csv", "right.toml", "wrong.toml"}));
-    // Rounded lines may miss the exact total by their rounding, no more.
+    // Lines may miss the source's rounded total by its rounding, no more.
     r = korvanta("import pl.csv -n pl -m right.toml --rates 1,2");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(values(reportjson("pl"), "earnaft"), (std::vector<double>{70310, 50000}));
+    std::vector<double> earned = values(reportjson("pl"), "earnaft");
+    EXPECT_FLOAT_EQ((float)earned[0], 70309.6f);  // the lines' cents are kept
+    EXPECT_EQ(earned[1], 50000);
     r = korvanta("import pl.csv -n k -m right.toml --rates 1,2 --scale 1000");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(values(reportjson("k"), "earnaft"), (std::vector<double>{70, 50}));
+}
+
+// The present year of a one-line table imported: cash of period 1.
+double presentcash(const std::string& source) {
+    Ran r = korvanta("import " + source + " -n x -m map.toml --replace");
+    EXPECT_EQ(r.code, 1) << r.err;  // cash alone does not balance
+    return values(reportjson("x"), "cash")[0];
+}
+
+TEST(ImportTable, DateHeadingsAreDatesTheNewestThePresentYear) {
+    // Newest first, as statements are laid out: the rightmost is the oldest.
+    const char* forms[][2] = {{"30 Jun 2025", "31 Mar 2025"}, {"June 30, 2025", "March 31, 2025"},
+                              {"30.06.2025", "31.03.2025"},   {"06/30/2025", "03/31/2025"},
+                              {"2025-06-30", "2025-03-31"},   {"Dec 2025", "Nov 2025"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f[0]);
+        Scratch s;
+        spit("map.toml", "[lines]\ncash = [\"bank\"]\n");
+        spit("t.csv", std::string("Account,\"") + f[0] + "\",\"" + f[1] + "\"\nbank,200,100\n");
+        EXPECT_EQ(presentcash("t.csv"), 200);
+    }
+    // Workbooks store a date heading as a day count with a date format.
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    for (const char* epoch : {"CALENDAR_WINDOWS_1900", "CALENDAR_MAC_1904"}) {
+        SCOPED_TRACE(epoch);
+        Scratch s;
+        spit("map.toml", "[lines]\ncash = [\"bank\"]\n");
+        spit("make.py", std::string("import openpyxl, datetime\nfrom openpyxl.utils import datetime as d\n"
+                                    "wb = openpyxl.Workbook()\nwb.epoch = d.") +
+                            epoch +
+                            "\nws = wb.active\n"
+                            "ws.append(['Account', datetime.date(2025, 12, 31), datetime.date(2024, 12, 31)])\n"
+                            "ws.append(['bank', 200, 100])\nws['B1'].number_format = 'd mmm yyyy'\n"
+                            "wb.save('t.xlsx')\n");
+        ASSERT_EQ(shell(python() + " make.py").code, 0);
+        EXPECT_EQ(presentcash("t.xlsx"), 200);
+        EXPECT_EQ(reportjson("x")["periods"], 2);
+    }
+    std::string soffice = on_path("soffice");
+    SKIP_WITHOUT(!soffice.empty(), "no LibreOffice");
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\n");
+    spit("t.csv", "Account,2025-12-31,2024-12-31\nbank,200,100\n");
+    fs::create_directories("lo/user");
+    std::string cmd = "timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" +
+                      fs::absolute("lo").string() +
+                      " --headless --norestore --nologo --infilter='Text - txt - csv (StarCalc):44,34,76,1,,1033,"
+                      "false,true,false,false,false,-1,true' --convert-to xlsx --outdir out t.csv >lo.log 2>&1";
+    ASSERT_EQ(shell(cmd).code, 0) << slurp("lo.log");
+    EXPECT_EQ(presentcash("out/t.xlsx"), 200);
+}
+
+TEST(ImportTable, FormulasWithoutStoredResultsAreRefusedByCell) {
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    Scratch s;
+    spit("map.toml", "[lines]\ngrossale = [\"sales\"]\n");
+    // openpyxl writes formulas without their results.
+    spit("make.py",
+         "import openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\nws.append(['Account', '2025', '2024'])\n"
+         "ws.append(['Revenues'])\nws.append(['sales', '=1000+200', '=900+100'])\nwb.save('t.xlsx')\n");
+    ASSERT_EQ(shell(python() + " make.py").code, 0);
+    std::vector<std::string> before = s.files();
+    Ran r = korvanta("import t.xlsx -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FIGURE) << r.out;
+    EXPECT_NE(r.err.find("row 3 \"sales\", cell B3: a formula without a stored result"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cell C3: a formula without a stored result"), std::string::npos) << r.err;
+    EXPECT_EQ(s.files(), before);
 }
 
 // ------------------------------------------------------------ refusals
@@ -637,6 +755,14 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
          "column C \"Note\" is not a period"},
         {"no such period", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --periods 2023", EXIT_COLUMN,
          "--periods: no column \"2023\""},
+        {"a multiplier after a figure", "t.csv=Account,2024\ncash,1.5M\n", "t.csv -n x -m map.toml", EXIT_FIGURE,
+         "\"1.5M\" is not a figure; a multiplier is not read"},
+        {"letters that are no currency code", "t.csv=Account,2024\ncash,1234E\n", "t.csv -n x -m map.toml", EXIT_FIGURE,
+         "\"1234E\" is not a figure; only a currency sign or an ISO 4217 code"},
+        {"a sum beyond what is held",
+         "t.csv=Account,2024\ncash a,85000000000000000000\ncash b,85000000000000000000\n"
+         "cash c,85000000000000000000\ncash d,85000000000000000000\n",
+         "t.csv -n x -m map.toml", EXIT_FIGURE, "row 4 \"cash c\", column B \"2024\": the sum of cash grows too large"},
         {"not a CSV table", "t.csv=Account,2024\ncash,\"10\n", "t.csv -n x -m map.toml", EXIT_FILE,
          "t.csv: not a CSV table"},
         {"not a workbook", "t.xlsx=PK\x03\x04garbage", "t.xlsx -n x", EXIT_FILE, "t.xlsx: not a workbook"},
@@ -737,6 +863,11 @@ TEST(ImportFigures, ExportFormsAreReadExactly) {
         {"(-5)", false, nullptr},
         {"1.2.3", false, nullptr},
         {"10 EUR, 5 USD", false, nullptr},
+        {"10K", false, nullptr},
+        {"5 MM", false, nullptr},
+        {"1,200 DR", false, nullptr},
+        {"12 XYZ", false, nullptr},
+        {"12 chf", false, "12"},
         {"123456789", false, nullptr},
         {"1,234,567.8.9", false, nullptr},
     };
@@ -800,6 +931,61 @@ TEST(ImportFigures, DotsBetweenThousandsWithoutDecimalCommaAreRefusedWithTheHint
     EXPECT_EQ(s.files(), (std::vector<std::string>{"map.toml", "t.csv"}));
     r = korvanta("import t.csv -n x -m map.toml --delimiter x");
     EXPECT_EQ(r.code, EXIT_USAGE);
+}
+
+// A figure keeps the decimals its 8 characters hold; where one must be
+// rounded, the period's balance sheet is rounded to one unit and still
+// balances, and the line that carries the rounding unit is named.
+TEST(ImportFigures, RoundedFiguresStillBalanceNamingTheLineThatCarriesTheUnit) {
+    Scratch s;
+    spit("map.toml",
+         "[lines]\ncash = [\"bank\"]\naccrec = [\"due\"]\ninventory = [\"stock\"]\n"
+         "commonst = [\"capital\"]\ngrossale = [\"sales\"]\n");
+    spit("t.csv",
+         "Account,2025,2024\nbank,1000000.4,81475.48\ndue,0.3,0.3\nstock,0.3,-0.25\n"
+         "capital,1000001,81475.53\nsales,1234567.89,0.125\n");
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("(2025): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 1000001\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("(2024): balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 81475.53\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("t.csv: column \"2025\": the balance sheet's figures rounded to whole units; the rounding "
+                         "unit is carried by cash (1000001 for 1000000.4)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("column \"2024\": the balance"), std::string::npos) << r.err;
+    // The income statement's lines round each on its own, and say so.
+    EXPECT_NE(r.err.find("t.csv: column \"2025\": rounded to fit 8 characters: grossale 1234568 for 1234567.89"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("column \"2024\": rounded"), std::string::npos) << r.err;
+    // Present year, then year 2: the cents kept where they fit.
+    EXPECT_EQ(dataline("X   61").substr(0, 40), "2|A|1000001 |0|0       |0|0       |0|0|0");
+    EXPECT_NE(dataline("X   61").find("|81475.48|0|0.3     |0|-0.25   |"), std::string::npos) << dataline("X   61");
+}
+
+// Single-precision totals past 2^24 differ where the figures balance
+// exactly: the check sums the typed figures in decimal.
+TEST(ImportFigures, BalanceIsJudgedFromTheExactSumsOfTheFigures) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\ncommonst = [\"capital\"]\nlongdebt = [\"loan\"]\n");
+    spit("t.csv", "Account,2025\nbank,16777219\ncapital,16777217\nloan,2\n");
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 16777219"), std::string::npos)
+        << r.out;
+    r = korvanta("check x");
+    EXPECT_EQ(r.code, 0) << r.out;
+    spit("t.csv", "Account,2025\nbank,16777219\ncapital,16777217\nloan,3\n");
+    r = korvanta("import t.csv -n y -m map.toml");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("difference -1"), std::string::npos) << r.out;
+    r = korvanta("check y");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("difference -1"), std::string::npos) << r.out;
 }
 
 // The module and its readers' libraries are mapped only by import: between

@@ -39,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Fixed half = Fixed(500000000000000000LL);
                     FUZZ_CHECK(back - v <= half && v - back <= half);
                 }
+                // With the decimals that fit, within half of the last place kept.
+                int d = fitdecimals(v, 1);
+                if (d >= 0 && decfig(v, 1, d, out)) {
+                    FUZZ_CHECK(!out.empty() && out.size() <= 8);
+                    Fixed back, half = 5;
+                    for (int k = d + 1; k < FIXED_DIGITS; ++k) half *= 10;
+                    FUZZ_CHECK(readfig(out, false, true, back) == FIG_OK);
+                    FUZZ_CHECK(back - v <= half && v - back <= half);
+                }
                 if (floatfig(fixedld(v), out)) FUZZ_CHECK(out.size() <= 8);
             }
         }
