@@ -21,6 +21,7 @@
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
+#include "report/importbook.h"
 #include "report/report.h"
 
 using nlohmann::json;
@@ -810,6 +811,22 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
     g.source = name == "-" ? "standard input" : name;
     std::string bytes;
     if (!slurpsource(name, bytes, why)) return false;
+    if (BookForm form = bookform(bytes)) {
+        Table t;
+        Map bm;
+        std::vector<bool> held;
+        std::vector<std::string> refused, said;
+        bool ok = booktable(name, bytes, form, o.kind, t, held, refused, said, why) && bookmap(form, m, t, bm, why);
+        for (const std::string& l : said) notes.push_back(g.source + ": " + l);
+        for (const std::string& l : refused) no.add(EXIT_FIGURE, g.source + ": " + l);
+        if (!ok) why = g.source + ": " + why;
+        ImportOpts bo = o;
+        bo.comma = false;  // a book's amounts are exact, never in a locale's form
+        ok = ok && fromtable(t, &bm, bo, g, no, why);
+        for (size_t i = 0; ok && i < held.size() && i < g.cols.size(); ++i) g.cols[i].period = held[i];
+        g.kind = o.kind ? o.kind : 'A';
+        return ok;
+    }
     if (isxlsx(bytes)) {
         std::vector<std::string> sheets;
         if (!xlsxsheets(bytes, sheets, why)) {
