@@ -27,7 +27,7 @@ build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import maps
 build  pc:libzip         libzip-dev       libzip, for import of workbooks
 build  pc:expat          libexpat1-dev    expat, for import of workbooks
 build  pc:sqlite3        libsqlite3-dev   SQLite, for import of GnuCash books
-build  pc:zlib           zlib1g-dev       zlib, for import of GnuCash's compressed books
+build  pc:zlib           zlib1g-dev       zlib, for import of compressed GnuCash books
 test   lib:gtest         libgtest-dev     GoogleTest
 test   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
 test   hdr:csv.h        libcsv-dev       libcsv, to read the CSV report back
@@ -44,7 +44,7 @@ test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
 test   cmd:hledger       hledger          hledger, to test import from its reports
 test   cmd:gnucash       gnucash          GnuCash, to test import of its books
-test   py:gnucash        python3-gnucash  GnuCash's Python bindings, to write books in the tests
+test   py:gnucash        python3-gnucash  the Python bindings of GnuCash, to write books in the tests
 test   file:/usr/lib/*/dbd/libdbdsqlite3.so libdbd-sqlite3  the SQLite driver GnuCash saves its SQLite books through
 test   cmd:bean-query    beancount        beancount, to test import of its books
 test   cmd:ledger        ledger           ledger, to test import of its books
