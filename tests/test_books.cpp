@@ -1,0 +1,344 @@
+// import of the books people keep, each made by its own program: GnuCash's
+// books in both the forms it saves, written by its Python bindings, a
+// ledger journal and a beancount file; every figure is checked against
+// what the book's own program reports for it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "report/cli.h"
+#include "report/import.h"
+#include "report/importbook.h"
+#include "support.h"
+
+namespace {
+
+using nlohmann::json;
+
+#define SKIP_WITHOUT(cond, what) \
+    if (!(cond)) GTEST_SKIP() << what
+
+std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+// Cents of an exact decimal text ("-123.4", "15000").
+long long cents(const std::string& s) {
+    size_t dot = s.find('.');
+    std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
+    EXPECT_LE(frac.size(), 2u) << s;
+    frac.resize(2, '0');
+    bool neg = !s.empty() && s[0] == '-';
+    long long whole = std::llabs(std::atoll(s.substr(0, dot).c_str()));
+    long long c = whole * 100 + std::atoll(frac.c_str());
+    return neg ? -c : c;
+}
+
+// Whole units of cents, half away from zero, as import rounds.
+double units(long long c) { return (double)((c < 0 ? c - 50 : c + 50) / 100); }
+
+json reportjson(const std::string& name) {
+    Ran r = korvanta("report " + name + " -f json");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return json::parse(r.out, nullptr, false)["files"][0];
+}
+
+std::vector<double> values(const json& f, const std::string& key) {
+    for (const char* part : {"statements", "totals"})
+        for (const json& l : f[part])
+            if (l["key"] == key) return l["value"].get<std::vector<double>>();
+    ADD_FAILURE() << "no key " << key;
+    return {};
+}
+
+// ------------------------------------------------------------ GnuCash
+
+const char* const FORMS[] = {"co.gnucash", "cox.gnucash"};  // SQLite, compressed XML
+
+// The company's book in both forms, and what GnuCash gives for it.
+struct Gnucash : Scratch {
+    bool ok = false;
+    json want;  // accounts: name: yyyy-12-31: balance, flow; totals: yyyy-12-31: Assets, ...
+    explicit Gnucash(const std::string& variant = "") {
+        if (shell(python() + " -c 'import gnucash'").code != 0) return;
+        std::string script = shell_word(std::string(KV_SOURCE_DIR) + "/tests/fixtures/gnucashbook.py");
+        std::string here = fs::current_path().string();
+        ok = shell(python() + " " + script + " sqlite3://" + here + "/co.gnucash " + variant + " >want.json").code ==
+                 0 &&
+             shell(python() + " " + script + " xml://" + here + "/cox.gnucash " + variant + " >wantx.json").code == 0;
+        ok = ok && slurp("want.json") == slurp("wantx.json");
+        want = json::parse(slurp("want.json"), nullptr, false);
+        // GnuCash leaves a log beside each book it wrote.
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().extension() == ".log" || e.path().extension() == ".json") fs::remove(e.path());
+    }
+    long long figure(const std::string& account, const std::string& end, const char* what) const {
+        return cents(want["accounts"][account][end][what].get<std::string>());
+    }
+};
+
+// Each line of the shipped map, from the company's accounts: +1 a debit
+// balance shown as it is, -1 a credit balance shown turned; flow lines sum
+// the year's flow.
+// as: the line's part in total assets (1 added, -1 taken off, 0 none).
+struct Line {
+    const char* key;
+    bool flow;
+    int as;
+    std::vector<std::pair<const char*, int>> accounts;
+};
+const Line LINES[] = {
+    {"cash",
+     false,
+     1,
+     {{"Assets:Current Assets:Checking Account", 1},
+      {"Assets:Current Assets:Savings Account", 1},
+      {"Assets:Current Assets:Petty Cash", 1}}},
+    {"accrec", false, 1, {{"Assets:Accounts Receivable", 1}}},
+    {"proppleq", false, 1, {{"Assets:Fixed Assets:Equipment", 1}}},
+    {"accdep", false, -1, {{"Assets:Fixed Assets:Accumulated Depreciation", -1}}},
+    {"accountpay", false, 0, {{"Liabilities:Accounts Payable", -1}}},
+    {"liother", false, 0, {{"Liabilities:Credit Card", -1}}},
+    {"longdebt", false, 0, {{"Liabilities:Loans:Bank Loan", -1}}},
+    {"commonst", false, 0, {{"Equity:Opening Balances", -1}}},
+    {"grossale", true, 0, {{"Income:Sales", -1}}},
+    {"deprec", true, 0, {{"Income:Interest Income", -1}}},
+    {"goodcost", true, 0, {{"Expenses:Cost of Goods Sold", 1}}},
+    {"operate", true, 0, {{"Expenses:Rent", 1}, {"Expenses:Depreciation", 1}, {"Expenses:Office Supplies", 1}}},
+    {"intexpen", true, 0, {{"Expenses:Interest:Loan Interest", 1}}},
+    {"inctax", true, 0, {{"Expenses:Taxes:Federal", 1}}},
+};
+
+// Retained earnings: those Close Book moved to equity, and those of the
+// years not closed, the income and expense accounts' balances.
+long long earned(const Gnucash& b, const std::string& end) {
+    long long c = -b.figure("Equity:Retained Earnings", end, "balance");
+    for (const char* a : {"Income:Sales", "Income:Interest Income", "Expenses:Cost of Goods Sold", "Expenses:Rent",
+                          "Expenses:Depreciation", "Expenses:Office Supplies", "Expenses:Interest:Loan Interest",
+                          "Expenses:Taxes:Federal"})
+        c -= b.figure(a, end, "balance");
+    return c;
+}
+
+const char* const ENDS[] = {"2025-12-31", "2024-12-31", "2022-12-31"};  // the years holding transactions, newest first
+
+}  // namespace
+
+TEST(ImportGnucash, EveryAccountIsTheBooksToTheCentInBothForms) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    for (const char* form : FORMS) {
+        SCOPED_TRACE(form);
+        std::string bytes = slurp(form), why;
+        BookForm f = bookform(bytes);
+        EXPECT_EQ(f, form == FORMS[0] ? BOOK_GNUCASH_SQL : BOOK_GNUCASH_XML);
+        Table t;
+        std::vector<bool> held;
+        std::vector<std::string> refused, said;
+        ASSERT_TRUE(booktable(form, bytes, f, 'A', t, held, refused, said, why)) << why;
+        EXPECT_TRUE(refused.empty() && said.empty());
+        // Every year from the first to the last, the empty 2023 among them.
+        std::vector<std::string> heads;
+        for (size_t j = 2; j < t.rows[0].size(); ++j) heads.push_back(t.rows[0][j].text);
+        EXPECT_EQ(heads, (std::vector<std::string>{"2022-12-31", "2023-12-31", "2024-12-31", "2025-12-31"}));
+        EXPECT_EQ(held, (std::vector<bool>{true, false, true, true}));
+        // A row per account that holds splits, none for the placeholders
+        // above them; the last row is the earnings not yet closed.
+        EXPECT_EQ(t.rows.size(), 1 + b.want["accounts"].size() + 1);
+        std::map<std::string, long long> top;  // the sum of each top account's rows
+        for (size_t r = 1; r + 1 < t.rows.size(); ++r) {
+            const std::string& name = t.rows[r][0].text;
+            ASSERT_TRUE(b.want["accounts"].contains(name)) << name;
+            BookSum::Account a;
+            booktype(t.rows[r][1].text, a);
+            for (size_t j = 0; j < heads.size(); ++j) {
+                long long got = cents(t.rows[r][2 + j].text);
+                long long gnc = b.figure(name, heads[j], a.flow ? "flow" : "balance");
+                EXPECT_EQ(got, a.credit ? -gnc : gnc) << name << " " << heads[j];
+                if (!a.flow) top[name.substr(0, name.find(':')) + heads[j]] += a.credit ? -got : got;
+            }
+        }
+        for (size_t j = 0; j < heads.size(); ++j) {
+            const std::string& h = heads[j];
+            // GnuCash's own totals of each tree, placeholders and all.
+            for (const char* name : {"Assets", "Liabilities", "Equity"})
+                EXPECT_EQ(top[name + h], cents(b.want["totals"][h][name].get<std::string>())) << name << " " << h;
+            // The earnings not closed: retained earnings less those booked.
+            EXPECT_EQ(cents(t.rows.back()[2 + j].text), earned(b, h) + b.figure("Equity:Retained Earnings", h, "balance"));
+        }
+    }
+}
+
+TEST(ImportGnucash, EveryLineAndTotalIsTheBooksInBothForms) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    for (const char* form : FORMS) {
+        SCOPED_TRACE(form);
+        Ran r = korvanta(std::string("import ") + form + " -n " + (form == FORMS[0] ? "sql" : "xml") + " --rates 6,7.5");
+        ASSERT_EQ(r.code, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find(": Year 3 (2022-12-31): balanced"), std::string::npos) << r.out;
+        json f = reportjson(form == FORMS[0] ? "sql" : "xml");
+        for (int t = 0; t < 3; ++t) {
+            SCOPED_TRACE(ENDS[t]);
+            double assets = 0;
+            for (const Line& l : LINES) {
+                long long c = 0;
+                for (const auto& [a, sign] : l.accounts) c += sign * b.figure(a, ENDS[t], l.flow ? "flow" : "balance");
+                EXPECT_EQ(values(f, l.key)[(size_t)t], units(c)) << l.key;
+                assets += l.as * units(c);
+            }
+            EXPECT_EQ(values(f, "retained")[(size_t)t], units(earned(b, ENDS[t])));
+            // The total of the lines as rounded, GnuCash's within their rounding.
+            EXPECT_EQ(values(f, "totalas")[(size_t)t], assets);
+            EXPECT_NEAR(assets, (double)cents(b.want["totals"][ENDS[t]]["Assets"]) / 100, 2.5);
+            EXPECT_EQ(values(f, "totliabeq")[(size_t)t], assets);
+        }
+    }
+    EXPECT_EQ(slurp("SQL 61").substr(9), slurp("XML 61").substr(9));
+}
+
+TEST(ImportGnucash, PeriodsAreTheYearsHoldingTransactionsOrAsNamed) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    // The empty year is no period unless it is named: then its balances
+    // are the year before's, and it earned nothing.
+    Ran r = korvanta("import co.gnucash -n e --periods 2023 --rates 6,7.5");
+    ASSERT_EQ(r.code, 0) << r.err;
+    json f = reportjson("e");
+    EXPECT_EQ(values(f, "accrec")[0], units(b.figure("Assets:Accounts Receivable", "2022-12-31", "balance")));
+    EXPECT_EQ(values(f, "grossale")[0], 0);
+    EXPECT_EQ(values(f, "retained")[0], units(earned(b, "2022-12-31")));
+    // Quarters: the last three quarter ends that hold transactions.
+    r = korvanta("import cox.gnucash -n q --kind Q --rates 6,7.5");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Present Year (2025-12-31)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Year 2 (2025-09-30)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Year 3 (2025-06-30)"), std::string::npos) << r.out;
+    EXPECT_EQ(reportjson("q")["period_kind"], "Q");
+}
+
+TEST(ImportGnucash, AnOwnMapNarrowsTheShippedOne) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    spit("own.toml", "[lines]\notherex = [\"expense > expenses:rent\"]\n");
+    Ran r = korvanta("import co.gnucash -n own -m own.toml --rates 6,7.5");
+    ASSERT_EQ(r.code, 0) << r.err;
+    json f = reportjson("own");
+    EXPECT_EQ(values(f, "otherex")[0], units(b.figure("Expenses:Rent", ENDS[0], "flow")));
+    EXPECT_EQ(values(f, "operate")[0], units(b.figure("Expenses:Depreciation", ENDS[0], "flow") +
+                                             b.figure("Expenses:Office Supplies", ENDS[0], "flow")));
+    EXPECT_EQ(values(f, "cash")[0], units(b.figure("Assets:Current Assets:Checking Account", ENDS[0], "balance") +
+                                          b.figure("Assets:Current Assets:Savings Account", ENDS[0], "balance") +
+                                          b.figure("Assets:Current Assets:Petty Cash", ENDS[0], "balance")));
+}
+
+TEST(ImportGnucash, AnAccountInAnotherCurrencyIsRefusedByName) {
+    Gnucash b("foreign");
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    for (const char* form : FORMS) {
+        Ran r = korvanta(std::string("import ") + form + " -n f");
+        EXPECT_EQ(r.code, EXIT_FIGURE) << form << r.err;
+        EXPECT_NE(r.err.find("account \"Assets:Current Assets:Euro Account\": holds EUR, not the book's currency USD"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(b.files(), (std::vector<std::string>{"co.gnucash", "cox.gnucash"}));
+    }
+}
+
+TEST(ImportGnucash, ABookOpenInGnucashIsReadAndLeftAsItIs) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    // GnuCash holds each book open, its lock taken, until told to let go.
+    spit("hold.py",
+         "import os, sys, time\n"
+         "from gnucash import Session\n"
+         "s = Session(sys.argv[1])\n"
+         "open(sys.argv[2], 'w').close()\n"
+         "for _ in range(600):\n"
+         "    if os.path.exists('release'): break\n"
+         "    time.sleep(0.05)\n"
+         "s.end()\n");
+    std::string here = fs::current_path().string();
+    ASSERT_EQ(shell("(" + python() + " hold.py sqlite3://" + here + "/co.gnucash held1 & " + python() +
+                    " hold.py xml://" + here + "/cox.gnucash held2 & wait) >/dev/null 2>&1 &")
+                  .code,
+              0);
+    ASSERT_TRUE(wait_for([] { return fs::exists("held1") && fs::exists("held2"); }, 60));
+    for (const char* form : FORMS) {
+        SCOPED_TRACE(form);
+        std::string before = slurp(form);
+        Ran r = korvanta(std::string("import ") + form + " -n " + (form == FORMS[0] ? "l1" : "l2") + " --rates 6,7.5");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string(form) + ": open in GnuCash"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(form), before);
+    }
+    EXPECT_TRUE(fs::exists("cox.gnucash.LCK"));
+    EXPECT_EQ(slurp("L1  61").substr(9), slurp("L2  61").substr(9));
+    spit("release", "");
+    EXPECT_TRUE(wait_for([] { return !fs::exists("cox.gnucash.LCK"); }, 60));
+}
+
+TEST(ImportBook, AMalformedBookIsRefusedWithNothingWritten) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    };
+    std::string xml = "<?xml version=\"1.0\"?>\n<gnc-v2>\n<gnc:book version=\"2.0.0\">\n";
+    std::string gz, sqlite;
+    {
+        TempDir d;
+        spit(d.dir / "x", xml + "<gnc:account><act:name>A</act:name>");
+        shell("gzip -c " + shell_word((d.dir / "x").string()) + " > " + shell_word((d.dir / "x.gz").string()));
+        gz = slurp(d.dir / "x.gz");
+        shell(python() + " -c \"import sqlite3; sqlite3.connect('" + (d.dir / "s").string() +
+              "').execute('CREATE TABLE t (a)')\"");
+        sqlite = slurp(d.dir / "s");
+    }
+    const Case cases[] = {
+        {"truncated XML", xml, "not a GnuCash book (no element found at line 4)"},
+        {"another XML", "<?xml version=\"1.0\"?>\n<gnc-v2x><a/></gnc-v2x>", "not a GnuCash book"},
+        {"truncated gzip", gz.substr(0, gz.size() / 2), "not a GnuCash book (its compressed data ends too soon)"},
+        {"damaged gzip", gz.substr(0, gz.size() - 8) + std::string(8, 'x'),
+         "not a GnuCash book (its compressed data is damaged: incorrect data check)"},
+        {"damaged SQLite", "SQLite format 3" + std::string(1, '\0') + std::string(200, 'x'), "cannot be read"},
+        {"another SQLite", sqlite, "an SQLite database, but not a GnuCash book"},
+        {"bad amount", xml + "<gnc:transaction><trn:date-posted><ts:date>2024-01-01 10:59:00 +0000</ts:date>"
+                             "</trn:date-posted><trn:splits><trn:split><split:quantity>12x/100</split:quantity>"
+                             "<split:account>a</split:account></trn:split></trn:splits></gnc:transaction>"
+                             "</gnc:book></gnc-v2>",
+         "a split's amount \"12x/100\" is not a GnuCash number"},
+        {"no such account", xml + "<gnc:transaction><trn:date-posted><ts:date>2024-01-01 10:59:00 +0000</ts:date>"
+                                  "</trn:date-posted><trn:splits><trn:split><split:quantity>12/100</split:quantity>"
+                                  "<split:account>a</split:account></trn:split></trn:splits></gnc:transaction>"
+                                  "</gnc:book></gnc-v2>",
+         "a split of an account the book does not hold"},
+        {"empty book", xml + "</gnc:book></gnc-v2>", "the book holds no transaction"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        spit("b.gnucash", c.bytes);
+        Ran r = korvanta("import b.gnucash -n x");
+        EXPECT_EQ(r.code, EXIT_FILE) << r.err;
+        EXPECT_NE(r.err.find(std::string("korvanta: b.gnucash: ") + c.says), std::string::npos) << r.err;
+        EXPECT_EQ(s.files(), (std::vector<std::string>{"b.gnucash"}));
+    }
+}
+
+TEST(ImportBook, AnAmountWithoutAnExactDecimalIsRefusedByAccount) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    ASSERT_EQ(shell(python() +
+                    " -c \"import sqlite3; d = sqlite3.connect('co.gnucash'); d.execute(\\\"UPDATE splits SET "
+                    "quantity_denom = 3 WHERE account_guid = (SELECT guid FROM accounts WHERE name = 'Rent')\\\"); "
+                    "d.commit()\"")
+                  .code,
+              0);
+    Ran r = korvanta("import co.gnucash -n d");
+    EXPECT_EQ(r.code, EXIT_FIGURE);
+    EXPECT_NE(r.err.find("account \"Expenses:Rent\": the amount 240000/3 has no exact decimal"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(b.files(), (std::vector<std::string>{"co.gnucash", "cox.gnucash"}));
+}
