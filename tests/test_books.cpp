@@ -4,6 +4,8 @@
 // what the book's own program reports for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -341,4 +343,193 @@ TEST(ImportBook, AnAmountWithoutAnExactDecimalIsRefusedByAccount) {
     EXPECT_NE(r.err.find("account \"Expenses:Rent\": the amount 240000/3 has no exact decimal"), std::string::npos)
         << r.err;
     EXPECT_EQ(b.files(), (std::vector<std::string>{"co.gnucash", "cox.gnucash"}));
+}
+
+// ------------------------------------------------------------ ledger and beancount
+
+namespace {
+
+// The company's trade as postings: the same in a ledger journal and a
+// beancount file, in account names both accept.
+struct Post {
+    const char* date;
+    const char* what;
+    std::vector<std::pair<const char*, long long>> legs;  // account, cents
+};
+const Post TRADE[] = {
+    {"2023-01-01", "opening balances",
+     {{"Assets:Current:Cash", 2000000},
+      {"Assets:Fixed:Equipment", 1500000},
+      {"Equity:Capital", -3000000},
+      {"Equity:Retained-Earnings", -500000}}},
+    {"2023-02-01", "stock bought on credit", {{"Assets:Current:Inventory", 800050}, {"Liabilities:Current:Payable", -800050}}},
+    {"2023-03-01", "sale on credit", {{"Assets:Current:Receivable", 1200049}, {"Income:Sales", -1200049}}},
+    {"2023-03-01", "cost of the goods sold", {{"Expenses:COGS", 500025}, {"Assets:Current:Inventory", -500025}}},
+    {"2023-06-01", "loan", {{"Assets:Current:Cash", 1000000}, {"Liabilities:Longterm:Loan", -1000000}}},
+    {"2023-12-31", "depreciation",
+     {{"Expenses:Depreciation", 150000}, {"Assets:Fixed:Accumulated-Depreciation", -150000}}},
+    {"2024-04-01", "rent", {{"Expenses:Rent", 240075}, {"Assets:Current:Cash", -240075}}},
+    {"2024-05-01", "sale", {{"Assets:Current:Cash", 900033}, {"Income:Sales", -900033}}},
+    {"2024-12-31", "interest", {{"Expenses:Interest", 60049}, {"Assets:Current:Cash", -60049}}},
+    {"2025-05-01", "sale", {{"Assets:Current:Cash", 1300051}, {"Income:Sales", -1300051}}},
+    {"2025-06-30", "interest earned", {{"Assets:Current:Cash", 1234}, {"Income:Interest", -1234}}},
+    {"2025-09-01", "tax", {{"Expenses:Tax", 100049}, {"Assets:Current:Cash", -100049}}},
+};
+
+std::string money(long long c) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100, std::llabs(c) % 100);
+    return s;
+}
+
+std::string ledgerbook() {
+    std::string s;
+    for (const Post& p : TRADE) {
+        s += std::string(p.date) + " " + p.what + "\n";
+        for (const auto& [a, c] : p.legs) s += "    " + std::string(a) + "    $" + money(c) + "\n";
+        s += "\n";
+    }
+    return s;
+}
+
+std::string beancountbook() {
+    std::string s = "option \"operating_currency\" \"USD\"\n";
+    std::vector<std::string> opened;
+    for (const Post& p : TRADE)
+        for (const auto& [a, c] : p.legs)
+            if (std::find(opened.begin(), opened.end(), a) == opened.end()) {
+                opened.push_back(a);
+                s += "2023-01-01 open " + std::string(a) + " USD\n";
+            }
+    for (const Post& p : TRADE) {
+        s += std::string(p.date) + " * \"" + p.what + "\"\n";
+        for (const auto& [a, c] : p.legs) s += "  " + std::string(a) + "  " + money(c) + " USD\n";
+    }
+    return s;
+}
+
+// account: cents, from the lines of a book program's own report ("account<TAB or comma>amount").
+std::map<std::string, long long> sums(const std::string& report, char sep) {
+    std::map<std::string, long long> m;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t nl = report.find('\n', at);
+        std::string l = report.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        at = nl == std::string::npos ? report.size() : nl + 1;
+        size_t s = l.find(sep);
+        if (s == std::string::npos) continue;
+        std::string a = l.substr(0, s), v = l.substr(s + 1);
+        a.erase(a.find_last_not_of(" ") + 1);
+        v.erase(v.find_last_not_of(" \r") + 1);
+        v.erase(0, v.find_first_not_of(' '));
+        m[a] = cents(v);
+    }
+    return m;
+}
+
+bool flows(const std::string& account) { return account.rfind("Income:", 0) == 0 || account.rfind("Expenses:", 0) == 0; }
+
+struct TextBook {
+    const char* prog;    // the book's program
+    const char* file;    // the book
+    const char* export_; // the documented way from the book to import
+    // Its own sums: of the balances to the end of a year, and of the year's flows.
+    std::string (*balances)(int year, bool flow);
+};
+
+const TextBook TEXTBOOKS[] = {
+    {"ledger", "co.ledger", "ledger -f co.ledger csv > co.csv",
+     [](int y, bool flow) {
+         std::string r = "ledger -f co.ledger balance --flat --no-total --balance-format "
+                         "'%(account)\\t%(quantity(scrub(display_total)))\\n' -e " +
+                         std::to_string(y + 1) + "/01/01";
+         if (flow) r += " -b " + std::to_string(y) + "/01/01 ^Income ^Expenses";
+         return r;
+     }},
+    {"bean-query", "co.beancount", "bean-query -f csv co.beancount 'SELECT date, account, number, currency' > co.csv",
+     [](int y, bool flow) {
+         return "bean-query -f csv co.beancount \"SELECT account, sum(number) WHERE " +
+                (flow ? "year = " + std::to_string(y) : "date < " + std::to_string(y + 1) + "-01-01") +
+                " GROUP BY account\" | tail -n +2";
+     }},
+};
+
+// The book made, exported as documented and imported: each line is the
+// book program's own sums of its accounts.
+void textbook(const TextBook& tb) {
+    {
+        Scratch s;
+        spit(tb.file, tb.file == std::string("co.ledger") ? ledgerbook() : beancountbook());
+        ASSERT_EQ(shell(tb.export_).code, 0);
+        // Each line rounded to whole units: the sides may then differ by a unit or two.
+        Ran r = korvanta("import co.csv -n co --rates 6,7.5");
+        ASSERT_LE(r.code, 1) << r.err << r.out;
+        EXPECT_NE(r.out.find("Year 3 (2023-12-31): "), std::string::npos) << r.out;
+        json f = reportjson("co");
+        const char sep = tb.file == std::string("co.ledger") ? '\t' : ',';
+        const struct {
+            const char* key;
+            const char* account;
+            int sign;
+        } lines[] = {
+            {"cash", "Assets:Current:Cash", 1},
+            {"accrec", "Assets:Current:Receivable", 1},
+            {"inventory", "Assets:Current:Inventory", 1},
+            {"proppleq", "Assets:Fixed:Equipment", 1},
+            {"accdep", "Assets:Fixed:Accumulated-Depreciation", -1},
+            {"accountpay", "Liabilities:Current:Payable", -1},
+            {"longdebt", "Liabilities:Longterm:Loan", -1},
+            {"commonst", "Equity:Capital", -1},
+            {"grossale", "Income:Sales", -1},
+            {"deprec", "Income:Interest", -1},
+            {"goodcost", "Expenses:COGS", 1},
+            {"operate", "Expenses:Rent", 1},
+            {"operate", "Expenses:Depreciation", 1},
+            {"intexpen", "Expenses:Interest", 1},
+            {"inctax", "Expenses:Tax", 1},
+        };
+        for (int t = 0; t < 3; ++t) {
+            int y = 2025 - t;
+            SCOPED_TRACE(y);
+            std::map<std::string, long long> bal = sums(shell(tb.balances(y, false)).out, sep),
+                                             flow = sums(shell(tb.balances(y, true)).out, sep);
+            std::map<std::string, long long> want;
+            for (const auto& l : lines) want[l.key] += l.sign * (flows(l.account) ? flow : bal)[l.account];
+            for (const auto& [key, c] : want) EXPECT_EQ(values(f, key)[(size_t)t], units(c)) << key;
+            // The books are never closed: every year's earnings so far are retained.
+            long long kept = -bal["Equity:Retained-Earnings"];
+            for (const auto& [a, c] : bal)
+                if (flows(a)) kept -= c;
+            EXPECT_EQ(values(f, "retained")[(size_t)t], units(kept));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ImportTextBooks, LedgerJournalEveryLineIsLedgersBalance) {
+    SKIP_WITHOUT(!on_path("ledger").empty(), "no ledger");
+    textbook(TEXTBOOKS[0]);
+}
+
+TEST(ImportTextBooks, BeancountFileEveryLineIsBeanQuerysSum) {
+    SKIP_WITHOUT(!on_path("bean-query").empty(), "no bean-query");
+    textbook(TEXTBOOKS[1]);
+}
+
+TEST(ImportTextBooks, AnotherCommodityAndAnUnknownAccountAreRefusedByName) {
+    Scratch s;
+    spit("co.csv",
+         "\"2024/01/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100\",\"\",\"\"\n"
+         "\"2024/01/01\",\"\",\"x\",\"Equity:Capital\",\"$\",\"-100\",\"\",\"\"\n"
+         "\"2024/02/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"50\",\"\",\"\"\n"
+         "\"2024/02/01\",\"\",\"x\",\"Equity:Capital\",\"$\",\"-50\",\"\",\"\"\n"
+         "\"2024/03/01\",\"\",\"x\",\"Assets:Brokerage\",\"AAPL\",\"3\",\"\",\"\"\n"
+         "\"2024/03/01\",\"\",\"x\",\"Assets:Current:Bank\",\"$\",\"-300\",\"\",\"\"\n"
+         "\"2024/03/01\",\"\",\"x\",\"Sundry:Thing\",\"$\",\"300\",\"\",\"\"\n");
+    Ran r = korvanta("import co.csv -n co");
+    EXPECT_EQ(r.code, EXIT_FIGURE) << r.err;
+    EXPECT_NE(r.err.find("account \"Assets:Brokerage\": holds AAPL, not the book's $"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"Sundry:Thing\": no pattern of the map matches"), std::string::npos) << r.err;
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"co.csv"}));
 }
