@@ -50,7 +50,7 @@ enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_SHEET, O_REPLACE, O
 
 const IOpt iopts[] = {
     {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
-    {"map", 'm', "MAP", "a table's map: a TOML file, hledger or korvanta"},
+    {"map", 'm', "MAP", "a table's map: a TOML file, hledger or korvanta; a book's narrows its own"},
     {"periods", O_PERIODS, "LIST", "the columns to take, in the data file's order"},
     {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
@@ -929,7 +929,9 @@ void importhelp(FILE* f) {
     }
     std::fprintf(f,
                  "\nA SOURCE is a report of this program (json or csv), its workbook (xlsx) as\n"
-                 "edited in a spreadsheet, or a statement table (csv or xlsx) with a map; - is\n"
+                 "edited in a spreadsheet, a statement table (csv or xlsx) with a map, a GnuCash\n"
+                 "book (SQLite or XML, compressed or not), or the postings of `ledger csv` or of\n"
+                 "`bean-query -f csv BOOK \"SELECT date, account, number, currency\"`; - is\n"
                  "standard input. import writes nothing when a row is not mapped exactly once,\n"
                  "a figure is not read exactly or is wider than 8 characters, two sources hold\n"
                  "one account or line, or a column is neither a period nor the label.\n"
