@@ -2,6 +2,7 @@
 // the posting lists of ledger and beancount, and the maps books are read
 // through.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -164,6 +165,15 @@ void BookSum::table(Table& t, std::vector<bool>& heldout, std::vector<std::strin
     std::vector<TCell> row{{"Net:"}, {"earnings"}};
     for (Fixed v : net) row.push_back({fixedtext(v, 1)});
     t.rows.push_back(row);
+}
+
+bool sqlitefile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[16];
+    bool sql = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0;
+    std::fclose(f);
+    return sql;
 }
 
 BookForm bookform(const std::string& b) {
