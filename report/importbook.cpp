@@ -77,8 +77,8 @@ void booktype(const std::string& type, BookSum::Account& a) {
     else if (t == "revenue" || t == "revenues") t = "income";
     else if (t == "expenses") t = "expense";
     a.section = t;
-    a.credit = t == "liability" || t == "credit" || t == "payable" || t == "equity" || t == "income" ||
-               t == "creditline";
+    a.credit =
+        t == "liability" || t == "credit" || t == "payable" || t == "equity" || t == "income" || t == "creditline";
     a.flow = t == "income" || t == "expense";
 }
 
@@ -188,8 +188,8 @@ BookForm bookform(const std::string& b) {
     if (!first.empty() && first.back() == '\r') first.pop_back();
     if (first == "date,account,number,currency") return BOOK_BEANCOUNT;
     // `ledger csv`: eight quoted fields, the first a date.
-    if (first.size() > 12 && first[0] == '"' && (isdate(first.substr(1, 10), '/') || isdate(first.substr(1, 10), '-')) &&
-        first[11] == '"') {
+    if (first.size() > 12 && first[0] == '"' &&
+        (isdate(first.substr(1, 10), '/') || isdate(first.substr(1, 10), '-')) && first[11] == '"') {
         Table t;
         std::string why;
         if (csvtable(first + "\n", t, why) && t.rows.size() == 1 && t.rows[0].size() == 8) return BOOK_LEDGER;

@@ -21,13 +21,13 @@ bool sqlitefile(const std::string& path);
 // A book's postings summed per account and period.
 struct BookSum {
     struct Account {
-        std::string name;      // the full name, "Assets:Current Assets:Checking Account"
-        std::string section;   // lower case: the account's type
-        bool credit = false;   // its balance is shown with the sign turned (liabilities, equity, income)
-        bool flow = false;     // income or expense: the period's flow, not the balance
-        std::string refused;   // why its figures are not taken (another currency), or ""
-        bool used = false;     // it holds a posting
-        std::string bad;       // an amount not taken exactly, or ""
+        std::string name;     // the full name, "Assets:Current Assets:Checking Account"
+        std::string section;  // lower case: the account's type
+        bool credit = false;  // its balance is shown with the sign turned (liabilities, equity, income)
+        bool flow = false;    // income or expense: the period's flow, not the balance
+        std::string refused;  // why its figures are not taken (another currency), or ""
+        bool used = false;    // it holds a posting
+        std::string bad;      // an amount not taken exactly, or ""
     };
     std::vector<Account> accounts;
     char kind = 'A';  // A, M or Q: the periods' length
@@ -46,7 +46,7 @@ struct BookSum {
     // period holds postings. refused: an account that cannot be taken.
     void table(Table& t, std::vector<bool>& held, std::vector<std::string>& refused) const;
 
-  private:
+private:
     struct Sums {
         Fixed flow = 0, closing = 0;
     };

@@ -128,11 +128,14 @@ bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, s
     // (SQLite sleeps) and reading in one transaction sees a whole state.
     sqlite3_busy_timeout(d.db, 5000);
     if (sqlite3_exec(d.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("cannot be read");
-    auto prepare = [&](Stmt& s, const char* sql) { return sqlite3_prepare_v2(d.db, sql, -1, &s.st, nullptr) == SQLITE_OK; };
+    auto prepare = [&](Stmt& s, const char* sql) {
+        return sqlite3_prepare_v2(d.db, sql, -1, &s.st, nullptr) == SQLITE_OK;
+    };
     {
         Stmt s;
-        if (!prepare(s, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                        "('books', 'accounts', 'commodities', 'transactions', 'splits', 'slots')"))
+        if (!prepare(s,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('books', 'accounts', 'commodities', 'transactions', 'splits', 'slots')"))
             return fail("cannot be read");
         if (sqlite3_step(s.st) != SQLITE_ROW || sqlite3_column_int(s.st, 0) != 6) {
             why = "an SQLite database, but not a GnuCash book";
@@ -203,8 +206,9 @@ bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, s
     for (size_t i = 0; i < ga.size(); ++i) intree[i] = fullname(ga, byguid, i, full);
     {
         Stmt s;
-        if (!prepare(s, "SELECT s.account_guid, t.post_date, s.quantity_num, s.quantity_denom, t.guid "
-                        "FROM splits s JOIN transactions t ON s.tx_guid = t.guid"))
+        if (!prepare(s,
+                     "SELECT s.account_guid, t.post_date, s.quantity_num, s.quantity_denom, t.guid "
+                     "FROM splits s JOIN transactions t ON s.tx_guid = t.guid"))
             return fail("its splits cannot be read");
         while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
             auto a = byguid.find(col(s.st, 0));

@@ -167,7 +167,8 @@ TEST(ImportGnucash, EveryAccountIsTheBooksToTheCentInBothForms) {
             for (const char* name : {"Assets", "Liabilities", "Equity"})
                 EXPECT_EQ(top[name + h], cents(b.want["totals"][h][name].get<std::string>())) << name << " " << h;
             // The earnings not closed: retained earnings less those booked.
-            EXPECT_EQ(cents(t.rows.back()[2 + j].text), earned(b, h) + b.figure("Equity:Retained Earnings", h, "balance"));
+            EXPECT_EQ(cents(t.rows.back()[2 + j].text),
+                      earned(b, h) + b.figure("Equity:Retained Earnings", h, "balance"));
         }
     }
 }
@@ -177,7 +178,8 @@ TEST(ImportGnucash, EveryLineAndTotalIsTheBooksInBothForms) {
     SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
     for (const char* form : FORMS) {
         SCOPED_TRACE(form);
-        Ran r = korvanta(std::string("import ") + form + " -n " + (form == FORMS[0] ? "sql" : "xml") + " --rates 6,7.5");
+        Ran r =
+            korvanta(std::string("import ") + form + " -n " + (form == FORMS[0] ? "sql" : "xml") + " --rates 6,7.5");
         ASSERT_EQ(r.code, 0) << r.err << r.out;
         EXPECT_NE(r.out.find(": Year 3 (2022-12-31): balanced"), std::string::npos) << r.out;
         json f = reportjson(form == FORMS[0] ? "sql" : "xml");
@@ -306,15 +308,17 @@ TEST(ImportBook, AMalformedBookIsRefusedWithNothingWritten) {
          "not a GnuCash book (its compressed data is damaged: incorrect data check)"},
         {"damaged SQLite", "SQLite format 3" + std::string(1, '\0') + std::string(200, 'x'), "cannot be read"},
         {"another SQLite", sqlite, "an SQLite database, but not a GnuCash book"},
-        {"bad amount", xml + "<gnc:transaction><trn:date-posted><ts:date>2024-01-01 10:59:00 +0000</ts:date>"
-                             "</trn:date-posted><trn:splits><trn:split><split:quantity>12x/100</split:quantity>"
-                             "<split:account>a</split:account></trn:split></trn:splits></gnc:transaction>"
-                             "</gnc:book></gnc-v2>",
+        {"bad amount",
+         xml + "<gnc:transaction><trn:date-posted><ts:date>2024-01-01 10:59:00 +0000</ts:date>"
+               "</trn:date-posted><trn:splits><trn:split><split:quantity>12x/100</split:quantity>"
+               "<split:account>a</split:account></trn:split></trn:splits></gnc:transaction>"
+               "</gnc:book></gnc-v2>",
          "a split's amount \"12x/100\" is not a GnuCash number"},
-        {"no such account", xml + "<gnc:transaction><trn:date-posted><ts:date>2024-01-01 10:59:00 +0000</ts:date>"
-                                  "</trn:date-posted><trn:splits><trn:split><split:quantity>12/100</split:quantity>"
-                                  "<split:account>a</split:account></trn:split></trn:splits></gnc:transaction>"
-                                  "</gnc:book></gnc-v2>",
+        {"no such account",
+         xml + "<gnc:transaction><trn:date-posted><ts:date>2024-01-01 10:59:00 +0000</ts:date>"
+               "</trn:date-posted><trn:splits><trn:split><split:quantity>12/100</split:quantity>"
+               "<split:account>a</split:account></trn:split></trn:splits></gnc:transaction>"
+               "</gnc:book></gnc-v2>",
          "a split of an account the book does not hold"},
         {"empty book", xml + "</gnc:book></gnc-v2>", "the book holds no transaction"},
     };
@@ -357,16 +361,20 @@ struct Post {
     std::vector<std::pair<const char*, long long>> legs;  // account, cents
 };
 const Post TRADE[] = {
-    {"2023-01-01", "opening balances",
+    {"2023-01-01",
+     "opening balances",
      {{"Assets:Current:Cash", 2000000},
       {"Assets:Fixed:Equipment", 1500000},
       {"Equity:Capital", -3000000},
       {"Equity:Retained-Earnings", -500000}}},
-    {"2023-02-01", "stock bought on credit", {{"Assets:Current:Inventory", 800050}, {"Liabilities:Current:Payable", -800050}}},
+    {"2023-02-01",
+     "stock bought on credit",
+     {{"Assets:Current:Inventory", 800050}, {"Liabilities:Current:Payable", -800050}}},
     {"2023-03-01", "sale on credit", {{"Assets:Current:Receivable", 1200049}, {"Income:Sales", -1200049}}},
     {"2023-03-01", "cost of the goods sold", {{"Expenses:COGS", 500025}, {"Assets:Current:Inventory", -500025}}},
     {"2023-06-01", "loan", {{"Assets:Current:Cash", 1000000}, {"Liabilities:Longterm:Loan", -1000000}}},
-    {"2023-12-31", "depreciation",
+    {"2023-12-31",
+     "depreciation",
      {{"Expenses:Depreciation", 150000}, {"Assets:Fixed:Accumulated-Depreciation", -150000}}},
     {"2024-04-01", "rent", {{"Expenses:Rent", 240075}, {"Assets:Current:Cash", -240075}}},
     {"2024-05-01", "sale", {{"Assets:Current:Cash", 900033}, {"Income:Sales", -900033}}},
@@ -427,12 +435,14 @@ std::map<std::string, long long> sums(const std::string& report, char sep) {
     return m;
 }
 
-bool flows(const std::string& account) { return account.rfind("Income:", 0) == 0 || account.rfind("Expenses:", 0) == 0; }
+bool flows(const std::string& account) {
+    return account.rfind("Income:", 0) == 0 || account.rfind("Expenses:", 0) == 0;
+}
 
 struct TextBook {
-    const char* prog;    // the book's program
-    const char* file;    // the book
-    const char* export_; // the documented way from the book to import
+    const char* prog;     // the book's program
+    const char* file;     // the book
+    const char* export_;  // the documented way from the book to import
     // Its own sums: of the balances to the end of a year, and of the year's flows.
     std::string (*balances)(int year, bool flow);
 };
@@ -440,9 +450,10 @@ struct TextBook {
 const TextBook TEXTBOOKS[] = {
     {"ledger", "co.ledger", "ledger -f co.ledger csv > co.csv",
      [](int y, bool flow) {
-         std::string r = "ledger -f co.ledger balance --flat --no-total --balance-format "
-                         "'%(account)\\t%(quantity(scrub(display_total)))\\n' -e " +
-                         std::to_string(y + 1) + "/01/01";
+         std::string r =
+             "ledger -f co.ledger balance --flat --no-total --balance-format "
+             "'%(account)\\t%(quantity(scrub(display_total)))\\n' -e " +
+             std::to_string(y + 1) + "/01/01";
          if (flow) r += " -b " + std::to_string(y) + "/01/01 ^Income ^Expenses";
          return r;
      }},
