@@ -112,7 +112,7 @@ bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, s
         auto* copy = rc == SQLITE_OK ? static_cast<unsigned char*>(sqlite3_malloc64(bytes.size())) : nullptr;
         if (rc == SQLITE_OK && !copy) throw std::bad_alloc();
         if (copy) {
-            std::memcpy(copy, bytes.data(), bytes.size());
+            bytes.copy(reinterpret_cast<char*>(copy), bytes.size());
             rc = sqlite3_deserialize(d.db, "main", copy, (sqlite3_int64)bytes.size(), (sqlite3_int64)bytes.size(),
                                      SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
         }

@@ -38,7 +38,10 @@ long long cents(const std::string& s) {
 }
 
 // Whole units of cents, half away from zero, as import rounds.
-double units(long long c) { return (double)((c < 0 ? c - 50 : c + 50) / 100); }
+double units(long long c) {
+    long long u = (c < 0 ? c - 50 : c + 50) / 100;
+    return (double)u;
+}
 
 json reportjson(const std::string& name) {
     Ran r = korvanta("report " + name + " -f json");
