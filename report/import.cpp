@@ -810,9 +810,9 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
                 std::vector<std::string>& notes, std::string& why) {
     g.source = name == "-" ? "standard input" : name;
     std::string bytes;
-    bool sql = name != "-" && sqlitefile(name);  // read where it lies, never copied into memory
-    if (!sql && !slurpsource(name, bytes, why)) return false;
-    if (BookForm form = sql ? BOOK_GNUCASH_SQL : bookform(bytes)) {
+    BookForm inplace = name == "-" ? BOOK_NONE : bookfile(name);  // read where it lies, never copied
+    if (!inplace && !slurpsource(name, bytes, why)) return false;
+    if (BookForm form = inplace ? inplace : bookform(bytes)) {
         Table t;
         Map bm;
         std::vector<bool> held;

@@ -167,13 +167,14 @@ void BookSum::table(Table& t, std::vector<bool>& heldout, std::vector<std::strin
     t.rows.push_back(row);
 }
 
-bool sqlitefile(const std::string& path) {
+BookForm bookfile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char head[16];
-    bool sql = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0;
+    if (!f) return BOOK_NONE;
+    std::string head(4096, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
-    return sql;
+    BookForm form = bookform(head);
+    return form == BOOK_GNUCASH_SQL || form == BOOK_GNUCASH_XML ? form : BOOK_NONE;
 }
 
 BookForm bookform(const std::string& b) {

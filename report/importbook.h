@@ -14,9 +14,9 @@ enum BookForm { BOOK_NONE, BOOK_GNUCASH_SQL, BOOK_GNUCASH_XML, BOOK_LEDGER, BOOK
 // The form of a source's bytes; a CSV table is a book only in the posting
 // lists of `ledger csv` and of bean-query (date, account, number, currency).
 BookForm bookform(const std::string& bytes);
-// True when the file at path is an SQLite database, which is read where it
-// lies (its bytes are then never needed).
-bool sqlitefile(const std::string& path);
+// The form of the file at path when it is a GnuCash book, which is read
+// where it lies (its bytes are then never needed), else BOOK_NONE.
+BookForm bookfile(const std::string& path);
 
 // A book's postings summed per account and period.
 struct BookSum {

@@ -357,6 +357,13 @@ struct Parser {
     ~Parser() { XML_ParserFree(p); }
 };
 
+struct GzFile {
+    gzFile f;
+    ~GzFile() {
+        if (f) gzclose(f);
+    }
+};
+
 struct Inflate {
     z_stream z{};
     bool open = false;
@@ -390,7 +397,31 @@ bool gnucashxml(const std::string& path, const std::string& bytes, BookSum& b, s
         return true;
     };
     bool gz = bytes.size() >= 2 && (unsigned char)bytes[0] == 0x1f && (unsigned char)bytes[1] == 0x8b;
-    if (!gz) {
+    if (bytes.empty() && path != "-") {
+        // The file a piece at a time, inflated where it is compressed: a
+        // book of any size in the same memory.
+        GzFile f{gzopen(path.c_str(), "rb")};
+        if (!f.f) {
+            why = errno ? std::strerror(errno) : "cannot be opened";
+            return false;
+        }
+        std::vector<char> out(1 << 16);
+        int n, err = Z_OK;
+        while ((n = gzread(f.f, out.data(), (unsigned)out.size())) > 0)
+            if (!feed(out.data(), (size_t)n, false)) return false;
+        std::string msg = gzerror(f.f, &err);
+        if (msg.compare(0, path.size() + 2, path + ": ") == 0) msg.erase(0, path.size() + 2);
+        if (err == Z_MEM_ERROR) throw std::bad_alloc();
+        if (err == Z_BUF_ERROR) {
+            why = "not a GnuCash book (its compressed data ends too soon)";
+            return false;
+        }
+        if (err != Z_OK) {
+            why = "not a GnuCash book (its compressed data is damaged: " + msg + ")";
+            return false;
+        }
+        if (!feed(nullptr, 0, true)) return false;
+    } else if (!gz) {
         if (!feed(bytes.data(), bytes.size(), true)) return false;
     } else {
         // Inflated a piece at a time into the parser: a book of any size in

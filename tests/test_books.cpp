@@ -203,6 +203,12 @@ TEST(ImportGnucash, EveryLineAndTotalIsTheBooksInBothForms) {
         }
     }
     EXPECT_EQ(slurp("SQL 61").substr(9), slurp("XML 61").substr(9));
+    // From standard input a book is read from memory, to the same figures.
+    for (const char* form : FORMS) {
+        Ran r = korvanta(std::string("import - -n std --replace --rates 6,7.5 < ") + form);
+        EXPECT_EQ(r.code, 0) << form << r.err;
+        EXPECT_EQ(slurp("STD 61").substr(9), slurp("SQL 61").substr(9)) << form;
+    }
 }
 
 TEST(ImportGnucash, PeriodsAreTheYearsHoldingTransactionsOrAsNamed) {
@@ -325,15 +331,18 @@ TEST(ImportBook, AMalformedBookIsRefusedWithNothingWritten) {
          "a split of an account the book does not hold"},
         {"empty book", xml + "</gnc:book></gnc-v2>", "the book holds no transaction"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scratch s;
-        spit("b.gnucash", c.bytes);
-        Ran r = korvanta("import b.gnucash -n x");
-        EXPECT_EQ(r.code, EXIT_FILE) << r.err;
-        EXPECT_NE(r.err.find(std::string("korvanta: b.gnucash: ") + c.says), std::string::npos) << r.err;
-        EXPECT_EQ(s.files(), (std::vector<std::string>{"b.gnucash"}));
-    }
+    // A file is read where it lies, standard input from memory: both refuse alike.
+    for (const Case& c : cases)
+        for (const char* from : {"b.gnucash", "- < b.gnucash"}) {
+            SCOPED_TRACE(std::string(c.what) + ", import " + from);
+            Scratch s;
+            spit("b.gnucash", c.bytes);
+            Ran r = korvanta(std::string("import ") + from + " -n x");
+            EXPECT_EQ(r.code, EXIT_FILE) << r.err;
+            std::string source = from[0] == '-' ? "standard input" : "b.gnucash";
+            EXPECT_NE(r.err.find("korvanta: " + source + ": " + c.says), std::string::npos) << r.err;
+            EXPECT_EQ(s.files(), (std::vector<std::string>{"b.gnucash"}));
+        }
 }
 
 TEST(ImportBook, AnAmountWithoutAnExactDecimalIsRefusedByAccount) {
