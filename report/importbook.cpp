@@ -1,6 +1,8 @@
 // A book's postings summed per account and period into a statement table,
 // the posting lists of ledger and beancount, and the maps books are read
 // through.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +170,9 @@ void BookSum::table(Table& t, std::vector<bool>& heldout, std::vector<std::strin
 }
 
 BookForm bookfile(const std::string& path) {
+    // Only a regular file is looked into: a pipe's bytes, once read, are gone.
+    struct stat sb;
+    if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return BOOK_NONE;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return BOOK_NONE;
     std::string head(4096, '\0');

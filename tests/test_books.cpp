@@ -556,3 +556,16 @@ TEST(ImportTextBooks, AnotherCommodityAndAnUnknownAccountAreRefusedByName) {
     EXPECT_NE(r.err.find("\"Sundry:Thing\": no pattern of the map matches"), std::string::npos) << r.err;
     EXPECT_EQ(s.files(), (std::vector<std::string>{"co.csv"}));
 }
+
+TEST(ImportBook, APipeIsReadWholeAndABookThroughItFromMemory) {
+    Scratch s;
+    std::string postings =
+        "\"2024/01/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n"
+        "\"2024/01/01\",\"\",\"x\",\"Equity:Capital\",\"$\",\"-100.5\",\"\",\"\"\n";
+    spit("co.csv", postings);
+    ASSERT_EQ(shell("mkfifo pipe").code, 0);
+    // A pipe looked into before it is read would leave import waiting for bytes already taken.
+    Ran r = shell("cat co.csv > pipe & timeout 30 " + shell_word(KV_BINARY) + " import pipe -n co --rates 6,7.5; wait");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(values(reportjson("co"), "cash"), (std::vector<double>{101}));
+}
