@@ -97,6 +97,8 @@ struct Stmt {
 
 std::string col(sqlite3_stmt* st, int i) {
     const unsigned char* t = sqlite3_column_text(st, i);
+    // A text SQLite had no memory to make is no empty text.
+    if (!t && sqlite3_column_type(st, i) != SQLITE_NULL) throw std::bad_alloc();
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
@@ -120,7 +122,8 @@ bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, s
         rc = sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr);
     }
     auto fail = [&](const char* what) {
-        why = std::string(what) + (d.db ? std::string(": ") + sqlite3_errmsg(d.db) : "");
+        if (!d.db || sqlite3_errcode(d.db) == SQLITE_NOMEM) throw std::bad_alloc();
+        why = std::string(what) + ": " + sqlite3_errmsg(d.db);
         return false;
     };
     if (rc != SQLITE_OK) return fail("cannot be opened as an SQLite database");
@@ -128,57 +131,57 @@ bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, s
     // (SQLite sleeps) and reading in one transaction sees a whole state.
     sqlite3_busy_timeout(d.db, 5000);
     if (sqlite3_exec(d.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("cannot be read");
-    auto prepare = [&](Stmt& s, const char* sql) {
-        return sqlite3_prepare_v2(d.db, sql, -1, &s.st, nullptr) == SQLITE_OK;
+    // Every row of a query, or false with the reason: a query cut short
+    // would leave out figures unseen.
+    auto rows = [&](const char* sql, const char* what, const auto& each) {
+        Stmt s;
+        if (sqlite3_prepare_v2(d.db, sql, -1, &s.st, nullptr) != SQLITE_OK) return fail(what);
+        int r;
+        while ((r = sqlite3_step(s.st)) == SQLITE_ROW)
+            if (!each(s.st)) return false;
+        return r == SQLITE_DONE || fail(what);
     };
-    {
-        Stmt s;
-        if (!prepare(s,
-                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                     "('books', 'accounts', 'commodities', 'transactions', 'splits', 'slots')"))
-            return fail("cannot be read");
-        if (sqlite3_step(s.st) != SQLITE_ROW || sqlite3_column_int(s.st, 0) != 6) {
-            why = "an SQLite database, but not a GnuCash book";
-            return false;
-        }
+    int tables = 0;
+    if (!rows("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+              "('books', 'accounts', 'commodities', 'transactions', 'splits', 'slots')",
+              "cannot be read", [&](sqlite3_stmt* st) { return (tables = sqlite3_column_int(st, 0)), true; }))
+        return false;
+    if (tables != 6) {
+        why = "an SQLite database, but not a GnuCash book";
+        return false;
     }
-    {
-        Stmt s;
-        if (prepare(s, "SELECT hostname, pid FROM gnclock"))
-            while (sqlite3_step(s.st) == SQLITE_ROW)
-                notes.push_back("open in GnuCash on " + col(s.st, 0) + " (process " + col(s.st, 1) +
-                                "): read as last saved, and left as it is");
-    }
+    bool lockable = false;
+    if (!rows("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'gnclock'", "cannot be read",
+              [&](sqlite3_stmt* st) { return (lockable = sqlite3_column_int(st, 0) > 0), true; }))
+        return false;
+    if (lockable && !rows("SELECT hostname, pid FROM gnclock", "its lock cannot be read", [&](sqlite3_stmt* st) {
+            notes.push_back("open in GnuCash on " + col(st, 0) + " (process " + col(st, 1) +
+                            "): read as last saved, and left as it is");
+            return true;
+        }))
+        return false;
     std::unordered_map<std::string, std::string> cmdty;
     std::unordered_map<std::string, size_t> byguid, txcur;
     std::vector<GncAccount> ga;
     std::unordered_set<std::string> closing;
     std::string root;
-    {
-        Stmt s;
-        if (!prepare(s, "SELECT root_account_guid FROM books")) return fail("its books cannot be read");
-        int n = 0;
-        while (sqlite3_step(s.st) == SQLITE_ROW) root = col(s.st, 0), ++n;
-        if (n != 1) {
-            why = "holds " + std::to_string(n) + " books; a GnuCash book holds one";
-            return false;
-        }
+    int books = 0;
+    if (!rows("SELECT root_account_guid FROM books", "its books cannot be read",
+              [&](sqlite3_stmt* st) { return root = col(st, 0), ++books, true; }))
+        return false;
+    if (books != 1) {
+        why = "holds " + std::to_string(books) + " books; a GnuCash book holds one";
+        return false;
     }
-    {
-        Stmt s;
-        if (!prepare(s, "SELECT guid, mnemonic FROM commodities")) return fail("its commodities cannot be read");
-        while (sqlite3_step(s.st) == SQLITE_ROW) cmdty[col(s.st, 0)] = col(s.st, 1);
-    }
-    {
-        Stmt s;
-        if (!prepare(s, "SELECT guid, name, account_type, commodity_guid, parent_guid FROM accounts"))
-            return fail("its accounts cannot be read");
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            byguid[col(s.st, 0)] = ga.size();
-            ga.push_back({col(s.st, 1), col(s.st, 2), cmdty[col(s.st, 3)], col(s.st, 4), true});
-        }
-        if (rc != SQLITE_DONE) return fail("its accounts cannot be read");
-    }
+    if (!rows("SELECT guid, mnemonic FROM commodities", "its commodities cannot be read",
+              [&](sqlite3_stmt* st) { return cmdty[col(st, 0)] = col(st, 1), true; }) ||
+        !rows("SELECT guid, name, account_type, commodity_guid, parent_guid FROM accounts",
+              "its accounts cannot be read", [&](sqlite3_stmt* st) {
+                  byguid[col(st, 0)] = ga.size();
+                  ga.push_back({col(st, 1), col(st, 2), cmdty[col(st, 3)], col(st, 4), true});
+                  return true;
+              }))
+        return false;
     // Only the tree under the book's root counts: scheduled transactions'
     // templates hang from a root of their own.
     auto r = byguid.find(root);
@@ -188,46 +191,38 @@ bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, s
     }
     for (GncAccount& a : ga)
         if (a.type == "ROOT" && &a != &ga[r->second]) a.type = "TEMPLATE ROOT";
-    {
-        Stmt s;
-        if (!prepare(s, "SELECT obj_guid FROM slots WHERE name = 'book_closing' AND int64_val <> 0"))
-            return fail("its slots cannot be read");
-        while (sqlite3_step(s.st) == SQLITE_ROW) closing.insert(col(s.st, 0));
-    }
-    {
-        Stmt s;
-        if (!prepare(s, "SELECT currency_guid, count(*) FROM transactions GROUP BY currency_guid"))
-            return fail("its transactions cannot be read");
-        while (sqlite3_step(s.st) == SQLITE_ROW) txcur[cmdty[col(s.st, 0)]] = (size_t)sqlite3_column_int64(s.st, 1);
-    }
+    if (!rows("SELECT obj_guid FROM slots WHERE name = 'book_closing' AND int64_val <> 0", "its slots cannot be read",
+              [&](sqlite3_stmt* st) { return closing.insert(col(st, 0)), true; }) ||
+        !rows("SELECT currency_guid, count(*) FROM transactions GROUP BY currency_guid",
+              "its transactions cannot be read", [&](sqlite3_stmt* st) {
+                  txcur[cmdty[col(st, 0)]] = (size_t)sqlite3_column_int64(st, 1);
+                  return true;
+              }))
+        return false;
     b.accounts.resize(ga.size());
     std::vector<bool> intree(ga.size());
     std::string full;
     for (size_t i = 0; i < ga.size(); ++i) intree[i] = fullname(ga, byguid, i, full);
-    {
-        Stmt s;
-        if (!prepare(s,
-                     "SELECT s.account_guid, t.post_date, s.quantity_num, s.quantity_denom, t.guid "
-                     "FROM splits s JOIN transactions t ON s.tx_guid = t.guid"))
-            return fail("its splits cannot be read");
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            auto a = byguid.find(col(s.st, 0));
-            if (a == byguid.end()) {
-                why = "a split of an account the book does not hold";
-                return false;
-            }
-            if (!intree[a->second]) continue;
-            std::string date = col(s.st, 1);
-            long day = gncdate(date);
-            if (day < 0) {
-                why = "a transaction dated \"" + date + "\"";
-                return false;
-            }
-            b.add(a->second, day, sqlite3_column_int64(s.st, 2), sqlite3_column_int64(s.st, 3),
-                  closing.count(col(s.st, 4)) > 0);
-        }
-        if (rc != SQLITE_DONE) return fail("its splits cannot be read");
-    }
+    if (!rows("SELECT s.account_guid, t.post_date, s.quantity_num, s.quantity_denom, t.guid "
+              "FROM splits s JOIN transactions t ON s.tx_guid = t.guid",
+              "its splits cannot be read", [&](sqlite3_stmt* st) {
+                  auto a = byguid.find(col(st, 0));
+                  if (a == byguid.end()) {
+                      why = "a split of an account the book does not hold";
+                      return false;
+                  }
+                  if (!intree[a->second]) return true;
+                  std::string date = col(st, 1);
+                  long day = gncdate(date);
+                  if (day < 0) {
+                      why = "a transaction dated \"" + date + "\"";
+                      return false;
+                  }
+                  b.add(a->second, day, sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
+                        closing.count(col(st, 4)) > 0);
+                  return true;
+              }))
+        return false;
     return gncaccounts(ga, byguid, txcur, b, why);
 }
 
@@ -384,7 +379,7 @@ bool gnucashxml(const std::string& path, const std::string& bytes, BookSum& b, s
     XML_SetCharacterDataHandler(ps.p, xtext);
     auto feed = [&](const char* s, size_t n, bool last) {
         if (XML_Parse(ps.p, s, (int)n, last) != XML_STATUS_OK) {
-            if (x.shortage) throw std::bad_alloc();
+            if (x.shortage || XML_GetErrorCode(ps.p) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
             why = std::string("not a GnuCash book (") + XML_ErrorString(XML_GetErrorCode(ps.p)) + " at line " +
                   std::to_string(XML_GetCurrentLineNumber(ps.p)) + ")";
             return false;
@@ -400,9 +395,11 @@ bool gnucashxml(const std::string& path, const std::string& bytes, BookSum& b, s
     if (bytes.empty() && path != "-") {
         // The file a piece at a time, inflated where it is compressed: a
         // book of any size in the same memory.
+        errno = 0;
         GzFile f{gzopen(path.c_str(), "rb")};
         if (!f.f) {
-            why = errno ? std::strerror(errno) : "cannot be opened";
+            if (errno == ENOMEM || errno == 0) throw std::bad_alloc();  // zlib's own allocation leaves errno alone
+            why = std::strerror(errno);
             return false;
         }
         std::vector<char> out(1 << 16);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pane.h"
 #include "report/cli.h"
 #include "report/import.h"
 #include "report/importbook.h"
@@ -568,4 +569,29 @@ TEST(ImportBook, APipeIsReadWholeAndABookThroughItFromMemory) {
     Ran r = shell("cat co.csv > pipe & timeout 30 " + shell_word(KV_BINARY) + " import pipe -n co --rates 6,7.5; wait");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(values(reportjson("co"), "cash"), (std::vector<double>{101}));
+}
+
+TEST(ImportBook, AShortageOfMemoryAnywhereEndsInExit4WithNothingWritten) {
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitized program needs more address space than any limit leaves";
+#ifdef KV_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters cannot be written without memory";
+#endif
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    spit("p.csv",
+         "\"2024/01/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n"
+         "\"2024/01/01\",\"\",\"x\",\"Equity:Capital\",\"$\",\"-100.5\",\"\",\"\"\n");
+    for (const char* args : {"co.gnucash -n new", "cox.gnucash -n new", "- -n new < cox.gnucash", "p.csv -n new"}) {
+        SCOPED_TRACE(args);
+        const std::vector<std::string> files = b.files();
+        bool done = under_limits(std::string("import ") + args, 4096, 65536, 64, [&](long kb, const Ran& r) {
+            if (r.code == 0 || r.code == 1) return;
+            SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+            EXPECT_EQ(r.code, 4) << r.err;
+            EXPECT_NE(r.err.find("korvanta: out of memory\n"), std::string::npos) << r.err;
+            EXPECT_EQ(b.files(), files) << "a file was left behind";
+        });
+        EXPECT_TRUE(done) << "no limit up to 64 MB let the import end";
+        fs::remove("NEW 61");
+    }
 }
