@@ -70,10 +70,13 @@ struct Gnucash : Scratch {
         if (shell(python() + " -c 'import gnucash'").code != 0) return;
         std::string script = shell_word(std::string(KV_SOURCE_DIR) + "/tests/fixtures/gnucashbook.py");
         std::string here = fs::current_path().string();
-        ok = shell(python() + " " + script + " sqlite3://" + here + "/co.gnucash " + variant + " >want.json").code ==
-                 0 &&
-             shell(python() + " " + script + " xml://" + here + "/cox.gnucash " + variant + " >wantx.json").code == 0;
-        ok = ok && slurp("want.json") == slurp("wantx.json");
+        // With the bindings there, a book they cannot write is a failure, not a skip.
+        Ran sql = shell(python() + " " + script + " sqlite3://" + here + "/co.gnucash " + variant + " >want.json");
+        Ran xml = shell(python() + " " + script + " xml://" + here + "/cox.gnucash " + variant + " >wantx.json");
+        EXPECT_EQ(sql.code, 0) << sql.err;
+        EXPECT_EQ(xml.code, 0) << xml.err;
+        EXPECT_EQ(slurp("want.json"), slurp("wantx.json")) << "GnuCash gives the two forms of one book apart";
+        ok = sql.code == 0 && xml.code == 0;
         want = json::parse(slurp("want.json"), nullptr, false);
         // GnuCash leaves a log beside each book it wrote.
         for (const auto& e : fs::directory_iterator("."))
