@@ -24,6 +24,7 @@
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
+#include "report/importbook.h"
 #include "report/report.h"
 
 using nlohmann::json;
@@ -53,7 +54,7 @@ enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_DELIM, O_SHEET, O_R
 
 const IOpt iopts[] = {
     {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
-    {"map", 'm', "MAP", "a table's map: a TOML file, hledger or korvanta"},
+    {"map", 'm', "MAP", "a table's map: a TOML file, hledger or korvanta; a book's narrows its own"},
     {"periods", O_PERIODS, "LIST", "the columns to take, in the data file's order"},
     {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
@@ -1319,7 +1320,28 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
     splitsheet(named, name, ownsheet);
     g.source = name == "-" ? "standard input" : name;
     std::string bytes;
-    if (!slurpsource(name, bytes, why)) return false;
+    BookForm inplace = name == "-" ? BOOK_NONE : bookfile(name);  // read where it lies, never copied
+    if (!inplace && !slurpsource(name, bytes, why)) return false;
+    if (BookForm form = inplace ? inplace : bookform(bytes)) {
+        if (!ownsheet.empty()) {
+            why = g.source + ": a book, not a workbook, so it has no sheet " + inq(ownsheet);
+            return false;
+        }
+        Table t;
+        Map bm;
+        std::vector<bool> held;
+        std::vector<std::string> refused, said;
+        bool ok = booktable(name, bytes, form, o.kind, t, held, refused, said, why) && bookmap(form, m, t, bm, why);
+        for (const std::string& l : said) notes.push_back(g.source + ": " + l);
+        for (const std::string& l : refused) no.add(EXIT_FIGURE, g.source + ": " + l);
+        if (!ok) why = g.source + ": " + why;
+        ImportOpts bo = o;
+        bo.comma = false;  // a book's amounts are exact, never in a locale's form
+        ok = ok && fromtable(t, &bm, bo, g, no, notes, why);
+        for (size_t i = 0; ok && i < held.size() && i < g.cols.size(); ++i) g.cols[i].period = held[i];
+        g.kind = o.kind ? o.kind : 'A';
+        return ok;
+    }
     if (!ownsheet.empty() && !isxlsx(bytes)) {
         why = g.source + ": not a workbook, so it has no sheet " + inq(ownsheet);
         return false;
@@ -1505,7 +1527,9 @@ void importhelp(FILE* f) {
     }
     std::fprintf(f,
                  "\nA SOURCE is a report of this program (json or csv), its workbook (xlsx) as\n"
-                 "edited in a spreadsheet, or a statement table (csv or xlsx) with a map; - is\n"
+                 "edited in a spreadsheet, a statement table (csv or xlsx) with a map, a GnuCash\n"
+                 "book (SQLite or XML, compressed or not), or the postings of `ledger csv` or of\n"
+                 "`bean-query -f csv BOOK \"SELECT date, account, number, currency\"`; - is\n"
                  "standard input; book.xlsx:SHEET names a workbook's sheet. A trial balance\n"
                  "(Debit and Credit columns, or Dr and Cr marks) gives liabilities, equity\n"
                  "and income credit less debit, the other lines debit less credit. A map's\n"

@@ -11,7 +11,7 @@
 # what it is. A need of the tests or the reports is one more line. Checks:
 # cmd:NAME a command; hdr:FILE a header that compiles; pc:NAME a pkg-config
 # module (or else a library that links); py:NAME a Python module; lib:...
-# the special cases below.
+# the special cases below; file:GLOB a file that exists.
 set -euo pipefail
 
 NEEDS='
@@ -26,6 +26,8 @@ build  hdr:csv.h         libcsv-dev       libcsv, for import of CSV
 build  pc:tomlplusplus   libtomlplusplus-dev  toml++, for import maps
 build  pc:libzip         libzip-dev       libzip, for import of workbooks
 build  pc:expat          libexpat1-dev    expat, for import of workbooks
+build  pc:sqlite3        libsqlite3-dev   SQLite, for import of GnuCash books
+build  pc:zlib           zlib1g-dev       zlib, for import of compressed GnuCash books
 test   lib:gtest         libgtest-dev     GoogleTest
 test   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
 test   hdr:csv.h        libcsv-dev       libcsv, to read the CSV report back
@@ -41,6 +43,11 @@ test   cmd:Xvfb          xvfb             Xvfb, to test in xterm
 test   cmd:xterm         xterm            xterm, to test in it
 test   cmd:xdotool       xdotool          xdotool, to test in xterm
 test   cmd:hledger       hledger          hledger, to test import from its reports
+test   cmd:gnucash       gnucash          GnuCash, to test import of its books
+test   py:gnucash        python3-gnucash  the Python bindings of GnuCash, to write books in the tests
+test   file:/usr/lib/*/dbd/libdbdsqlite3.so libdbd-sqlite3  the SQLite driver GnuCash saves its SQLite books through
+test   cmd:bean-query    beancount        beancount, to test import of its books
+test   cmd:ledger        ledger           ledger, to test import of its books
 bench  cmd:dialog        dialog           dialog (the memory reference)
 fuzz   cmd:clang++       clang            clang
 fuzz   pc:libxml-2.0    libxml2-dev      libxml2, to read the page report back
@@ -79,6 +86,7 @@ TEST(a, b) {}' -lgtest_main -lgtest -pthread ;;
             -fsanitize=fuzzer ;;
     # Debian's own Python, which its python3- packages serve, may not be the first on PATH.
     py:*) python3 -c "import ${1#py:}" 2>/dev/null || /usr/bin/python3 -c "import ${1#py:}" 2>/dev/null ;;
+    file:*) compgen -G "${1#file:}" >/dev/null ;;
     hdr:*) probe c++ "#include <${1#hdr:}>
 int main() {}" ;;
     pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null || probe c++ 'int main() {}' "-l${1#pc:}" ;;
