@@ -167,7 +167,10 @@ const char EXITS[] =
     "option, command or format; 3 a file could not be read (the others are\n"
     "still reported); 4 the output could not be written, is an input, or\n"
     "memory ran out; 5 DIR of -C cannot be used; 127 the commands' program\n"
-    "korvanta-cli is missing, or for import its module korvanta-import.so.\n"
+    "korvanta-cli is missing, or a module a command needs (korvanta-xlsx.so\n"
+    "for a workbook, korvanta-import.so for import) is missing or cannot be\n"
+    "loaded, with the system's reason. A workbook that cannot be built says\n"
+    "why (TMPDIR, the workbook library's own files).\n"
     "list of a DIR without a data file says so. The interactive program: 0\n"
     "normal end; 1 end of input; 128+n ended by signal n; 200 internal error;\n"
     "202 no usable terminal; 203 too little memory at start; 204 an\n"
@@ -366,6 +369,7 @@ int cmdreport(const Args& a) {
     if (a.names.empty()) return wrong("report: no NAME given");
     if (fmt->binary && !a.output)
         return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
+    if (fmt->stream == &xlsxmodstream && !xlsxready()) return EXIT_NOMODULE;
     std::string date, why;
     if (fmt->stream == &htmlstream && !rundate(date, why)) {
         std::fprintf(stderr, "korvanta: %s\n", why.c_str());
@@ -398,8 +402,10 @@ int cmdreport(const Args& a) {
     else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
-        std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
-                     a.output ? systext(a.output).c_str() : "standard output");
+        std::string reason = fmt->stream == &xlsxmodstream ? xlsxmodwhy() : "";
+        std::fprintf(stderr, "korvanta: %s: the report could not be written%s\n",
+                     a.output ? systext(a.output).c_str() : "standard output",
+                     reason.empty() ? "" : (": " + reason).c_str());
         code = EXIT_OUTPUT;
     }
     if (code) return code;
@@ -543,6 +549,7 @@ int cmdcompare(const Args& a) {
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
     if (a.names.empty()) return wrong("compare: no NAME given");
     if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
+    if (w->write == peerxlsxmod && !xlsxready()) return EXIT_NOMODULE;
     int failed = 0;
     Peers peers;
     peerstart(peers, a.period[0] - '1');
@@ -576,8 +583,9 @@ int cmdcompare(const Args& a) {
     bool bad = done && w->write(peers, o.f) != 0;
     code = outclose(o, done && !bad);
     if (bad && !code) {
-        std::fprintf(stderr, "korvanta: %s: the comparison could not be written\n",
-                     a.output ? a.output : "standard output");
+        std::string reason = w->write == peerxlsxmod ? xlsxmodwhy() : "";
+        std::fprintf(stderr, "korvanta: %s: the comparison could not be written%s\n",
+                     a.output ? a.output : "standard output", reason.empty() ? "" : (": " + reason).c_str());
         code = EXIT_OUTPUT;
     }
     if (code) return code;
