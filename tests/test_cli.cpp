@@ -432,6 +432,24 @@ TEST(Cli, PageAndWorkbookReplaceTheirFileWholeOrNotAtAll) {
     EXPECT_EQ(no.err.find('\n'), no.err.size() - 1) << no.err;
 }
 
+// A workbook whose TMPDIR is not there says so in one line, report and
+// compare alike, leaving the old output.
+TEST(Cli, AWorkbookWithoutItsTmpdirSaysWhy) {
+    Data d;
+    spit("out.xlsx", "old");
+    const struct {
+        const char* cmd;
+        const char* what;
+    } cases[] = {{"report", "report"}, {"compare", "comparison"}};
+    for (const auto& c : cases) {
+        Ran r = shell(std::string("TMPDIR=gone ") + shell_word(KV_BINARY) + " " + c.cmd + " trio -f xlsx -o out.xlsx");
+        EXPECT_EQ(r.code, EXIT_OUTPUT) << c.cmd;
+        EXPECT_EQ(r.err, std::string("korvanta: out.xlsx: the ") + c.what +
+                             " could not be written: no temporary file in gone: No such file or directory\n");
+        EXPECT_EQ(slurp("out.xlsx"), "old");
+    }
+}
+
 // A run cut short, by a file-size limit or by an ending signal, leaves the old
 // file as it was and no temporary file, beside it or in TMPDIR.
 TEST(Cli, ARunCutShortLeavesNoTemporaryFile) {
