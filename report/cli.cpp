@@ -149,10 +149,11 @@ const char FURTHER[] =
     "debt ratio (all liabilities / assets) and equity ratio (equity /\n"
     "assets); and Altman's Z'' score (6.56 X1 + 3.26 X2 + 6.72 X3 + 1.05 X4)\n"
     "with its zone: safe above 2.6, grey 1.1 to 2.6, distress below 1.1. A\n"
-    "figure whose divisor is zero, or whose period is not in the file, is\n"
-    "undefined: n/a in text and HTML, null in JSON, an empty cell in CSV and\n"
-    "the workbook; never 0. compare sets one period of many files side by\n"
-    "side, with median, quartiles and ranks (1 the largest).\n";
+    "figure whose divisor is zero or an inf total, or whose period is not in\n"
+    "the file, is undefined: n/a in text and HTML, null in JSON, an empty cell\n"
+    "in CSV and the workbook; never 0, and never a negative zero. compare sets\n"
+    "one period of many files side by side, with median, quartiles and ranks\n"
+    "(1 the largest).\n";
 
 const char EXAMPLES[] =
     "Examples:\n"
