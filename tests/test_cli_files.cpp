@@ -345,6 +345,9 @@ TEST(CliFiles, AWorkbookKilledLeavesNothingInTmpdir) {
 // TMPDIR left.
 TEST(CliFiles, AWorkbookShortOfOpenFilesEndsWithTheReasonAndNothingLeft) {
     if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitizer's run-time needs files of its own";
+#ifdef KV_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters need files of their own";
+#endif
     for (const char* cmd : {"report", "compare"}) {
         Data d;
         mkdir("tmpd", 0755);
