@@ -4,6 +4,7 @@
 #pragma once
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -50,10 +51,25 @@ struct BookFile {
 bool bookopen(BookFile& f);
 // Removes and closes the file; nothing when none was made.
 void bookclose(BookFile& f);
+// While one lives, the library's own complaints on standard error go
+// nowhere: a failure is told in one line of the program's own, with the
+// reason xlsxwhy() keeps. Only around the library's calls, so that no line
+// of the program's is lost.
+struct Hush {
+    FILE* saved;
+    Hush();
+    ~Hush();
+    Hush(const Hush&) = delete;
+    Hush& operator=(const Hush&) = delete;
+};
+
 // Closes (writes) the workbook: false for a shortage of memory, which the
 // caller throws once its file is dropped; else ok tells whether it was
 // written, with the library's reason kept.
 bool bookdone(lxw_workbook* wb, bool& ok);
+// The library's error e in words, with the system's reason err (errno)
+// where there is one.
+std::string libwhy(lxw_error e, int err);
 // Why the last workbook failed; "" when its writer knows no reason.
 void xlsxfailed(const std::string& why);
 const char* xlsxwhy();

@@ -170,13 +170,23 @@ bool peerbook(const Peers& p, const char* file, char* tmpdir, bool rows) {
     opt.constant_memory = LXW_TRUE;
     opt.tmpdir = tmpdir;
     xlsxheadroom();
-    lxw_workbook* wb = workbook_new_opt(file, &opt);
+    lxw_workbook* wb = nullptr;
+    {
+        Hush quiet;
+        wb = workbook_new_opt(file, &opt);
+    }
     if (!wb) {
         xlsxfailed(std::string("the workbook library could not begin: ") + std::strerror(errno));
         return false;
     }
-    Sheet sh{workbook_add_worksheet(wb, "Compare"), workbook_add_format(wb), workbook_add_format(wb)};
-    int err = errno;
+    lxw_worksheet* ws = nullptr;
+    int err = 0;
+    {
+        Hush quiet;
+        ws = workbook_add_worksheet(wb, "Compare");
+        err = errno;
+    }
+    Sheet sh{ws, workbook_add_format(wb), workbook_add_format(wb)};
     if (!sh.bold || !sh.dec) throw std::bad_alloc();
     format_set_bold(sh.bold);
     format_set_num_format(sh.dec, "0.00");

@@ -144,7 +144,7 @@ struct Book {
 bool check(Book& b, lxw_error e) {
     if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
     if (e != LXW_NO_ERROR) {
-        xlsxfailed(lxw_strerror(e));
+        xlsxfailed(libwhy(e, 0));
         b.ok = false;
     }
     return b.ok;
@@ -152,7 +152,11 @@ bool check(Book& b, lxw_error e) {
 
 lxw_worksheet* addsheet(lxw_workbook* wb, const std::string& name) {
     xlsxheadroom();
-    lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
+    lxw_worksheet* ws = nullptr;
+    {
+        Hush quiet;
+        ws = workbook_add_worksheet(wb, name.c_str());
+    }
     if (!ws) xlsxfailed("the workbook library could not make a sheet: " + std::string(std::strerror(errno)));
     return ws;
 }
@@ -564,7 +568,10 @@ int xlsxbegin(FILE*) {
     opt.constant_memory = LXW_TRUE;
     opt.tmpdir = book.file.dir.data();
     xlsxheadroom();
-    book.wb = workbook_new_opt(book.file.path.c_str(), &opt);
+    {
+        Hush quiet;
+        book.wb = workbook_new_opt(book.file.path.c_str(), &opt);
+    }
     if (!book.wb) {
         xlsxfailed(std::string("the workbook library could not begin: ") + std::strerror(errno));
         return -1;
@@ -740,14 +747,41 @@ void xlsxfailed(const std::string& why) {
 
 const char* xlsxwhy() { return lastwhy.c_str(); }
 
+namespace {
+ssize_t discard(void*, const char*, size_t n) { return (ssize_t)n; }
+}  // namespace
+
+std::string libwhy(lxw_error e, int err) {
+    if (err) return std::string("the workbook library could not write it: ") + std::strerror(err);
+    std::string why = lxw_strerror(e);
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    return "the workbook library: " + why;
+}
+
+Hush::Hush() : saved(stderr) {
+    // Made once, with no descriptor: the complaints come when there may be
+    // none to spare.
+    static FILE* const sink = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, discard, nullptr, nullptr});
+    if (sink) stderr = sink;
+}
+
+Hush::~Hush() {
+    if (stderr != saved) std::fflush(stderr);
+    stderr = saved;
+}
+
 bool bookdone(lxw_workbook* wb, bool& ok) {
     xlsxheadroom();
     errno = 0;
-    lxw_error e = workbook_close(wb);
+    lxw_error e = LXW_NO_ERROR;
+    {
+        Hush quiet;
+        e = workbook_close(wb);
+    }
     int err = errno;
     if (e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && err == ENOMEM)) return false;
     ok = e == LXW_NO_ERROR;
-    if (!ok) xlsxfailed(std::string(lxw_strerror(e)) + (err ? std::string(": ") + std::strerror(err) : ""));
+    if (!ok) xlsxfailed(libwhy(e, err));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,8 +342,8 @@ TEST(CliFiles, AWorkbookKilledLeavesNothingInTmpdir) {
 
 // However few files a workbook run may open, it ends done, or in exit 4
 // saying why, or 127 where its module cannot be loaded (3 where the data
-// file cannot be read): never a crash, with the old output and nothing in
-// TMPDIR left.
+// file cannot be read), each failure in one line of its own: never a
+// crash, with the old output and nothing in TMPDIR left.
 TEST(CliFiles, AWorkbookShortOfOpenFilesEndsWithTheReasonAndNothingLeft) {
     if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitizer's run-time needs files of its own";
 #ifdef KV_COVERAGE_BUILD
@@ -367,6 +368,9 @@ TEST(CliFiles, AWorkbookShortOfOpenFilesEndsWithTheReasonAndNothingLeft) {
             }
             if (r.code != 0) {
                 EXPECT_EQ(slurp("out.xlsx"), "old");
+                // A line of the program's own per failure, none of the library's.
+                std::istringstream lines(r.err);
+                for (std::string l; std::getline(lines, l);) EXPECT_EQ(l.rfind("korvanta: ", 0), 0u) << r.err;
             }
             EXPECT_TRUE(fs::is_empty("tmpd"));
             if (r.code == 0) break;
