@@ -322,7 +322,9 @@ TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
         EXPECT_NE(r.err.find(std::string(c.module) + ": cannot open shared object file: Permission denied\n"),
                   std::string::npos)
             << r.err;
+#ifndef KV_COVERAGE_BUILD  // whose counters, another user's, complain on exit
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+#endif
     }
     EXPECT_FALSE(fs::exists("out.xlsx"));
     EXPECT_FALSE(fs::exists("COPY61"));
