@@ -330,7 +330,10 @@ TEST(CliFiles, AWorkbookKilledLeavesNothingInTmpdir) {
             if (named) env.insert(env.end(), {"KV_FAIL_TMPFILE=1", std::string("LD_PRELOAD=") + KV_FAILSYS});
             pid_t pid = start(args, env);
             ASSERT_GT(pid, 0);
-            ASSERT_TRUE(wait_for([&] { return writes_in(pid, d.dir / "tmpd"); }, 20));
+            // Once the file is open and has lost its name: where the system
+            // has no unnamed files, it is named for the moment between
+            // making it and removing its name.
+            ASSERT_TRUE(wait_for([&] { return writes_in(pid, d.dir / "tmpd") && fs::is_empty("tmpd"); }, 20));
             kill(pid, SIGKILL);
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
