@@ -333,7 +333,9 @@ TEST(CliFiles, AWorkbookKilledLeavesNothingInTmpdir) {
             // Once the file is open and has lost its name: where the system
             // has no unnamed files, it is named for the moment between
             // making it and removing its name.
-            ASSERT_TRUE(wait_for([&] { return writes_in(pid, d.dir / "tmpd") && fs::is_empty("tmpd"); }, 20));
+            bool unnamed = wait_for([&] { return writes_in(pid, d.dir / "tmpd") && fs::is_empty("tmpd"); }, 20);
+            if (!unnamed) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+            ASSERT_TRUE(unnamed) << "the workbook's file in TMPDIR keeps a name";
             kill(pid, SIGKILL);
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
