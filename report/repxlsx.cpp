@@ -766,8 +766,10 @@ Hush::Hush() : saved(stderr) {
 }
 
 Hush::~Hush() {
+    int err = errno;  // the library's reason outlives the hush
     if (stderr != saved) std::fflush(stderr);
     stderr = saved;
+    errno = err;
 }
 
 bool bookdone(lxw_workbook* wb, bool& ok) {
