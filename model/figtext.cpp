@@ -50,9 +50,9 @@ static void expfit(char* out, size_t n, double v, int width, const char* suffix)
     snprintf(out, n, "%s", b);
 }
 
-void pcttext(char* out, size_t n, float v) {
+void pcttext(char* out, size_t n, double v) {
     char b[64];
-    snprintf(b, sizeof b, "%3.2f%%", (double)v);
+    snprintf(b, sizeof b, "%3.2f%%", v);
     if (strlen(b) <= 9) {
         snprintf(out, n, "%s", b);
         return;

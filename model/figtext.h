@@ -8,7 +8,7 @@
 void wholetext(char out[10], float dec);
 void dectext(char out[10], float dec);
 // A percent figure as the growth report shows it, at most 9 characters.
-void pcttext(char* out, size_t n, float v);
+void pcttext(char* out, size_t n, double v);
 // A table value as an 8-character entry field shows it (out: 9 bytes).
 void fillfld(char* out, float v);
 
@@ -16,8 +16,11 @@ void fillfld(char* out, float v);
 // before and after it.
 std::string wholeform(float v);
 std::string decform(float v);
-std::string pctform(float v);
+std::string pctform(double v);
 std::string trimmed(const std::string& s);
+// A text of a value that rounds to zero without its minus sign ("-0.00" is
+// "0.00"): no report shows a negative zero. Any other text as it stands.
+std::string unsignedzero(std::string text);
 
 // A figure as the screens show it ("%8.0f" when whole, else "%8.2f"; an
 // infinity, a NaN or a wider text in a form of at most 9 characters),

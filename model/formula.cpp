@@ -1,6 +1,7 @@
 // The formula language of the table of figures: a reader that compiles a
 // formula's text to postfix code, its evaluator and its spreadsheet printer.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "model/formulas.h"
@@ -181,9 +182,14 @@ long double evaluate(const Code& code, const Values& values, bool strict) {
         case Node::ADD: a[0] += a[1]; break;
         case Node::SUB: a[0] -= a[1]; break;
         case Node::MUL: a[0] *= a[1]; break;
-        case Node::DIV: a[0] = a[1] != 0 || !strict ? a[0] / a[1] : nan; break;
-        case Node::QUOT0: a[0] = a[1] != 0 ? a[0] / a[1] : strict ? nan : 0; break;
-        case Node::QUOTNAN: a[0] = a[1] != 0 ? a[0] / a[1] : nan; break;
+        // Under the strict rule a divisor that is no finite number (a total
+        // beyond single precision) is no better than zero: its quotient,
+        // even 0, would be made up.
+        case Node::DIV: a[0] = !strict ? a[0] / a[1] : a[1] != 0 && std::isfinite(a[1]) ? a[0] / a[1] : nan; break;
+        case Node::QUOT0:
+            a[0] = strict ? (a[1] != 0 && std::isfinite(a[1]) ? a[0] / a[1] : nan) : a[1] != 0 ? a[0] / a[1] : 0;
+            break;
+        case Node::QUOTNAN: a[0] = a[1] != 0 && (!strict || std::isfinite(a[1])) ? a[0] / a[1] : nan; break;
         case Node::IF: a[0] = a[0] != 0 ? a[1] : a[2]; break;
         default: break;
         }

@@ -61,8 +61,8 @@ protected:
     ~Values() = default;
 };
 // The formula's value in extended precision (rounding is the caller's).
-// strict: every quotient by zero is undefined, Q's too (the further
-// analysis's rule).
+// strict: every quotient by zero, or by a divisor that is no finite
+// number, is undefined, Q's too (the further analysis's rule).
 long double evaluate(const Code& code, const Values& values, bool strict = false);
 
 // The cell references a printed formula uses.

@@ -1,7 +1,7 @@
 // The reports' further analysis: the figures beyond the ratios, per period,
 // each a formula of the model's table. Their rule is the strict one: a
-// quotient by zero, or a value of a period the file does not hold, makes a
-// figure undefined, never 0; a ratio named in them is the ratio under that
+// quotient by zero or by a total beyond single precision, or a value of a
+// period the file does not hold, makes a figure undefined, never 0; a ratio named in them is the ratio under that
 // rule.
 #pragma once
 #include <string>

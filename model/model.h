@@ -119,7 +119,8 @@ extern LineItem* const fileorder[27];
 
 // The first of rels (paths relative to this program's directory, such as
 // "/korvanta-cli") that is an executable file, or "". Not a program: a
-// readable file (a module is installed without the execute bit).
+// file that is there (a module is installed without the execute bit, and
+// one that cannot be read is the loader's to refuse, with its reason).
 std::string beside_self(std::initializer_list<const char*> rels, bool program = true);
 
 // Every program-wide variable to its initial value (run once before main;

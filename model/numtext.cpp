@@ -15,6 +15,7 @@ namespace {
 // an integer.
 template <class T>
 std::string shortest(T v) {
+    if (v == 0) return "0";  // -0 too
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
     char b[400];
@@ -31,12 +32,12 @@ std::string shortest(T v) {
 // locale writes them) in a fraction of its time: a report shows hundreds of
 // figures a file. Empty where the text does not fit the screen's 9 cells
 // (or v is no number): only the screens' own forms handle that.
-std::string fastfixed(float v, int decimals, int width, const char* suffix = "") {
+std::string fastfixed(double v, int decimals, int width, const char* suffix = "") {
     if (!std::isfinite(v)) return "";
     char b[24];
-    auto r = std::to_chars(b, b + 16, (double)v, std::chars_format::fixed, decimals);
+    auto r = std::to_chars(b, b + 16, v, std::chars_format::fixed, decimals);
     if (r.ec != std::errc()) return "";
-    std::string t(b, r.ptr);
+    std::string t = unsignedzero(std::string(b, r.ptr));
     t += suffix;
     if (t.size() > 9) return "";
     if ((int)t.size() < width) t.insert(0, width - t.size(), ' ');
@@ -65,7 +66,14 @@ std::string decform(float v) {
     return b;
 }
 
-std::string pctform(float v) {
+std::string unsignedzero(std::string text) {
+    if (text.rfind('-', 0) == 0 && text.find_first_of("0123456789") != std::string::npos &&
+        text.find_first_of("123456789") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+std::string pctform(double v) {
     std::string t = fastfixed(v, 2, 3, "%");
     if (!t.empty()) return t;
     char b[16];

@@ -18,7 +18,7 @@ std::string beside_self(std::initializer_list<const char*> rels, bool program) {
     std::string dir(self, slash ? slash - self : 0);
     for (const char* rel : rels) {
         std::string p = dir + rel;
-        if (access(p.c_str(), program ? X_OK : R_OK) == 0) return p;
+        if (access(p.c_str(), program ? X_OK : F_OK) == 0) return p;
     }
     return "";
 }

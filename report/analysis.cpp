@@ -92,7 +92,9 @@ std::string figshown(const FigDef& d, float v) {
     if (undefined(v)) return "n/a";
     switch (d.form) {
     case FIG_ZONE: return zonename(v);
-    case FIG_SHARE: return trimmed(pctform(tofloat((long double)v * 100)));
+    // In double precision: a share that single precision holds may be a
+    // percentage beyond it.
+    case FIG_SHARE: return trimmed(pctform((double)v * 100));
     case FIG_TIMES: return trimmed(decform(v));
     default: return trimmed(wholeform(v));
     }
@@ -131,8 +133,10 @@ void analyse(Report& out) {
             in.t = t;
             long double v = t < n ? evaluate(figcode((int)k), in, true) : NaN;
             figs[k][(size_t)t] = v;
-            // A zero is shown as 0, whatever the signs it came from.
-            f.value[t] = std::isnan(v) ? std::numeric_limits<float>::quiet_NaN() : v == 0 ? 0.0f : tofloat(v);
+            // A zero is shown as 0, whatever the signs it came from, and so is
+            // a value too small for single precision.
+            float single = tofloat(v);
+            f.value[t] = std::isnan(v) ? std::numeric_limits<float>::quiet_NaN() : single == 0 ? 0.0f : single;
         }
     }
 }

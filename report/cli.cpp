@@ -153,10 +153,11 @@ const char FURTHER[] =
     "debt ratio (all liabilities / assets) and equity ratio (equity /\n"
     "assets); and Altman's Z'' score (6.56 X1 + 3.26 X2 + 6.72 X3 + 1.05 X4)\n"
     "with its zone: safe above 2.6, grey 1.1 to 2.6, distress below 1.1. A\n"
-    "figure whose divisor is zero, or whose period is not in the file, is\n"
-    "undefined: n/a in text and HTML, null in JSON, an empty cell in CSV and\n"
-    "the workbook; never 0. compare sets one period of many files side by\n"
-    "side, with median, quartiles and ranks (1 the largest).\n";
+    "figure whose divisor is zero or an inf total, or whose period is not in\n"
+    "the file, is undefined: n/a in text and HTML, null in JSON, an empty cell\n"
+    "in CSV and the workbook; never 0, and never a negative zero. compare sets\n"
+    "one period of many files side by side, with median, quartiles and ranks\n"
+    "(1 the largest).\n";
 
 const char EXAMPLES[] =
     "Examples:\n"
@@ -171,7 +172,10 @@ const char EXITS[] =
     "option, command or format; 3 a file could not be read (the others are\n"
     "still reported); 4 the output could not be written, is an input, or\n"
     "memory ran out; 5 DIR of -C cannot be used; 127 the commands' program\n"
-    "korvanta-cli is missing, or for import its module korvanta-import.so.\n"
+    "korvanta-cli is missing, or a module a command needs (korvanta-xlsx.so\n"
+    "for a workbook, korvanta-import.so for import) is missing or cannot be\n"
+    "loaded, with the system's reason. A workbook that cannot be built says\n"
+    "why (TMPDIR, the workbook library's own files).\n"
     "list of a DIR without a data file says so. The interactive program: 0\n"
     "normal end; 1 end of input; 128+n ended by signal n; 200 internal error;\n"
     "202 no usable terminal; 203 too little memory at start; 204 an\n"
@@ -371,6 +375,7 @@ int cmdreport(const Args& a) {
     if (a.names.empty()) return wrong("report: no NAME given");
     if (fmt->binary && !a.output)
         return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
+    if (fmt->stream == &xlsxmodstream && !xlsxready()) return EXIT_NOMODULE;
     std::string date, why;
     if (fmt->stream == &htmlstream && !rundate(date, why)) {
         std::fprintf(stderr, "korvanta: %s\n", why.c_str());
@@ -403,8 +408,10 @@ int cmdreport(const Args& a) {
     else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
-        std::fprintf(stderr, "korvanta: %s: the report could not be written\n",
-                     a.output ? systext(a.output).c_str() : "standard output");
+        std::string reason = fmt->stream == &xlsxmodstream ? xlsxmodwhy() : "";
+        std::fprintf(stderr, "korvanta: %s: the report could not be written%s\n",
+                     a.output ? systext(a.output).c_str() : "standard output",
+                     reason.empty() ? "" : (": " + reason).c_str());
         code = EXIT_OUTPUT;
     }
     if (code) return code;
@@ -546,6 +553,7 @@ int cmdcompare(const Args& a) {
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
     if (a.names.empty()) return wrong("compare: no NAME given");
     if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
+    if (w->write == peerxlsxmod && !xlsxready()) return EXIT_NOMODULE;
     int failed = 0;
     Peers peers;
     peerstart(peers, a.period[0] - '1');
@@ -579,8 +587,10 @@ int cmdcompare(const Args& a) {
     bool bad = done && w->write(peers, o.f) != 0;
     code = outclose(o, done && !bad);
     if (bad && !code) {
-        std::fprintf(stderr, "korvanta: %s: the comparison could not be written\n",
-                     a.output ? systext(a.output).c_str() : "standard output");
+        std::string reason = w->write == peerxlsxmod ? xlsxmodwhy() : "";
+        std::fprintf(stderr, "korvanta: %s: the comparison could not be written%s\n",
+                     a.output ? systext(a.output).c_str() : "standard output",
+                     reason.empty() ? "" : (": " + systext(reason)).c_str());
         code = EXIT_OUTPUT;
     }
     if (code) return code;

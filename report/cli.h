@@ -9,6 +9,10 @@ enum {
     EXIT_FILE = 3,    // a file could not be read (the others were reported)
     EXIT_OUTPUT = 4,  // the output could not be written
     EXIT_DIR = 5,     // the directory of -C cannot be used
+
+    // A module a command needs (the workbook writer, import) is missing or
+    // cannot be loaded.
+    EXIT_NOMODULE = 127,
 };
 
 // Runs the command line: the exit code of a command, --help or --version,

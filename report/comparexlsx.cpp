@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -163,18 +164,34 @@ void byrows(Sheet& sh, const Peers& p) {
     }
 }
 
-bool peerbook(const Peers& p, const char* file, bool rows) {
+bool peerbook(const Peers& p, const char* file, char* tmpdir, bool rows) {
     // Rows are written in order, so the sheet need not be held whole.
     lxw_workbook_options opt = {};
     opt.constant_memory = LXW_TRUE;
+    opt.tmpdir = tmpdir;
     xlsxheadroom();
-    lxw_workbook* wb = workbook_new_opt(file, &opt);
-    if (!wb) return false;
-    Sheet sh{workbook_add_worksheet(wb, "Compare"), workbook_add_format(wb), workbook_add_format(wb)};
+    lxw_workbook* wb = nullptr;
+    {
+        Hush quiet;
+        wb = workbook_new_opt(file, &opt);
+    }
+    if (!wb) {
+        xlsxfailed(std::string("the workbook library could not begin: ") + std::strerror(errno));
+        return false;
+    }
+    lxw_worksheet* ws = nullptr;
+    int err = 0;
+    {
+        Hush quiet;
+        ws = workbook_add_worksheet(wb, "Compare");
+        err = errno;
+    }
+    Sheet sh{ws, workbook_add_format(wb), workbook_add_format(wb)};
     if (!sh.bold || !sh.dec) throw std::bad_alloc();
     format_set_bold(sh.bold);
     format_set_num_format(sh.dec, "0.00");
     sh.ok = sh.ws != nullptr;
+    if (!sh.ok) xlsxfailed(std::string("the workbook library could not make its sheet: ") + std::strerror(err));
     // The label, the files, four statistics and the files' ranks.
     static_assert(1 + 2 * PEERBOOK_COLUMNS + 4 <= LXW_COL_MAX);
     if (sh.ok && !rows && p.names.size() <= PEERBOOK_COLUMNS) bycolumns(sh, p);
@@ -182,11 +199,14 @@ bool peerbook(const Peers& p, const char* file, bool rows) {
         format_set_text_wrap(sh.bold);
         byrows(sh, p);
     }
-    xlsxheadroom();
-    errno = 0;
-    lxw_error e = workbook_close(wb);
-    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && errno == ENOMEM)) throw std::bad_alloc();
-    return sh.ok && e == LXW_NO_ERROR;
+    // The library cannot close a workbook whose sheet it could not make.
+    if (!sh.ok) {
+        lxw_workbook_free(wb);
+        return false;
+    }
+    bool ok = false;
+    if (!bookdone(wb, ok)) throw std::bad_alloc();
+    return ok;
 }
 
 }  // namespace
@@ -194,5 +214,5 @@ bool peerbook(const Peers& p, const char* file, bool rows) {
 int peerxlsx(const Peers& p, FILE* out, bool rows) {
     static_assert(PEERBOOK_MOST + 6 == LXW_ROW_MAX);
     if (p.names.size() > PEERBOOK_MOST) return -1;
-    return xlsxvia([&](const char* file) { return peerbook(p, file, rows); }, out);
+    return xlsxvia([&](const char* file, char* tmpdir) { return peerbook(p, file, tmpdir, rows); }, out);
 }

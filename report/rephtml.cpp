@@ -237,7 +237,7 @@ std::string ticktext(double v, double step) {
     int dec = st >= 1 ? 0 : (int)std::ceil(-std::log10(st) - 1e-9);
     char b[64];
     std::snprintf(b, sizeof b, "%.*f", std::min(dec, 6), x);
-    return grouped(b) + (x == 0 ? "" : suffix);
+    return grouped(unsignedzero(b)) + (x == 0 ? "" : suffix);
 }
 
 // The ticks of a scale, lowest first.
@@ -279,7 +279,7 @@ std::string markattr(const std::string& scale, const char* axis, double v) {
     char num[32];
     if (std::isnan(v)) std::snprintf(num, sizeof num, "NaN");
     else if (std::isinf(v)) std::snprintf(num, sizeof num, "%sInfinity", v < 0 ? "-" : "");
-    else std::snprintf(num, sizeof num, "%.9g", v);
+    else std::snprintf(num, sizeof num, "%.9g", v == 0 ? 0.0 : v);  // -0 too
     char b[160];
     std::snprintf(b, sizeof b, " data-scale=\"%s\" data-axis=\"%s\" data-value=\"%s\"", scale.c_str(), axis, num);
     return b;

@@ -155,6 +155,13 @@ extern const RepStream xlsxstream;
 // xlsxstream from the workbook module, loaded by begin; each step returns
 // -1 (begin with a message) when the module cannot be loaded.
 extern const RepStream xlsxmodstream;
-// Builds a workbook with build(file) in a private temporary file and copies
-// it whole to out. Returns 0, or -1.
-int xlsxvia(const std::function<bool(const char*)>& build, FILE* out);
+// Loads the workbook module; false, with one line on standard error saying
+// why, when it cannot be loaded.
+bool xlsxready();
+// Why the module's last workbook could not be built ("" when it gives no
+// reason, or a write of the output failed).
+std::string xlsxmodwhy();
+// Builds a workbook with build(file, tmpdir) in a private temporary file
+// (tmpdir for the library's own) and copies it whole to out. Returns 0, or
+// -1.
+int xlsxvia(const std::function<bool(const char*, char*)>& build, FILE* out);

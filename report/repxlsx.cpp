@@ -122,9 +122,7 @@ struct Book {
     lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head, *headwrap;
     FigFormats fig{};
     bool ok = true;
-    int fd = -1;
-    bool named = false;  // the temporary file has a name to remove
-    std::string tmp, tmpdir;
+    BookFile file;
     // The first reports, held until it is known whether the tables are needed.
     std::vector<Report> held;
     // The tables: their sheets, where their figures stand, and their next rows.
@@ -145,13 +143,22 @@ struct Book {
 // the library's shortage of memory is the program's.
 bool check(Book& b, lxw_error e) {
     if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
-    if (e != LXW_NO_ERROR) b.ok = false;
+    if (e != LXW_NO_ERROR) {
+        xlsxfailed(libwhy(e, 0));
+        b.ok = false;
+    }
     return b.ok;
 }
 
 lxw_worksheet* addsheet(lxw_workbook* wb, const std::string& name) {
     xlsxheadroom();
-    return workbook_add_worksheet(wb, name.c_str());
+    lxw_worksheet* ws = nullptr;
+    {
+        Hush quiet;
+        ws = workbook_add_worksheet(wb, name.c_str());
+    }
+    if (!ws) xlsxfailed("the workbook library could not make a sheet: " + std::string(std::strerror(errno)));
+    return ws;
 }
 
 // A formula cell with its cached result; a figure beyond the spreadsheet's
@@ -556,31 +563,19 @@ bool finish(Book& b, bool ok, FILE* out);
 int xlsxbegin(FILE*) {
     finish(book, false, nullptr);
     book = Book();
-    // The library writes a workbook only by name: an unnamed temporary file
-    // named through its descriptor, so that nothing is left behind whatever
-    // ends the run; where the system has no unnamed files, a private named
-    // one, removed at the end or by an ending signal. Either way the bytes
-    // copied are read through the descriptor that made the file.
-    const char* dir = std::getenv("TMPDIR");
-    book.tmpdir = dir && *dir ? dir : "/tmp";
-    book.fd = open(book.tmpdir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (book.fd >= 0) {
-        book.tmp = "/proc/self/fd/" + std::to_string(book.fd);
-        if (access(book.tmp.c_str(), W_OK) != 0) close(book.fd), book.fd = -1;
-    }
-    if (book.fd < 0) {
-        book.tmp = book.tmpdir + "/korvanta-XXXXXX";
-        book.fd = mkstemp(book.tmp.data());
-        if (book.fd < 0) return -1;
-        book.named = true;
-        scratch_keep(book.tmp.c_str());
-    }
+    if (!bookopen(book.file)) return -1;
     lxw_workbook_options opt = {};
     opt.constant_memory = LXW_TRUE;
-    opt.tmpdir = book.tmpdir.data();
+    opt.tmpdir = book.file.dir.data();
     xlsxheadroom();
-    book.wb = workbook_new_opt(book.tmp.c_str(), &opt);
-    if (!book.wb) return -1;
+    {
+        Hush quiet;
+        book.wb = workbook_new_opt(book.file.path.c_str(), &opt);
+    }
+    if (!book.wb) {
+        xlsxfailed(std::string("the workbook library could not begin: ") + std::strerror(errno));
+        return -1;
+    }
     Book& b = book;
     auto fmt = [&](const char* num, bool bold, bool in) {
         lxw_format* f = workbook_add_format(b.wb);
@@ -659,23 +654,14 @@ bool finish(Book& b, bool ok, FILE* out) {
     // A workbook not wanted is freed, not written.
     bool shortage = false;
     if (b.wb && ok) {
-        xlsxheadroom();
-        errno = 0;
-        lxw_error e = workbook_close(b.wb);
-        shortage = e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && errno == ENOMEM);
-        ok = e == LXW_NO_ERROR;
+        shortage = !bookdone(b.wb, ok);
     } else if (b.wb) {
         lxw_workbook_free(b.wb);
     }
     b.wb = nullptr;
-    if (b.fd >= 0) {
-        if (b.named) {
-            unlink(b.tmp.c_str());
-            scratch_drop(b.tmp.c_str());
-        }
-        ok = ok && copyout(b.fd, out);
-        close(b.fd);
-        b.fd = -1;
+    if (b.file.fd >= 0) {
+        ok = ok && copyout(b.file.fd, out);
+        bookclose(b.file);
     }
     if (shortage) throw std::bad_alloc();
     return ok;
@@ -706,22 +692,108 @@ void xlsxheadroom() {
     std::free(p);
 }
 
-int xlsxvia(const std::function<bool(const char*)>& build, FILE* out) {
-    if (!out) return -1;
+namespace {
+std::string lastwhy;
+}
+
+bool bookopen(BookFile& f) {
+    lastwhy.clear();
     const char* dir = std::getenv("TMPDIR");
-    std::string tmp = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-XXXXXX";
+    f.dir = dir && *dir ? dir : "/tmp";
+    f.named = false;
+    f.fd = open(f.dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (f.fd < 0) {
+        // No unnamed files here: a named one, unnamed at once.
+        f.path = f.dir + "/korvanta-XXXXXX";
+        f.fd = mkstemp(f.path.data());
+        if (f.fd < 0) {
+            xlsxfailed("no temporary file in " + systext(f.dir) + ": " + std::strerror(errno));
+            return false;
+        }
+        f.named = true;
+        scratch_keep(f.path.c_str());
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(f.fd);
+    if (access(self.c_str(), W_OK) == 0) {
+        if (f.named) {
+            unlink(f.path.c_str());
+            scratch_drop(f.path.c_str());
+            f.named = false;
+        }
+        f.path = self;
+    } else if (!f.named) {
+        close(f.fd);
+        f.fd = -1;
+        xlsxfailed("no temporary file in " + systext(f.dir) + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void bookclose(BookFile& f) {
+    if (f.fd < 0) return;
+    if (f.named) {
+        unlink(f.path.c_str());
+        scratch_drop(f.path.c_str());
+        f.named = false;
+    }
+    close(f.fd);
+    f.fd = -1;
+}
+
+void xlsxfailed(const std::string& why) {
+    if (lastwhy.empty()) lastwhy = why;
+}
+
+const char* xlsxwhy() { return lastwhy.c_str(); }
+
+namespace {
+ssize_t discard(void*, const char*, size_t n) { return (ssize_t)n; }
+}  // namespace
+
+std::string libwhy(lxw_error e, int err) {
+    if (err) return std::string("the workbook library could not write it: ") + std::strerror(err);
+    std::string why = lxw_strerror(e);
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    return "the workbook library: " + why;
+}
+
+Hush::Hush() : saved(stderr) {
+    // Made once, with no descriptor: the complaints come when there may be
+    // none to spare.
+    static FILE* const sink = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, discard, nullptr, nullptr});
+    if (sink) stderr = sink;
+}
+
+Hush::~Hush() {
+    int err = errno;  // the library's reason outlives the hush
+    if (stderr != saved) std::fflush(stderr);
+    stderr = saved;
+    errno = err;
+}
+
+bool bookdone(lxw_workbook* wb, bool& ok) {
+    xlsxheadroom();
+    errno = 0;
+    lxw_error e = LXW_NO_ERROR;
+    {
+        Hush quiet;
+        e = workbook_close(wb);
+    }
+    int err = errno;
+    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED || (e != LXW_NO_ERROR && err == ENOMEM)) return false;
+    ok = e == LXW_NO_ERROR;
+    if (!ok) xlsxfailed(libwhy(e, err));
+    return true;
+}
+
+int xlsxvia(const std::function<bool(const char*, char*)>& build, FILE* out) {
+    if (!out) return -1;
     // Removed however the build ends, a shortage thrown from it included.
     struct Scratch {
-        std::string& name;
-        int fd;
-        ~Scratch() {
-            if (fd < 0) return;
-            unlink(name.c_str());
-            scratch_drop(name.c_str());
-            close(fd);
-        }
-    } s{tmp, mkstemp(tmp.data())};
-    if (s.fd < 0) return -1;
-    scratch_keep(tmp.c_str());
-    return build(tmp.c_str()) && copyout(s.fd, out) ? 0 : -1;
+        BookFile f;
+        ~Scratch() { bookclose(f); }
+    } s;
+    if (!bookopen(s.f)) return -1;
+    return build(s.f.path.c_str(), s.f.dir.data()) && copyout(s.f.fd, out) ? 0 : -1;
 }

@@ -12,21 +12,10 @@
 namespace {
 
 const RepStream* loaded = nullptr;
+int (*peers)(const Peers*, FILE*) = nullptr;
+const char* (*why)() = nullptr;
 
-// An entry of the module; nullptr with a message when it cannot be had.
-void* xlsxsym(const char* entry) {
-    std::string why;
-    void* sym = modsym("korvanta-xlsx.so", entry, "workbook writer", why);
-    if (!sym) std::fprintf(stderr, "korvanta: the workbook writer cannot be loaded: %s\n", why.c_str());
-    return sym;
-}
-
-int modbegin(FILE* out) {
-    using Entry = const RepStream* (*)();
-    auto entry = reinterpret_cast<Entry>(xlsxsym("kv_xlsxstream"));
-    loaded = entry ? entry() : nullptr;
-    return loaded ? loaded->begin(out) : -1;
-}
+int modbegin(FILE* out) { return xlsxready() ? loaded->begin(out) : -1; }
 
 int modone(const Report& rep, int index, FILE* out) { return loaded ? loaded->one(rep, index, out) : -1; }
 
@@ -36,8 +25,22 @@ int modend(FILE* out, int count) { return loaded ? loaded->end(out, count) : -1;
 
 const RepStream xlsxmodstream = {modbegin, modone, modend};
 
-int peerxlsxmod(const Peers& p, FILE* out) {
-    using Entry = int (*)(const Peers*, FILE*);
-    auto entry = reinterpret_cast<Entry>(xlsxsym("kv_peerxlsx"));
-    return entry ? entry(&p, out) : -1;
+bool xlsxready() {
+    if (loaded) return true;
+    std::string reason;
+    void* stream = modsym("korvanta-xlsx.so", "kv_xlsxstream", "workbook writer", reason);
+    void* compare = stream ? modsym("korvanta-xlsx.so", "kv_peerxlsx", "workbook writer", reason) : nullptr;
+    void* whyentry = compare ? modsym("korvanta-xlsx.so", "kv_xlsxwhy", "workbook writer", reason) : nullptr;
+    if (!whyentry) {
+        std::fprintf(stderr, "korvanta: the workbook writer cannot be loaded: %s\n", reason.c_str());
+        return false;
+    }
+    loaded = reinterpret_cast<const RepStream* (*)()>(stream)();
+    peers = reinterpret_cast<int (*)(const Peers*, FILE*)>(compare);
+    why = reinterpret_cast<const char* (*)()>(whyentry);
+    return loaded != nullptr;
 }
+
+std::string xlsxmodwhy() { return why ? why() : ""; }
+
+int peerxlsxmod(const Peers& p, FILE* out) { return xlsxready() ? peers(&p, out) : -1; }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,6 +307,71 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
             }
             EXPECT_EQ(rec[13].empty(), undef.empty()) << "the note names what is undefined: " << rec[13];
         }
+    }
+}
+
+// Figures at the edge of single precision, through the program: a
+// quotient by a total beyond it is undefined, not a made-up 0; a share
+// that single precision holds is shown as the percentage it is, not inf%;
+// and no output, compare's included, shows a negative zero.
+TEST(Analysis, BeyondSinglePrecisionNoFigureIsMadeUpAndNoZeroIsNegative) {
+    Lab lab;
+    // TOTAL ASSETS beyond single precision.
+    spit("HUGE61", datafile('A', {with(hand(), {{"cash", "3e38"}, {"marksec", "3e38"}})}));
+    // Operating expenses 3e36 times sales.
+    spit("WIDE61", datafile('A', {with(hand(), {{"operate", "6e39"}})}));
+    // EBIT -1 against an interest of 1e30, a line read as a value below
+    // single precision, and debt 0 over a negative equity.
+    Year neg = with(hand(), {{"operate", "761"}, {"intexpen", "1e30"}, {"prepaidex", "-1e-50"}});
+    for (const char* k : {"notes", "accountpay", "accrued", "liother", "curldeb", "longdebt"}) neg[k] = "0";
+    neg["retained"] = "-5000";
+    spit("NEGZ61", datafile('A', {neg}));
+
+    std::map<std::string, nlohmann::json> figs;  // "file key" -> the JSON figure
+    for (const char* f : {"huge", "wide", "negz"}) {
+        Ran js = korvanta(std::string("report ") + f + " -f json");
+        ASSERT_EQ(js.code, 0) << js.err;
+        nlohmann::json doc = nlohmann::json::parse(js.out);
+        for (const nlohmann::json& o : doc["files"][0]["analysis"]) {
+            figs[std::string(f) + " " + o["key"].get<std::string>()] = o;
+            // A value and its text agree: null is n/a (or an infinity), a
+            // number never shows as an infinity.
+            if (o["unit"] == "zone" || o["value"].empty()) continue;
+            std::string shown = o["shown"][0];
+            if (o["value"][0].is_null()) EXPECT_TRUE(shown == "n/a" || shown.find("inf") != std::string::npos) << o;
+            else EXPECT_EQ(shown.find("inf"), std::string::npos) << o;
+        }
+    }
+    for (const char* key : {"dupont_asset_turnover", "altman_x2", "altman_x3", "debt_ratio", "equity_ratio", "cs_cash",
+                            "cs_marksec", "cs_accrec"}) {
+        const nlohmann::json& o = figs[std::string("huge ") + key];
+        EXPECT_TRUE(o["value"][0].is_null()) << o;
+        EXPECT_EQ(o["shown"][0], "n/a") << o;
+    }
+    const nlohmann::json& wide = figs["wide cs_operate"];
+    ASSERT_TRUE(wide["value"][0].is_number()) << wide;
+    EXPECT_NEAR(wide["value"][0].get<double>(), 3e36, 3e30);
+    EXPECT_NEAR(std::strtod(wide["shown"][0].get<std::string>().c_str(), nullptr), 3e38, 1e36) << wide;
+    EXPECT_EQ(figs["negz ebit_interest_cover"]["shown"][0], "0.00");
+
+    // A minus sign before nothing but zeros, in any output.
+    const std::regex negzero("(^|[^0-9.e])-0(\\.0*)?($|[^0-9.e])");
+    std::vector<std::string> runs;
+    for (const char* f : {"text", "csv", "json", "html"}) {
+        runs.push_back(std::string("report negz -f ") + f);
+        runs.push_back(std::string("compare negz hand -f ") + f);
+    }
+    spit("HAND61", datafile('A', {hand()}));
+    for (const std::string& args : runs) {
+        Ran r = korvanta(args);
+        ASSERT_EQ(r.code, 0) << args << ": " << r.err;
+        std::smatch m;
+        std::string out = r.out;
+        // The page's drawing coordinates are no figures.
+        if (args.find("html") != std::string::npos) out = std::regex_replace(out, std::regex("<path[^>]*>"), "");
+        EXPECT_FALSE(std::regex_search(out, m, negzero))
+            << args << ": ..." << m.prefix().str().substr(std::max<size_t>(m.prefix().length(), 60) - 60) << m.str()
+            << "...";
     }
 }
 

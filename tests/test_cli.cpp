@@ -350,7 +350,8 @@ TEST(Cli, CommandsNeedTheirProgramBesideKorvanta) {
 }
 
 // Without the workbook module beside it, the commands still write every
-// other format, and a workbook is refused with the reason, leaving no file.
+// other format, and a workbook is refused with the reason in one line, as
+// a missing import module is (exit 127), leaving no file.
 TEST(Cli, OnlyTheWorkbookNeedsItsModule) {
     Data d;
     fs::copy_file(fs::path(KV_BINARY).parent_path() / "korvanta-cli", "korvanta-cli");
@@ -359,14 +360,57 @@ TEST(Cli, OnlyTheWorkbookNeedsItsModule) {
         EXPECT_EQ(alone.code, 0) << format << ": " << alone.err;
         EXPECT_EQ(alone.out, korvanta(std::string("report trio -f ") + format).out) << format;
     }
-    Ran r = shell("./korvanta-cli report trio -f xlsx -o out.xlsx");
-    EXPECT_EQ(r.code, EXIT_OUTPUT);
-    EXPECT_EQ(r.err.rfind("korvanta: the workbook writer cannot be loaded: korvanta-xlsx.so is not installed beside "
-                          "korvanta-cli\n",
-                          0),
-              0u)
-        << r.err;
+    for (const char* cmd : {"report", "compare"}) {
+        Ran r = shell(std::string("./korvanta-cli ") + cmd + " trio -f xlsx -o out.xlsx");
+        EXPECT_EQ(r.code, EXIT_NOMODULE) << cmd;
+        EXPECT_EQ(r.err,
+                  "korvanta: the workbook writer cannot be loaded: korvanta-xlsx.so is not installed beside "
+                  "korvanta-cli\n")
+            << cmd;
+        EXPECT_FALSE(fs::exists("out.xlsx")) << cmd;
+    }
+}
+
+// A module that is there but cannot be read is not called missing: the
+// loader's reason is given, in one line, and the command ends in 127 as
+// for a missing one, writing nothing. Tried as an ordinary user under root.
+TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
+    Data d;
+    fs::path build = fs::path(KV_BINARY).parent_path();
+    for (const char* f : {"korvanta-cli", "korvanta-xlsx.so", "korvanta-import.so"}) fs::copy_file(build / f, f);
+    ASSERT_EQ(korvanta("report trio -f json -o trio.json").code, 0);
+    chmod("korvanta-xlsx.so", 0);
+    chmod("korvanta-import.so", 0);
+    std::string as = "";
+    if (geteuid() == 0) {
+        if (on_path("setpriv").empty()) GTEST_SKIP() << "setpriv is not installed";
+        chmod(".", 0777);
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (shell(as + "test -r TRIO61").code != 0)
+            GTEST_SKIP() << "the scratch directory is out of an ordinary user's reach";
+    }
+    const struct {
+        const char* args;
+        const char* what;
+        const char* module;
+    } cases[] = {{"report trio -f xlsx -o out.xlsx", "the workbook writer", "korvanta-xlsx.so"},
+                 {"compare trio -f xlsx -o out.xlsx", "the workbook writer", "korvanta-xlsx.so"},
+                 {"import trio.json -n copy", "import", "korvanta-import.so"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Ran r = shell(as + "./korvanta-cli " + c.args);
+        EXPECT_EQ(r.code, EXIT_NOMODULE);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(std::string("korvanta: ") + c.what + " cannot be loaded: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.module) + ": cannot open shared object file: Permission denied\n"),
+                  std::string::npos)
+            << r.err;
+#ifndef KV_COVERAGE_BUILD  // whose counters, another user's, complain on exit
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+#endif
+    }
     EXPECT_FALSE(fs::exists("out.xlsx"));
+    EXPECT_FALSE(fs::exists("COPY61"));
 }
 
 // Without import's module beside it, the other commands and --help still
@@ -471,6 +515,24 @@ TEST(Cli, PageAndWorkbookReplaceTheirFileWholeOrNotAtAll) {
     EXPECT_EQ(no.err.rfind("korvanta: ", 0), 0u);
     EXPECT_NE(no.err.find("needs -o"), std::string::npos) << no.err;
     EXPECT_EQ(no.err.find('\n'), no.err.size() - 1) << no.err;
+}
+
+// A workbook whose TMPDIR is not there says so in one line, report and
+// compare alike, leaving the old output.
+TEST(Cli, AWorkbookWithoutItsTmpdirSaysWhy) {
+    Data d;
+    spit("out.xlsx", "old");
+    const struct {
+        const char* cmd;
+        const char* what;
+    } cases[] = {{"report", "report"}, {"compare", "comparison"}};
+    for (const auto& c : cases) {
+        Ran r = shell(std::string("TMPDIR=gone ") + shell_word(KV_BINARY) + " " + c.cmd + " trio -f xlsx -o out.xlsx");
+        EXPECT_EQ(r.code, EXIT_OUTPUT) << c.cmd;
+        EXPECT_EQ(r.err, std::string("korvanta: out.xlsx: the ") + c.what +
+                             " could not be written: no temporary file in gone: No such file or directory\n");
+        EXPECT_EQ(slurp("out.xlsx"), "old");
+    }
 }
 
 // A run cut short, by a file-size limit or by an ending signal, leaves the old

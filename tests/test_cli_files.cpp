@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pane.h"
 #include "report/cli.h"
 #include "support.h"
 
@@ -308,6 +310,77 @@ TEST(CliFiles, ARunCutOffLeavesNoFileBehind) {
         EXPECT_EQ(WTERMSIG(status), c.sig);
         EXPECT_EQ(tree(d.dir), before);
         EXPECT_EQ(slurp("out.csv"), "old");
+    }
+}
+
+// A workbook run cut off by SIGKILL while its file is being built leaves
+// nothing in TMPDIR, report and compare alike, also where the system gives
+// no file without a name.
+TEST(CliFiles, AWorkbookKilledLeavesNothingInTmpdir) {
+    for (const char* cmd : {"report", "compare"})
+        for (bool named : {false, true}) {
+            SCOPED_TRACE(std::string(cmd) + (named ? ", named" : ""));
+            if (named && !PRELOAD) continue;
+            Data d;
+            mkdir("tmpd", 0755);
+            std::vector<std::string> args = {cmd};
+            for (int i = 0; i < 20000; ++i) args.push_back("trio");
+            args.insert(args.end(), {"-f", "xlsx", "-o", "out.xlsx"});
+            std::vector<std::string> env = {"TMPDIR=" + (d.dir / "tmpd").string()};
+            if (named) env.insert(env.end(), {"KV_FAIL_TMPFILE=1", std::string("LD_PRELOAD=") + KV_FAILSYS});
+            pid_t pid = start(args, env);
+            ASSERT_GT(pid, 0);
+            // Once the file is open and has lost its name: where the system
+            // has no unnamed files, it is named for the moment between
+            // making it and removing its name.
+            bool unnamed = wait_for([&] { return writes_in(pid, d.dir / "tmpd") && fs::is_empty("tmpd"); }, 20);
+            if (!unnamed) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+            ASSERT_TRUE(unnamed) << "the workbook's file in TMPDIR keeps a name";
+            kill(pid, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came";
+            EXPECT_TRUE(fs::is_empty("tmpd"));
+            EXPECT_FALSE(fs::exists("out.xlsx"));
+        }
+}
+
+// However few files a workbook run may open, it ends done, or in exit 4
+// saying why, or 127 where its module cannot be loaded (3 where the data
+// file cannot be read), each failure in one line of its own: never a
+// crash, with the old output and nothing in TMPDIR left.
+TEST(CliFiles, AWorkbookShortOfOpenFilesEndsWithTheReasonAndNothingLeft) {
+    if (tmuxpane::sanitized()) GTEST_SKIP() << "a sanitizer's run-time needs files of its own";
+#ifdef KV_COVERAGE_BUILD
+    GTEST_SKIP() << "the coverage counters need files of their own";
+#endif
+    for (const char* cmd : {"report", "compare"}) {
+        Data d;
+        mkdir("tmpd", 0755);
+        spit("out.xlsx", "old");
+        bool failed = false;
+        for (int n = 5; n <= 16; ++n) {
+            SCOPED_TRACE(std::string(cmd) + ", ulimit -n " + std::to_string(n));
+            Ran r = shell("ulimit -n " + std::to_string(n) + "; TMPDIR=tmpd " + shell_word(cli_binary()) + " " + cmd +
+                          " trio -f xlsx -o out.xlsx");
+            EXPECT_TRUE(r.code == 0 || r.code == EXIT_OUTPUT || r.code == EXIT_FILE || r.code == EXIT_NOMODULE)
+                << r.code << ": " << r.err;
+            if (r.code == EXIT_OUTPUT) {
+                failed = true;
+                std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+                EXPECT_EQ(last.rfind("korvanta: out.xlsx: ", 0), 0u) << r.err;
+                EXPECT_EQ(last.find("could not be written\n"), std::string::npos) << "no reason given: " << r.err;
+            }
+            if (r.code != 0) {
+                EXPECT_EQ(slurp("out.xlsx"), "old");
+                // A line of the program's own per failure, none of the library's.
+                std::istringstream lines(r.err);
+                for (std::string l; std::getline(lines, l);) EXPECT_EQ(l.rfind("korvanta: ", 0), 0u) << r.err;
+            }
+            EXPECT_TRUE(fs::is_empty("tmpd"));
+            if (r.code == 0) break;
+        }
+        EXPECT_TRUE(failed) << "no limit made the workbook fail";
     }
 }
 

@@ -462,8 +462,9 @@ TEST(OutputCsv, FormulaLikeNamesStayText) {
 }
 
 // The reports' figure forms are the screens' own, byte for byte: ties
-// rounded as printf rounds them, negative zero, the widest fixed forms and
-// the wide forms beyond them, over random bit patterns too.
+// rounded as printf rounds them, the widest fixed forms and the wide forms
+// beyond them, over random bit patterns too; only a value that rounds to
+// zero loses the minus sign the screens show ("-0.00" is "0.00").
 TEST(OutputText, ReportFormsAreTheScreensForms) {
     std::vector<float> vs = {0.0f,     -0.0f,     0.5f,         1.5f,        2.5f,        -0.5f,       -0.4f,
                              0.125f,   0.375f,    -0.125f,      0.005f,      1.005f,      99999999.0f, -9999999.0f,
@@ -478,15 +479,29 @@ TEST(OutputText, ReportFormsAreTheScreensForms) {
         vs.push_back(f);
         vs.push_back((float)(int)(seed % 2000001) / 100 - 10000);
     }
+    auto unsigned0 = [](std::string t) {
+        size_t minus = t.find('-');
+        if (minus != std::string::npos && t.find_first_of("123456789") == std::string::npos &&
+            t.find('0') != std::string::npos)
+            t[minus] = ' ';
+        return t;
+    };
     for (float v : vs) {
         char w[10], d[10], p[16];
         wholetext(w, v);
         dectext(d, v);
         pcttext(p, sizeof p, v);
-        ASSERT_EQ(wholeform(v), w) << v;
-        ASSERT_EQ(decform(v), d) << v;
-        ASSERT_EQ(pctform(v), p) << v;
+        ASSERT_EQ(wholeform(v), unsigned0(w)) << v;
+        ASSERT_EQ(decform(v), unsigned0(d)) << v;
+        ASSERT_EQ(trim(pctform(v)), trim(unsigned0(p))) << v;
     }
+    for (float v : {-0.0f, -0.4f, -1e-30f}) EXPECT_EQ(trim(wholeform(v)), "0") << v;
+    for (float v : {-0.0f, -0.004f, -1e-30f}) {
+        EXPECT_EQ(trim(decform(v)), "0.00") << v;
+        EXPECT_EQ(pctform(v), "0.00%") << v;
+    }
+    EXPECT_EQ(numtext(-0.0f), "0");
+    EXPECT_EQ(numtext(-0.0), "0");
 }
 
 // Scripts and the importer read the outputs by their keys: the manual lists

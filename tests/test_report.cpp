@@ -108,6 +108,17 @@ Screens session_of(const char* name, int periods, const char* gname) {
     return s;
 }
 
+// The screens show a figure that rounds to zero from below as "-0.00", as
+// their printf forms do; the report never shows a negative zero, in the
+// same columns (a percentage starts where the screen's does).
+std::string unsignedzeros(std::string screen) {
+    for (size_t at; (at = screen.find("-0.00%")) != std::string::npos;) screen.replace(at, 6, "0.00% ");
+    for (const char* neg : {" -0.00", " -0 ", " -0\n"})
+        for (size_t at; (at = screen.find(neg)) != std::string::npos;) screen[at + 1] = ' ';
+    for (size_t at; (at = screen.find(" \n")) != std::string::npos;) screen.erase(at, 1);
+    return screen;
+}
+
 void crosscheck(const char* name, int periods, const char* gname) {
     Screens s = session_of(name, periods, gname);
     app_reset();
@@ -119,12 +130,12 @@ void crosscheck(const char* name, int periods, const char* gname) {
     EXPECT_EQ(section(text, "ASSETS", "LIABILITIES"), s.assets);
     EXPECT_EQ(section(text, "LIABILITIES", "INCOME STATEMENT"), s.liabilities);
     EXPECT_EQ(section(text, "INCOME STATEMENT", "RATIOS"), s.income);
-    EXPECT_EQ(section(text, "RATIOS", "FURTHER ANALYSIS"), s.ratios);
+    EXPECT_EQ(section(text, "RATIOS", "FURTHER ANALYSIS"), unsignedzeros(s.ratios));
     std::string grow = section(text, g, "");
     size_t cut = grow.find("\n\nPROFITABILITY ");
     ASSERT_NE(cut, std::string::npos);
-    EXPECT_EQ(grow.substr(0, cut + 1), s.capital);
-    EXPECT_EQ(grow.substr(cut + 2), s.profit);
+    EXPECT_EQ(grow.substr(0, cut + 1), unsignedzeros(s.capital));
+    EXPECT_EQ(grow.substr(cut + 2), unsignedzeros(s.profit));
 }
 
 }  // namespace
