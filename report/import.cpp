@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/facts.h"
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
@@ -31,7 +32,7 @@ namespace {
 
 struct ImportOpts {
     std::vector<std::string> sources;
-    std::string name, map, periods, rates, sheet;
+    std::string name, map, periods, rates, sheet, company, currency;
     char kind = 0;
     long long scale = 1;
     bool comma = false, replace = false;
@@ -45,7 +46,7 @@ struct IOpt {
 };
 
 // Long options without a letter have codes above any character.
-enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_SHEET, O_REPLACE, O_HELP };
+enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_SHEET, O_REPLACE, O_HELP, O_COMPANY, O_CURRENCY };
 
 const IOpt iopts[] = {
     {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
@@ -54,10 +55,14 @@ const IOpt iopts[] = {
     {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
     {"scale", O_SCALE, "N", "divide every figure by N (1000: in thousands)"},
+    {"company", O_COMPANY, "TEXT", "whose figures they are, for the reports' titles"},
+    {"currency", O_CURRENCY, "CODE", "their currency, three letters (EUR)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
     {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
 };
+
+std::string trimall(const std::string& s);
 
 int wrongopt(const std::string& what) {
     std::fprintf(stderr, "korvanta: import: %s; see 'korvanta --help'\n", what.c_str());
@@ -86,6 +91,23 @@ int parseopts(int argc, char** argv, ImportOpts& o) {
         case O_RATES: o.rates = optarg; break;
         case O_COMMA: o.comma = true; break;
         case O_REPLACE: o.replace = true; break;
+        case O_COMPANY: {
+            o.company = trimall(optarg);
+            bool plain = !o.company.empty();
+            for (char ch : o.company) plain = plain && (unsigned char)ch >= 32 && ch != 127;
+            if (!plain) return wrongopt("--company takes a name without control characters");
+            break;
+        }
+        case O_CURRENCY: {
+            o.currency = optarg;
+            bool code = o.currency.size() == 3;
+            for (char& ch : o.currency) {
+                if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
+                code = code && ch >= 'A' && ch <= 'Z';
+            }
+            if (!code) return wrongopt("--currency takes a code of three letters (EUR, USD)");
+            break;
+        }
         case O_KIND: {
             std::string k = optarg;
             if (k.size() != 1 || !std::strchr("AMQamq", k[0])) return wrongopt("--kind takes A, M or Q");
@@ -132,6 +154,7 @@ struct Got {
     std::vector<Col> cols;              // its period columns
     bool ordered = false;               // the columns are already in the data file's order
     bool raw = false;                   // texts as typed, written unchanged (else as a field pads them)
+    bool labelled = false;              // its headings name the periods (a year, a date)
     std::vector<std::vector<Fig>> fig;  // [line][column]
     std::string where[27];              // where each line came from, for messages
     bool has[27] = {};
@@ -628,6 +651,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
                 no.add(EXIT_COLUMN, g.source + ": column " + colname(colof[i]) + " " + inq(g.cols[i].head) +
                                         " is not a period; pick the periods with --periods");
     // Only the columns to be taken are read: those --periods names, else the periods.
+    g.labelled = true;
     std::vector<bool> wanted(g.cols.size());
     std::vector<std::string> picked = periodnames(o.periods);
     for (size_t i = 0; i < g.cols.size(); ++i) {
@@ -726,11 +750,27 @@ bool fromworkbook(const Table& t, Got& g, Refusal& no, std::vector<std::string>&
                 }
                 break;
             }
+    // A workbook of a data file with a file of facts heads its periods with
+    // their labels: the row above the first screen's title.
+    for (size_t r = 1; r < t.rows.size() && pcol.empty(); ++r) {
+        const TCell* a = cellat(r, 0);
+        if (!a || trimall(a->text) != screenname[0]) continue;
+        headrow = r - 1;
+        for (size_t j = 1; j <= 3; ++j) {
+            const TCell* c = cellat(headrow, j);
+            if (!c || trimall(c->text).empty()) break;
+            pcol.push_back(j);
+        }
+    }
     if (pcol.empty()) {
         why = g.source + ": the sheet has no \"" + std::string(periodname[0]) + "\" column";
         return false;
     }
-    for (size_t p = 0; p < pcol.size(); ++p) g.cols.push_back({periodname[p], -1, true});
+    for (size_t p = 0; p < pcol.size(); ++p) {
+        std::string h = trimall(cellat(headrow, pcol[p])->text);
+        g.labelled = g.labelled || h != periodname[p];
+        g.cols.push_back({h, -1, true});
+    }
     g.ordered = true;
     g.size(g.cols.size());
     auto readcell = [&](size_t r, size_t j, const std::string& what, Fig& out) {
@@ -892,6 +932,46 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
     if (pick.size() > 3) pick.resize(3);
     if (pick.empty()) no.add(EXIT_COLUMN, g.source + ": no period column");
     return !pick.empty();
+}
+
+// ------------------------------------------------------------ facts
+
+// What the reports say of the figures: the options' company, currency and
+// unit, and each period's heading in the first source that names periods.
+Facts factsof(const ImportOpts& o, const std::vector<Got>& got, const std::vector<std::vector<size_t>>& pick,
+              int nper) {
+    Facts f;
+    f.company = o.company;
+    f.currency = o.currency;
+    f.scale = o.scale;
+    for (size_t i = 0; i < got.size() && f.period_labels.empty(); ++i)
+        if (got[i].labelled)
+            for (int t = 0; t < nper; ++t) f.period_labels.push_back(got[i].cols[pick[i][(size_t)t]].head);
+    return f;
+}
+
+bool hasfacts(const Facts& f) {
+    return !f.company.empty() || !f.currency.empty() || f.scale > 1 || !f.period_labels.empty();
+}
+
+// The file of facts once the data file is in place; without facts, an old
+// one goes, as it speaks of figures that are no longer there. When it
+// cannot be written, a new data file goes too (a replaced one cannot come
+// back, so it stays, without facts), and the message says which.
+bool writefacts(const std::string& path, const std::string& body, const std::string& datafile, bool replaced) {
+    std::string why;
+    if (body.empty()) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            std::fprintf(stderr, "korvanta: %s: %s; it no longer fits %s, remove it\n", path.c_str(),
+                         std::strerror(errno), datafile.c_str());
+        return true;
+    }
+    if (factswrite(path, body, why)) return true;
+    if (!replaced) unlink(datafile.c_str());
+    else unlink(path.c_str());
+    std::fprintf(stderr, "korvanta: %s: %s; %s\n", path.c_str(), why.c_str(),
+                 replaced ? (datafile + " is written without it").c_str() : (datafile + " is not written").c_str());
+    return false;
 }
 
 std::string stemof(const std::string& name) {
@@ -1076,12 +1156,22 @@ int cmdimport(int argc, char** argv) {
         said.push_back(line);
     }
 
+    Facts facts = factsof(o, got, pick, nper);
+    const std::string factsfile = factspath(file);
+    const std::string factsbody = hasfacts(facts) ? factstext(facts) : "";
+
     for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
     const char* err = "";
-    if (finwrite(&err) != 0) {
+    int e = o.replace ? finwrite(&err) : finwritenew(&err);
+    if (e == FIN_EXISTS) {
+        std::fprintf(stderr, "korvanta: %s: exists; --replace replaces it\n", file.c_str());
+        return EXIT_EXISTS;
+    }
+    if (e != 0) {
         std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
         return EXIT_OUTPUT;
     }
+    if (!writefacts(factsfile, factsbody, file, o.replace)) return EXIT_OUTPUT;
     for (const std::string& l : said) std::printf("%s\n", l.c_str());
     return unbalanced ? EXIT_FOUND : 0;
 }
