@@ -115,6 +115,7 @@ bool peeradd(Peers& p, const char* name, std::string& why) {
     Report r;
     if (!buildreport(name, nullptr, r, why)) return false;
     p.names.push_back(systext(r.path));  // shown, never a control character
+    p.companies.push_back(systext(r.facts.company));
     bool has = p.period < r.periods;
     p.has.push_back(has);
     const float none = std::numeric_limits<float>::quiet_NaN();
@@ -161,9 +162,9 @@ int peertext(const Peers& p, FILE* out) {
     auto cell = [](std::string& s, const std::string& t, size_t w) {
         s += t.size() >= w ? " " + t : std::string(w - t.size(), ' ') + t;
     };
-    for (const std::string& name : p.names) cell(cols, basename(name), 10);
+    for (size_t f = 0; f < n; ++f) cell(cols, peerhead(p, f, basename(p.names[f])), 10);
     for (const char* t : {"median", "lower q", "upper q", "files"}) cell(cols, t, 10);
-    for (const std::string& name : p.names) cell(cols, "rank " + basename(name).substr(0, 4), 10);
+    for (size_t f = 0; f < n; ++f) cell(cols, "rank " + peerhead(p, f, basename(p.names[f])).substr(0, 4), 10);
     head += cols;
     head.erase(head.find_last_not_of(' ') + 1);
     if (std::fprintf(out, "%s\n", head.c_str()) < 0) return -1;
@@ -204,9 +205,9 @@ std::string csvnum(double v) {
 int peercsv(const Peers& p, FILE* out) {
     size_t n = p.names.size();
     std::string h = "period,key,label";
-    for (const std::string& name : p.names) h += "," + csvfield(name);
+    for (size_t f = 0; f < n; ++f) h += "," + csvfield(peerhead(p, f, p.names[f]));
     h += ",median,lower_quartile,upper_quartile,count";
-    for (const std::string& name : p.names) h += "," + csvfield("rank " + name);
+    for (size_t f = 0; f < n; ++f) h += "," + csvfield("rank " + peerhead(p, f, p.names[f]));
     if (std::fprintf(out, "%s,note\r\n", h.c_str()) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
@@ -245,6 +246,7 @@ int peerjson(const Peers& p, FILE* out) {
     j.w.StartArray();
     for (size_t f = 0; f < p.names.size(); ++f) {
         j.w.StartObject();
+        if (!p.companies[f].empty()) j.field("company", p.companies[f]);
         j.field("file", p.names[f]);
         j.key("has_period");
         j.w.Bool(p.has[f]);
@@ -317,7 +319,7 @@ int peerhtml(const Peers& p, FILE* out) {
         " files</h1>\n<p>n/a: undefined (a zero divisor); no period: the file does not hold the period. Neither "
         "counts in the statistics. Rank 1 is the largest figure.</p>\n";
     h += "<table class=\"peers\"><thead><tr><th scope=\"col\">Figure</th>";
-    for (const std::string& n : p.names) h += "<th scope=\"col\">" + htmlesc(n) + "</th>";
+    for (size_t f = 0; f < p.names.size(); ++f) h += "<th scope=\"col\">" + htmlesc(peerhead(p, f, p.names[f])) + "</th>";
     h += "<th scope=\"col\">Median</th><th scope=\"col\">Lower quartile</th><th scope=\"col\">Upper quartile</th>"
          "<th scope=\"col\">Files</th></tr></thead>\n<tbody>\n";
     for (size_t row = 0; row < p.rows.size(); ++row) {

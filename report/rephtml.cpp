@@ -565,12 +565,15 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     for (int k = first; k < last; ++k) {
         desc += std::string(" ") + r.ratios[k].label + ":";
         for (int t = 0; t < r.periods; ++t)
-            desc += std::string(" ") + periodname[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
+            desc += " " + systext(periodhead(r, t)) + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
                     (t + 1 < r.periods ? "," : ".");
     }
     p.put("<figure><figcaption>" + esc(group) + " per period</figcaption>\n");
     svgopen(p, id, W, H, group + " per period", desc);
-    legend(p, X0, 18, r.periods, periodname, FILLS);
+    std::string heads[3];
+    const char* names[3];
+    for (int t = 0; t < r.periods; ++t) heads[t] = systext(periodhead(r, t)), names[t] = heads[t].c_str();
+    legend(p, X0, 18, r.periods, names, FILLS);
     for (int k = first; k < last; ++k) {
         const RepRatio& q = r.ratios[k];
         int y = T + band * (k - first);
@@ -602,7 +605,7 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
             p.printf("<g class=\"point\"><path class=\"mark\"%s d=\"%s\" fill=\"%s\">",
                      markattr(id + "-" + std::to_string(k), "x", v).c_str(), d.c_str(),
                      std::isnan(v) ? "#fff" : FILLS[t]);
-            p.put("<title>" + esc(q.label) + ", " + periodname[t] + ": " + esc(txt) + "</title></path>");
+            p.put("<title>" + esc(q.label) + ", " + esc(systext(periodhead(r, t))) + ": " + esc(txt) + "</title></path>");
             double tx = std::isnan(v) ? x(0) + 8 : end + (v < 0 ? -4 : 4);
             p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text></g>\n", tx,
                      by + BAR - 3, v < 0 ? "end" : "start", esc(txt).c_str());

@@ -2,6 +2,7 @@
 // own text forms, one section after another.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Page {
 // The period headings of the statement and ratio screens; a label of the
 // file of facts stands over its figures' column (col), cut to its width.
 void periodheads(Page& p, const Report& r, int (*col)(int)) {
+    int free = 1;  // the first column after the last heading and a blank
     for (int t = 0; t < 3; ++t) {
         if (t > 0 && r.periods <= t) continue;
         std::string h = periodhead(r, t);
@@ -54,7 +56,9 @@ void periodheads(Page& p, const Report& r, int (*col)(int)) {
             for (char c : h) b += (unsigned char)c < 32 || (unsigned char)c >= 127 ? '?' : c;
         }
         h = b.substr(0, 10);
-        p.put(1, col(t) + 8 - (int)h.size(), h);
+        int x = std::max(free, col(t) + 8 - (int)h.size());
+        p.put(1, x, h);
+        free = x + (int)h.size() + 1;
     }
 }
 

@@ -341,6 +341,56 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// ------------------------------------------------------------ whose figures
+
+TEST(ImportFacts, CompanyCurrencyUnitAndPeriodHeadingsHeadTheReports) {
+    Books b;
+    SKIP_WITHOUT(b.ok, "no hledger");
+    Ran r = korvanta("import bse.csv is.csv -n co -m hledger --company " + shell_word("Acme & Söhne") +
+                     " --currency eur --scale 1000");
+    ASSERT_LE(r.code, 1) << r.err;
+    EXPECT_TRUE(fs::exists("CO  61.toml"));
+    json f = reportjson("co");
+    EXPECT_EQ(f["company"], "Acme & Söhne");
+    EXPECT_EQ(f["currency"], "EUR");
+    EXPECT_EQ(f["scale"], 1000);
+    EXPECT_EQ(f["period_labels"], json::parse(R"(["2025-12-31","2024-12-31"])"));
+    EXPECT_EQ(values(f, "cash"), (std::vector<double>{35, 27}));
+
+    r = korvanta("report co");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Acme & Söhne (EUR, in thousands)");
+    EXPECT_NE(r.out.find("CURRENT ASSETS                              2025-12-31 2024-12-31\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Present Year"), std::string::npos);
+
+    // compare heads a file's columns with its company.
+    copy_fixture("trio3.61", "TRIO61");
+    r = korvanta("compare co trio");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(" Acme & Söhne    TRIO61"), std::string::npos) << r.out;
+    r = korvanta("compare co trio -f csv");
+    EXPECT_NE(r.out.find(",Acme & Söhne,TRIO61,"), std::string::npos) << r.out;
+
+    // Figures imported again without facts leave none of the old ones.
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report co -f json > co.json").code, 0);
+    r = korvanta("import co.json -n co --replace");
+    EXPECT_LE(r.code, 1) << r.err;
+    EXPECT_FALSE(fs::exists("CO  61.toml"));
+    EXPECT_FALSE(reportjson("co").contains("company"));
+}
+
+TEST(ImportFacts, AFileOfFactsThatCannotBeWrittenLeavesNoDataFile) {
+    Scratch s;
+    spit("t.csv", "Account,2024\ncash,10\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    fs::create_directory("X   61.toml");
+    std::vector<std::string> before = s.files();
+    Ran r = korvanta("import t.csv -n x -m map.toml --company Acme");
+    EXPECT_EQ(r.code, EXIT_OUTPUT);
+    EXPECT_NE(r.err.find("korvanta: X   61.toml: Is a directory; X   61 is not written\n"), std::string::npos) << r.err;
+    EXPECT_EQ(s.files(), before);
+}
+
 // ------------------------------------------------------------ refusals
 
 TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
@@ -425,7 +475,7 @@ TEST(ImportRefusal, AnExistingFileIsReplacedOnlyWhenAskedKeepingItsMode) {
     struct stat sb;
     ASSERT_EQ(stat("X   61", &sb), 0);
     EXPECT_EQ(sb.st_mode & 07777, 0640u);
-    EXPECT_EQ(s.files(), (std::vector<std::string>{"X   61", "map.toml", "t.csv"}));
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"X   61", "X   61.toml", "map.toml", "t.csv"}));
 }
 
 // ------------------------------------------------------------ figures
