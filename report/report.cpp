@@ -188,6 +188,8 @@ std::string periodhead(const Report& r, int t) {
     return t >= 0 && (size_t)t < l.size() && !l[(size_t)t].empty() ? l[(size_t)t] : periodname[t];
 }
 
+std::string changehead(const Report& r, int slot) { return periodhead(r, slot) + " vs " + periodhead(r, slot + 1); }
+
 std::string factshead(const Report& r) {
     const Facts& f = r.facts;
     std::string unit = scaleunit(f.scale), in = f.currency;

@@ -72,6 +72,8 @@ struct Report {
 
 // Period t's heading: the label of the file of facts, else the screens'.
 std::string periodhead(const Report& r, int t);
+// What change slot compares: "Present Year vs Year 2", or by the labels.
+std::string changehead(const Report& r, int slot);
 // The report's title from its facts: "Acme Ltd (EUR, in thousands)", or ""
 // when the data file has no file of facts or it names none of them.
 std::string factshead(const Report& r);

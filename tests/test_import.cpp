@@ -478,6 +478,28 @@ TEST(ImportRefusal, AnExistingFileIsReplacedOnlyWhenAskedKeepingItsMode) {
     EXPECT_EQ(s.files(), (std::vector<std::string>{"X   61", "X   61.toml", "map.toml", "t.csv"}));
 }
 
+TEST(ImportRefusal, OfTwentyRunsRacingForOneNameExactlyOneWrites) {
+    Scratch s;
+    copy_fixture("trio3.61", "TRIO61");
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report trio -f json > r.json").code, 0);
+    ASSERT_EQ(shell("for i in $(seq 20); do (" + shell_word(KV_BINARY) +
+                    " import r.json -n race > out.$i 2> err.$i; echo $? > rc.$i) & done; wait")
+                  .code,
+              0);
+    int wrote = 0, refused = 0;
+    for (int i = 1; i <= 20; ++i) {
+        std::string rc = slurp("rc." + std::to_string(i)), err = slurp("err." + std::to_string(i));
+        if (rc == "0\n" || rc == "1\n") ++wrote;
+        else if (rc == std::to_string(EXIT_EXISTS) + "\n" && err == "korvanta: RACE61: exists; --replace replaces it\n")
+            ++refused;
+        else ADD_FAILURE() << "run " << i << ": exit " << rc << err;
+    }
+    EXPECT_EQ(wrote, 1);
+    EXPECT_EQ(refused, 19);
+    EXPECT_EQ(dataline("RACE61"), dataline("TRIO61"));
+    for (const std::string& f : s.files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+}
+
 // ------------------------------------------------------------ figures
 
 TEST(ImportFigures, ExportFormsAreReadExactly) {
