@@ -64,8 +64,12 @@ const IOpt iopts[] = {
 
 std::string trimall(const std::string& s);
 
+// A line of import's own on standard error, in the printable form of every
+// command's: a path, label or sheet name holds no control character then.
+void say(const std::string& line) { std::fprintf(stderr, "korvanta: %s\n", systext(line).c_str()); }
+
 int wrongopt(const std::string& what) {
-    std::fprintf(stderr, "korvanta: import: %s; see 'korvanta --help'\n", what.c_str());
+    say("import: " + what + "; see 'korvanta --help'");
     return EXIT_USAGE;
 }
 
@@ -962,15 +966,19 @@ bool writefacts(const std::string& path, const std::string& body, const std::str
     std::string why;
     if (body.empty()) {
         if (unlink(path.c_str()) != 0 && errno != ENOENT)
-            std::fprintf(stderr, "korvanta: %s: %s; it no longer fits %s, remove it\n", path.c_str(),
-                         std::strerror(errno), datafile.c_str());
+            say(path + ": " + std::strerror(errno) + "; it no longer fits " + datafile + ", remove it");
         return true;
     }
-    if (factswrite(path, body, why)) return true;
+    try {
+        if (factswrite(path, body, why)) return true;
+    } catch (const std::bad_alloc&) {
+        // Nothing half done: a new data file goes, and stale facts with it.
+        unlink(replaced ? path.c_str() : datafile.c_str());
+        throw;
+    }
     if (!replaced) unlink(datafile.c_str());
     else unlink(path.c_str());
-    std::fprintf(stderr, "korvanta: %s: %s; %s\n", path.c_str(), why.c_str(),
-                 replaced ? (datafile + " is written without it").c_str() : (datafile + " is not written").c_str());
+    say(path + ": " + why + "; " + datafile + (replaced ? " is written without it" : " is not written"));
     return false;
 }
 
@@ -1015,14 +1023,14 @@ int cmdimport(int argc, char** argv) {
     const std::string file = vfile;
     struct stat sb;
     if (!o.replace && lstat(file.c_str(), &sb) == 0) {
-        std::fprintf(stderr, "korvanta: %s: exists; --replace replaces it\n", file.c_str());
+        say(file + ": exists; --replace replaces it");
         return EXIT_EXISTS;
     }
 
     std::string why;
     Map map;
     if (!o.map.empty() && !readmap(o.map, map, why)) {
-        std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+        say(why);
         return EXIT_FILE;
     }
     if (o.periods.empty())
@@ -1045,7 +1053,7 @@ int cmdimport(int argc, char** argv) {
     std::vector<Got> got(o.sources.size());
     for (size_t i = 0; i < o.sources.size(); ++i) {
         if (!readsource(o.sources[i], o, o.map.empty() ? nullptr : &map, got[i], no, warnings, why)) {
-            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            say(why);
             return EXIT_FILE;
         }
     }
@@ -1080,7 +1088,7 @@ int cmdimport(int argc, char** argv) {
                 if (got[i].has[k] && !got[i].fig[(size_t)k][c].bad.empty())
                     no.add(EXIT_FIGURE, got[i].fig[(size_t)k][c].bad);
     if (no.code) {
-        for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", l.c_str());
+        for (const std::string& l : no.lines) say(l);
         return no.code;
     }
 
@@ -1156,19 +1164,20 @@ int cmdimport(int argc, char** argv) {
         said.push_back(line);
     }
 
+    for (std::string& l : said) l = systext(l);
     Facts facts = factsof(o, got, pick, nper);
     const std::string factsfile = factspath(file);
     const std::string factsbody = hasfacts(facts) ? factstext(facts) : "";
 
-    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", n.c_str());
+    for (const std::string& n : warnings) say(n);
     const char* err = "";
     int e = o.replace ? finwrite(&err) : finwritenew(&err);
     if (e == FIN_EXISTS) {
-        std::fprintf(stderr, "korvanta: %s: exists; --replace replaces it\n", file.c_str());
+        say(file + ": exists; --replace replaces it");
         return EXIT_EXISTS;
     }
     if (e != 0) {
-        std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
+        say(file + ": " + err);
         return EXIT_OUTPUT;
     }
     if (!writefacts(factsfile, factsbody, file, o.replace)) return EXIT_OUTPUT;

@@ -500,6 +500,46 @@ TEST(ImportRefusal, OfTwentyRunsRacingForOneNameExactlyOneWrites) {
     for (const std::string& f : s.files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
 }
 
+// No control byte of a path or a label reaches the terminal: ESC, BEL and
+// the C1 bytes show as every command shows them.
+TEST(ImportRefusal, ControlBytesOfNamesAndLabelsArePrintedAsGlyphs) {
+    Scratch s;
+    const std::string src = "t\x1b]0;x\x07\x9b.csv";
+    spit(src, "Account,2024\ncash,10\nre\x1b[2Jnt\x9b,5\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    spit("ok.csv", "Account,2024\ncash,10\n");
+    fs::copy_file("ok.csv", "o\x1b[31m.csv");
+    // Valid UTF-8 without a control character but the line end.
+    auto plain = [](const std::string& t) {
+        for (size_t i = 0; i < t.size();) {
+            unsigned char c = (unsigned char)t[i];
+            size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            char32_t cp = n == 1 ? c : c & (0x7F >> n);
+            for (size_t k = 1; k < n; ++k) {
+                unsigned char d = i + k < t.size() ? (unsigned char)t[i + k] : 0;
+                if ((d & 0xC0) != 0x80) n = 0;
+                cp = cp << 6 | (d & 0x3F);
+            }
+            if (n == 0 || (cp < 32 && cp != '\n') || (cp >= 127 && cp < 0xA0))
+                return ::testing::AssertionFailure() << "byte " << (int)c << " at " << i << " of " << t;
+            i += n;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    Ran r = korvanta("import " + shell_word(src) + " -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_UNMAPPED);
+    EXPECT_NE(r.err.find(".csv: row 3 \"re"), std::string::npos) << r.err;
+    EXPECT_TRUE(plain(r.err));
+    r = korvanta("import " + shell_word("none\x1b[2J.csv") + " -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_TRUE(plain(r.err));
+    r = korvanta("import " + shell_word("o\x1b[31m.csv") + " -n x -m map.toml");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("1 period from o"), std::string::npos) << r.out;
+    EXPECT_TRUE(plain(r.out));
+    EXPECT_TRUE(plain(r.err));
+}
+
 // ------------------------------------------------------------ figures
 
 TEST(ImportFigures, ExportFormsAreReadExactly) {
