@@ -540,6 +540,65 @@ TEST(ImportRefusal, ControlBytesOfNamesAndLabelsArePrintedAsGlyphs) {
     EXPECT_TRUE(plain(r.err));
 }
 
+// Workbooks made to mislead the reader or to exhaust it: each refused by
+// name, in the memory of an ordinary import.
+TEST(ImportRefusal, AWorkbookBuiltToMisleadOrExhaustTheReaderIsRefused) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    spit("make.py", R"py(import sys, zipfile, warnings
+warnings.simplefilter("ignore")
+kind, out = sys.argv[1], sys.argv[2]
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+strings = ["Account", "2024", "cash"]
+cells = '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>'
+cell = "A3"
+if kind == "huge":
+    strings.append("x" * (10 << 20))
+    cells += '<row r="2">' + "".join('<c t="s"><v>3</v></c>' for _ in range(150)) + "</row>"
+if kind == "farrow":
+    cell = "A18446744073709551617"
+cells += '<row r="3"><c r="%s" t="s"><v>2</v></c><c r="B3"><v>10</v></c></row>' % cell
+z = zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED)
+book = ('<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+        '<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % ns)
+z.writestr("xl/workbook.xml", book)
+if kind == "twice":
+    z.writestr("xl/workbook.xml", book.replace('name="S"', 'name="T"'))
+z.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>'
+           '</Relationships>')
+z.writestr("xl/sharedStrings.xml", "<sst %s>" % ns + "".join("<si><t>%s</t></si>" % t for t in strings) + "</sst>")
+z.writestr("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (ns, cells))
+z.close()
+)py");
+    const struct {
+        const char* kind;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"plain", 0, ""},
+        {"huge", EXIT_FILE, "w.xlsx: xl/worksheets/sheet1.xml: cells holding more than 32 MB of text\n"},
+        {"farrow", EXIT_FILE, "w.xlsx: xl/worksheets/sheet1.xml: a cell reference A18446744073709551617\n"},
+        {"twice", EXIT_FILE, "w.xlsx: not a workbook: the part xl/workbook.xml is in it twice\n"},
+    };
+    // Half a gigabyte of address space: the 10 MB string copied into 150
+    // cells asks for 1.5 GB.
+    std::string limit = tmuxpane::sanitized() ? "" : "ulimit -v 524288; ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(shell(python() + " make.py " + c.kind + " w.xlsx").code, 0);
+        EXPECT_LT(fs::file_size("w.xlsx"), 64u << 10);
+        std::vector<std::string> before = s.files();
+        Ran r = shell(limit + shell_word(KV_BINARY) + " import w.xlsx -n x -m map.toml");
+        EXPECT_EQ(r.code, c.code == 0 ? 1 : c.code) << r.err;  // cash alone does not balance
+        if (c.code) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(s.files(), before);
+        }
+        fs::remove("X   61");
+        fs::remove("X   61.toml");
+    }
+}
+
 // ------------------------------------------------------------ figures
 
 TEST(ImportFigures, ExportFormsAreReadExactly) {
