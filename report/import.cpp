@@ -671,6 +671,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
     std::vector<Fixed> sum(27 * g.cols.size(), 0);
     std::string section;
     std::vector<const Pattern*> hits;
+    std::unordered_map<std::string, size_t> rowof;  // section and account: its row
     for (size_t r = hr + 1; r < t.rows.size(); ++r) {
         const std::vector<TCell>& row = t.rows[r];
         std::string label = clabel < row.size() ? trimall(row[clabel].text) : "";
@@ -695,6 +696,13 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         }
         const Pattern& p = *hits[0];
         if (p.line < 0) continue;
+        // One account twice under one heading would be counted twice.
+        auto [was, fresh] = rowof.try_emplace(section + '\n' + lower(label), r + 1);
+        if (!fresh) {
+            no.add(EXIT_TWICE, g.source + ": account " + inq(label) + " is in row " + std::to_string(was->second) +
+                                   " and in row " + std::to_string(r + 1));
+            continue;
+        }
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
         for (size_t i = 0; i < g.cols.size(); ++i) {
             if (!wanted[i]) continue;
@@ -880,6 +888,15 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
         if (own && !m) return fromworkbook(t, g, no, notes, why);
         return fromtable(t, m, o, g, no, why);
     }
+    if (bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0) {
+        // An OLE2 compound file: a workbook encrypted with a password keeps
+        // its package in a stream of this name; otherwise an old .xls.
+        static const std::string ENCRYPTED("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+        why = g.source + (bytes.find(ENCRYPTED) != std::string::npos
+                              ? ": a password-protected workbook; save it without a password first"
+                              : ": an old Excel workbook (.xls); save it as .xlsx first");
+        return false;
+    }
     size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') return fromjson(bytes, g, no, why);
     Table t;
@@ -906,7 +923,8 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
 // The columns of a source that become periods 1 to 3: those --periods
 // names, else the newest first (by the heading's date, else the rightmost),
 // the program's own reports in their own order.
-bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no) {
+bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no,
+                 std::vector<std::string>& notes) {
     pick.clear();
     if (!o.periods.empty()) {
         for (const std::string& want : periodnames(o.periods)) {
@@ -916,6 +934,10 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             if (found.size() != 1) {
                 no.add(EXIT_COLUMN, g.source + ": --periods: " +
                                         (found.empty() ? "no column " : "more than one column ") + inq(want));
+                return false;
+            }
+            if (std::find(pick.begin(), pick.end(), found[0]) != pick.end()) {
+                no.add(EXIT_COLUMN, g.source + ": --periods: column " + inq(g.cols[found[0]].head) + " named twice");
                 return false;
             }
             pick.push_back(found[0]);
@@ -933,7 +955,13 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             long da = g.cols[a].date, db = g.cols[b].date;
             return da != db ? da > db : a > b;
         });
-    if (pick.size() > 3) pick.resize(3);
+    if (pick.size() > 3) {
+        std::string left;
+        for (size_t i = 3; i < pick.size(); ++i) left += (i > 3 ? ", " : "") + inq(g.cols[pick[i]].head);
+        notes.push_back(g.source + ": " + left + (pick.size() > 4 ? " are" : " is") +
+                        " left out: at most three periods (--periods picks them)");
+        pick.resize(3);
+    }
     if (pick.empty()) no.add(EXIT_COLUMN, g.source + ": no period column");
     return !pick.empty();
 }
@@ -1046,7 +1074,8 @@ int cmdimport(int argc, char** argv) {
         std::string part[2] = {o.rates.substr(0, comma), o.rates.substr(comma + 1)};
         for (int k = 0; k < 2; ++k) {
             Fixed v;
-            if (readfig(part[k], false, false, v) != FIG_OK || !floatfig(fixedld(v), optrate[k]))
+            if (trimall(part[k]).empty() || readfig(part[k], false, false, v) != FIG_OK ||
+                !floatfig(fixedld(v), optrate[k]))
                 return wrongopt("--rates: " + inq(part[k]) + " is not a rate");
         }
     }
@@ -1065,7 +1094,7 @@ int cmdimport(int argc, char** argv) {
     std::vector<std::vector<size_t>> pick(got.size());
     int nper = 0;
     for (size_t i = 0; i < got.size(); ++i) {
-        if (!pickperiods(got[i], o, pick[i], no)) continue;
+        if (!pickperiods(got[i], o, pick[i], no, warnings)) continue;
         if (i > 0 && (int)pick[i].size() != nper)
             no.add(EXIT_COLUMN, got[i].source + ": " + std::to_string(pick[i].size()) + " periods, " + got[0].source +
                                     ": " + std::to_string(nper));

@@ -424,6 +424,14 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
          EXIT_FILE, "'kash' is not a line's name"},
         {"a table without a map", "t.csv=Account,2024\ncash,10\n", "t.csv -n x", EXIT_FILE, "needs a map"},
         {"missing source", "", "none.csv -n x", EXIT_FILE, "none.csv: No such file or directory"},
+        {"one account twice in one source", "t.csv=Account,2024\ncash,10\ncash,11\n", "t.csv -n x -m map.toml",
+         EXIT_TWICE, "t.csv: account \"cash\" is in row 2 and in row 3"},
+        {"one period named twice", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --periods 2024,2024",
+         EXIT_COLUMN, "t.csv: --periods: column \"2024\" named twice"},
+        {"rates without figures", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --rates ,", EXIT_USAGE,
+         "--rates: \"\" is not a rate"},
+        {"missing map", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m none.toml", EXIT_FILE,
+         "korvanta: none.toml: No such file or directory\n"},
         {"no name", "t.csv=Account,2024\n", "t.csv", EXIT_USAGE, "no -n NAME given"},
     };
     for (const Case& c : cases) {
@@ -444,6 +452,34 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(s.files(), before);
     }
+}
+
+// What a table of texts cannot hold: a map that is a FIFO (never waited
+// on), a workbook under a password, and periods beyond the third.
+TEST(ImportRefusal, AFifoMapAnEncryptedWorkbookAndAFourthPeriodAreNamed) {
+    Scratch s;
+    spit("t.csv", "Account,2021,2022,2023,2024\ncash,1,2,3,4\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);
+    Ran r = korvanta("import t.csv -n x -m fifo.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: fifo.toml: not a plain file\n");
+    std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    spit("locked.xlsx", ole + std::string(512, '\0') + std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
+    spit("old.xls", ole + std::string(512, '\0'));
+    r = korvanta("import locked.xlsx -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: locked.xlsx: a password-protected workbook; save it without a password first\n");
+    r = korvanta("import old.xls -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: old.xls: an old Excel workbook (.xls); save it as .xlsx first\n");
+    EXPECT_FALSE(fs::exists("X   61"));
+    r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, 1) << r.err;  // cash alone does not balance
+    EXPECT_NE(r.err.find("korvanta: t.csv: \"2021\" is left out: at most three periods (--periods picks them)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(values(reportjson("x"), "cash"), (std::vector<double>{4, 3, 2}));
 }
 
 TEST(ImportRefusal, EveryUnmappedRowIsListedInOnePass) {
