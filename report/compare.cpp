@@ -319,7 +319,8 @@ int peerhtml(const Peers& p, FILE* out) {
         " files</h1>\n<p>n/a: undefined (a zero divisor); no period: the file does not hold the period. Neither "
         "counts in the statistics. Rank 1 is the largest figure.</p>\n";
     h += "<table class=\"peers\"><thead><tr><th scope=\"col\">Figure</th>";
-    for (size_t f = 0; f < p.names.size(); ++f) h += "<th scope=\"col\">" + htmlesc(peerhead(p, f, p.names[f])) + "</th>";
+    for (size_t f = 0; f < p.names.size(); ++f)
+        h += "<th scope=\"col\">" + htmlesc(peerhead(p, f, p.names[f])) + "</th>";
     h += "<th scope=\"col\">Median</th><th scope=\"col\">Lower quartile</th><th scope=\"col\">Upper quartile</th>"
          "<th scope=\"col\">Files</th></tr></thead>\n<tbody>\n";
     for (size_t row = 0; row < p.rows.size(); ++row) {

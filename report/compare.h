@@ -19,10 +19,11 @@ struct Peers {
     int period = 0;  // 0 present year, 1 year 2, 2 year 3
     std::vector<PeerRow> rows;
     std::vector<std::string> names;  // each file as it was read
-    std::vector<std::string> companies;  // each file's company from its file of facts, or ""
     std::vector<bool> has;           // the file holds the period
     std::vector<float> v;            // names.size() x rows.size(), NaN undefined
     float at(size_t file, size_t row) const { return v[file * rows.size() + row]; }
+    // Each file's company from its file of facts, or "".
+    std::vector<std::string> companies;
 };
 
 // The head of file f's columns: its company, else the fallback (the file).

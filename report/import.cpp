@@ -1034,8 +1034,8 @@ void importhelp(FILE* f) {
                  "one account or line, or a column is neither a period nor the label.\n"
                  "Exit codes of import: 1 written, but a period does not balance; 6 a row\n"
                  "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
-                 "data file exists (no --replace); 9 two sources hold one account or line;\n"
-                 "10 a column neither a period nor the label.\n"
+                 "data file exists (no --replace); 9 two sources hold one account or line,\n"
+                 "or one source an account twice; 10 a column neither a period nor the label.\n"
                  "Beside NAME's data file import writes NAME's file of facts (ACME61.toml):\n"
                  "--company, --currency, --scale and a table's period headings, which the\n"
                  "reports' titles and period columns show.\n");

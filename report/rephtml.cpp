@@ -2,8 +2,8 @@
 // ratio table, the projection and charts drawn as inline SVG. The page
 // needs no script and fetches nothing.
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -605,7 +605,8 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
             p.printf("<g class=\"point\"><path class=\"mark\"%s d=\"%s\" fill=\"%s\">",
                      markattr(id + "-" + std::to_string(k), "x", v).c_str(), d.c_str(),
                      std::isnan(v) ? "#fff" : FILLS[t]);
-            p.put("<title>" + esc(q.label) + ", " + esc(systext(periodhead(r, t))) + ": " + esc(txt) + "</title></path>");
+            p.put("<title>" + esc(q.label) + ", " + esc(systext(periodhead(r, t))) + ": " + esc(txt) +
+                  "</title></path>");
             double tx = std::isnan(v) ? x(0) + 8 : end + (v < 0 ? -4 : 4);
             p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text></g>\n", tx,
                      by + BAR - 3, v < 0 ? "end" : "start", esc(txt).c_str());

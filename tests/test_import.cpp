@@ -465,7 +465,8 @@ TEST(ImportRefusal, AFifoMapAnEncryptedWorkbookAndAFourthPeriodAreNamed) {
     EXPECT_EQ(r.code, EXIT_FILE);
     EXPECT_EQ(r.err, "korvanta: fifo.toml: not a plain file\n");
     std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    spit("locked.xlsx", ole + std::string(512, '\0') + std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
+    spit("locked.xlsx",
+         ole + std::string(512, '\0') + std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
     spit("old.xls", ole + std::string(512, '\0'));
     r = korvanta("import locked.xlsx -n x -m map.toml");
     EXPECT_EQ(r.code, EXIT_FILE);

@@ -957,8 +957,9 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
 TEST(Page, AndWorkbookSayWhoseFiguresInWhatUnitForWhichPeriods) {
     Workdir s;
     copy_fixture("trio3.61", "TRIO61");
-    spit("TRIO61.toml", "company = \"Acme & Co\"\ncurrency = \"EUR\"\nscale = 1000\n"
-                        "period_labels = [\"2025\", \"2024\", \"2023\"]\n");
+    spit("TRIO61.toml",
+         "company = \"Acme & Co\"\ncurrency = \"EUR\"\nscale = 1000\n"
+         "period_labels = [\"2025\", \"2024\", \"2023\"]\n");
     ASSERT_EQ(korvanta("report trio -f html -o report.html").code, 0);
     std::string dom = unescape(chromium("--dump-dom", "report.html"));
     EXPECT_NE(dom.find("<h1>Acme & Co (EUR, in thousands)</h1>"), std::string::npos) << dom.substr(0, 2000);
