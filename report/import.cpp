@@ -150,6 +150,7 @@ struct Col {
     std::string head;
     long date = -1;  // yyyymmdd from the heading (month and day 0 when absent), or -1
     bool period = true;
+    std::string label;  // the period's label where it is not the heading
 };
 
 // What one source gives: per line, one figure per column.
@@ -159,6 +160,7 @@ struct Got {
     bool ordered = false;               // the columns are already in the data file's order
     bool raw = false;                   // texts as typed, written unchanged (else as a field pads them)
     bool labelled = false;              // its headings name the periods (a year, a date)
+    Facts facts;                        // what the program's own JSON report said of its figures
     std::vector<std::vector<Fig>> fig;  // [line][column]
     std::string where[27];              // where each line came from, for messages
     bool has[27] = {};
@@ -292,6 +294,10 @@ struct OwnJson {
     };
     std::vector<Line> lines;
     std::string bad;  // the first value of the wrong kind
+    // What its file of facts said, where it had one.
+    std::string company, currency;
+    long long scale = 1;
+    std::vector<std::string> labels;
 };
 
 struct OwnJsonSax {
@@ -344,8 +350,15 @@ struct OwnJsonSax {
                 else wrong("period_kind");
             } else if (nm == "statements") {
                 r.hasstatements = array;
+            } else if (nm == "company" && text) {
+                r.company = *text;
+            } else if (nm == "currency" && text) {
+                r.currency = *text;
+            } else if (nm == "scale" && number && *number > 0) {
+                r.scale = *number;
             }
         }
+        if (d == 3 && infile(3) && path[2] == "period_labels") r.labels.push_back(text ? *text : "");
         if (d == 3 && instatements(3)) {
             r.lines.emplace_back();
             r.lines.back().object = container && !array;
@@ -435,6 +448,11 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
     g.ordered = g.raw = true;
     g.size(g.cols.size());
     g.kind = kindof(r.kind.c_str()[0]);
+    g.facts.company = r.company;
+    g.facts.currency = r.currency;
+    g.facts.scale = r.scale;
+    for (size_t t = 0; t < r.labels.size() && t < g.cols.size(); ++t)
+        if (!r.labels[t].empty()) g.cols[t].label = r.labels[t], g.labelled = true;
     for (const OwnJson::Line& l : r.lines) {
         if (!l.object || !l.haskey) return notreport("a statement without a key");
         int k = linekey(l.key);
@@ -976,9 +994,18 @@ Facts factsof(const ImportOpts& o, const std::vector<Got>& got, const std::vecto
     f.company = o.company;
     f.currency = o.currency;
     f.scale = o.scale;
+    // Those the program's own report carries, unless the options say otherwise.
+    for (const Got& g : got) {
+        if (f.company.empty()) f.company = g.facts.company;
+        if (f.currency.empty()) f.currency = g.facts.currency;
+        if (f.scale == 1) f.scale = g.facts.scale;
+    }
     for (size_t i = 0; i < got.size() && f.period_labels.empty(); ++i)
         if (got[i].labelled)
-            for (int t = 0; t < nper; ++t) f.period_labels.push_back(got[i].cols[pick[i][(size_t)t]].head);
+            for (int t = 0; t < nper; ++t) {
+                const Col& c = got[i].cols[pick[i][(size_t)t]];
+                f.period_labels.push_back(c.label.empty() && !got[i].raw ? c.head : c.label);
+            }
     return f;
 }
 

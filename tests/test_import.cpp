@@ -371,9 +371,14 @@ TEST(ImportFacts, CompanyCurrencyUnitAndPeriodHeadingsHeadTheReports) {
     r = korvanta("compare co trio -f csv");
     EXPECT_NE(r.out.find(",Acme & Söhne,TRIO61,"), std::string::npos) << r.out;
 
-    // Figures imported again without facts leave none of the old ones.
+    // The program's own report carries them to a copy; figures imported
+    // again without any leave none of the old ones.
     ASSERT_EQ(shell(shell_word(KV_BINARY) + " report co -f json > co.json").code, 0);
-    r = korvanta("import co.json -n co --replace");
+    r = korvanta("import co.json -n copy");
+    EXPECT_LE(r.code, 1) << r.err;
+    EXPECT_EQ(slurp("COPY61.toml"), slurp("CO  61.toml"));
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report trio -f json > trio.json").code, 0);
+    r = korvanta("import trio.json -n co --replace");
     EXPECT_LE(r.code, 1) << r.err;
     EXPECT_FALSE(fs::exists("CO  61.toml"));
     EXPECT_FALSE(reportjson("co").contains("company"));
