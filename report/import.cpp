@@ -996,15 +996,16 @@ Facts factsof(const ImportOpts& o, const std::vector<Got>& got, const std::vecto
     f.scale = o.scale;
     // Those the program's own report carries, unless the options say otherwise.
     for (const Got& g : got) {
-        if (f.company.empty()) f.company = g.facts.company;
-        if (f.currency.empty()) f.currency = g.facts.currency;
+        if (f.company.empty()) f.company = systext(g.facts.company);
+        if (f.currency.empty()) f.currency = systext(g.facts.currency);
         if (f.scale == 1) f.scale = g.facts.scale;
     }
     for (size_t i = 0; i < got.size() && f.period_labels.empty(); ++i)
         if (got[i].labelled)
             for (int t = 0; t < nper; ++t) {
                 const Col& c = got[i].cols[pick[i][(size_t)t]];
-                f.period_labels.push_back(c.label.empty() && !got[i].raw ? c.head : c.label);
+                // A heading's control character as its glyph: the file holds none.
+                f.period_labels.push_back(systext(c.label.empty() && !got[i].raw ? c.head : c.label));
             }
     return f;
 }

@@ -549,8 +549,9 @@ TEST(ImportRefusal, ControlBytesOfNamesAndLabelsArePrintedAsGlyphs) {
     const std::string src = "t\x1b]0;x\x07\x9b.csv";
     spit(src, "Account,2024\ncash,10\nre\x1b[2Jnt\x9b,5\n");
     spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
-    spit("ok.csv", "Account,2024\ncash,10\n");
-    fs::copy_file("ok.csv", "o\x1b[31m.csv");
+    spit("o\x1b[31m.csv",
+         "Account,FY\x1b"
+         "24\ncash,10\n");
     // Valid UTF-8 without a control character but the line end.
     auto plain = [](const std::string& t) {
         for (size_t i = 0; i < t.size();) {
@@ -580,6 +581,11 @@ TEST(ImportRefusal, ControlBytesOfNamesAndLabelsArePrintedAsGlyphs) {
     EXPECT_NE(r.out.find("1 period from o"), std::string::npos) << r.out;
     EXPECT_TRUE(plain(r.out));
     EXPECT_TRUE(plain(r.err));
+    // A heading's control byte reaches the file of facts as its glyph.
+    EXPECT_TRUE(plain(slurp("X   61.toml")));
+    EXPECT_EQ(reportjson("x")["period_labels"][0],
+              "FY\u2190"
+              "24");
 }
 
 // Workbooks made to mislead the reader or to exhaust it: each refused by
