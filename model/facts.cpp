@@ -70,7 +70,9 @@ struct Reader {
                     out += e;
                     continue;
                 }
-                if (e != 'u' && e != 'U') return fail(std::string("a string with the escape \\") + (e ? e : ' '));
+                if (e != 'u' && e != 'U')
+                    return fail(e > ' ' && e < 127 ? std::string("a string with the escape \\") + e
+                                                   : std::string("a string with a lone \\"));
                 size_t n = e == 'u' ? 4 : 8;
                 unsigned long u = 0;
                 for (size_t i = 0; i < n; ++i) {
@@ -138,7 +140,7 @@ std::string quoted(const std::string& t) {
     return o + "\"";
 }
 
-bool parse(const std::string& text, Facts& f, std::string& why) {
+bool parsefacts(const std::string& text, Facts& f, std::string& why) {
     Reader r{text};
     bool seen[4] = {};
     static const char* const KEYS[4] = {"company", "currency", "scale", "period_labels"};
@@ -194,6 +196,13 @@ bool parse(const std::string& text, Facts& f, std::string& why) {
 
 }  // namespace
 
+bool factsparse(const std::string& text, Facts& f, std::string& why) {
+    f = Facts{};
+    if (parsefacts(text, f, why)) return true;
+    f = Facts{};
+    return false;
+}
+
 std::string factspath(const std::string& datafile) { return datafile + ".toml"; }
 
 bool factsread(const std::string& path, Facts& f, std::string& why) {
@@ -222,7 +231,7 @@ bool factsread(const std::string& path, Facts& f, std::string& why) {
     }
     close(fd);
     if (ok && text.find('\0') != std::string::npos) why = "not a text", ok = false;
-    if (ok) ok = parse(text, f, why);
+    if (ok) ok = factsparse(text, f, why);
     if (!ok) {
         f = Facts{};
         return false;

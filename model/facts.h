@@ -30,6 +30,9 @@ std::string factspath(const std::string& datafile);
 // the line) when it exists and does not read.
 bool factsread(const std::string& path, Facts& f, std::string& why);
 
+// The same for the text of one; f.known is left false.
+bool factsparse(const std::string& text, Facts& f, std::string& why);
+
 // The text of a file of facts, as factsread reads it back.
 std::string factstext(const Facts& f);
 
