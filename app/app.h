@@ -14,8 +14,14 @@ int buscontrol();
 int secontrol();
 
 // "Save to (C)urrent or (N)ew File or (D)isregard" in the current window:
-// C saves, N asks for a new name into name, makes the file name and saves.
-void savedlg(char* answer, char* name, int (*naming)(), int (*save)());
+// C saves, N asks for a new name into name (NAME_ROOM bytes), makes the
+// file name into file (FILE_ROOM bytes) and saves; where a file of that
+// name exists, only after "File exists. Replace it? (Y/N)" answered Y, and
+// otherwise nothing is saved and name and file are put back.
+constexpr size_t NAME_ROOM = sizeof fnamee;
+constexpr size_t FILE_ROOM = sizeof vfile;
+static_assert(sizeof gnamee == NAME_ROOM && sizeof gfile == FILE_ROOM);
+void savedlg(char* answer, char* name, int (*naming)(), char* file, int (*save)());
 
 // The column headings of the periods in use.
 void headings();
@@ -28,6 +34,13 @@ int prompt(char* data, int max_len, int row, int col);
 // As prompt; true when the field was left with a text other than the one
 // it showed on entry.
 bool promptch(char* data, int max_len, int row, int col);
+// As promptch for an amount's field: where the text left in it does not
+// read whole as a number, the message line says what it reads as ("10,000
+// reads as 10") until the next field is left; the text stays as typed.
+// renote shows that message again after a window opened over it.
+bool promptamt(char* data, int max_len, int row, int col);
+void renote();
+// The fields of a statement line (promptamt) in the periods in use.
 void reprompt(LineItem& inch, int len, int yput);
 void reflput(int yput, const YearTotals& flash);
 void mess();

@@ -65,6 +65,7 @@ int finfil() {
 int redo() {
     std::strcpy(repeater, "N");
     mk_wndw(10, 29, 14, 51, "");
+    renote();
     tput(2, 1, "Any changes (Y/N)?");
     prompt(repeater, 1, 2, 20);
     upfirst(repeater);
@@ -157,12 +158,12 @@ int princome() {
         reprompt(divcash, 8, 18);
         comptot(ernafdiv);
         reflput(20, ernafdiv);
-        prompt(sint, 8, 21, ratecol);
-        prompt(lint, 8, 22, ratecol);
+        promptamt(sint, 8, 21, ratecol);
+        promptamt(lint, 8, 22, ratecol);
         redo();
     }
     mk_wndw(10, 13, 15, 67, "");
-    savedlg(savfin, fnamee, filenam, finsav);
+    savedlg(savfin, fnamee, filenam, vfile, finsav);
     mess();
     read_kb();
     rm_wndw();

@@ -9,9 +9,9 @@
 // on between the reads.
 //
 // The data line is split field by field, each field cut to its
-// destination. A financial field leaves out its line end and any other
-// control byte; a growth field keeps them, so that one ends the number
-// there, as the standard conversion does.
+// destination. A field keeps any control byte but the line end, so that
+// one ends the number there, as the standard conversion does; a NUL, which
+// would end the text, is kept as DEL, which ends a number as well.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,9 +78,9 @@ long slurp(const char* name, char* buf, const char** why) {
 }
 
 // Reads the file's data line field by field, calling put(field number from
-// 1, text) for every field; numbers keeps control bytes in a field and
-// leaves out the blanks before its text. nullptr when the file holds data,
-// else why not; *fields: how many fields a '|' ended.
+// 1, text) for every field; numbers leaves out the blanks before a field's
+// text. nullptr when the file holds data, else why not; *fields: how many
+// fields a '|' ended.
 template <class Put>
 const char* readdata(const char* name, char* fld, size_t room, bool numbers, int* fields, Put put) {
     static char buf[MAXFILE + 1];
@@ -95,6 +95,7 @@ const char* readdata(const char* name, char* fld, size_t room, bool numbers, int
     const char* line = ++p;
     const char* lf = static_cast<const char*>(std::memchr(line, '\n', (size_t)(end - line)));
     const char* stop = lf ? lf : end;
+    if (stop > line && stop[-1] == '\r') --stop;
     if ((size_t)(stop - line) > MAXDATA) return "not a data file (its data line is too long)";
 
     int num = 1;
@@ -110,12 +111,10 @@ const char* readdata(const char* name, char* fld, size_t room, bool numbers, int
             any = true;
             continue;
         }
-        bool control = c < 32 || c == 127;
-        if (control && !numbers) continue;
-        if (!control) any = true;
+        if (c >= 32 && c != 127) any = true;
         if (numbers && n == 0 && c == ' ') continue;
         if (n + 1 < room) {
-            fld[n++] = (char)c;
+            fld[n++] = c ? (char)c : '\x7f';
             fld[n] = 0;
         }
     }

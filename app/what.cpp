@@ -105,7 +105,7 @@ int grchek() {
 // field is left.
 static void growfld(char* buf, bool fill, int r, int c, int y, int x) {
     if (fill) fillfld(buf, grow[r][c]);
-    bool typed = promptch(buf, 8, y, x);
+    bool typed = promptamt(buf, 8, y, x);
     // A filled field left alone keeps the table's value: its 8 cells may
     // show only the nearest figure.
     growstore(r, c, fill && !typed ? (long double)grow[r][c] : amount(buf));
@@ -203,7 +203,7 @@ int prgrowth() {
         return 0;
     }
     char save[3] = "D";
-    savedlg(save, gnamee, cfilenam, growsav);
+    savedlg(save, gnamee, cfilenam, gfile, growsav);
     mess();
     read_kb();
     rm_wndw();

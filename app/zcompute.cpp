@@ -2,7 +2,7 @@
 #include "app/app.h"
 
 void reprompt(LineItem& inch, int len, int yput) {
-    for (int t = 0; t < periods(); ++t) prompt(inch.t[t], len, yput, stmtcol(t));
+    for (int t = 0; t < periods(); ++t) promptamt(inch.t[t], len, yput, stmtcol(t));
 }
 
 void reflput(int yput, const YearTotals& flash) {

@@ -279,20 +279,23 @@ int accept(void* data, int just, int attr, int len, int dec) {
     for (;;) {
         scrnsave(0);
         int key = grabchar();
-        // Only a character typed first replaces the value: a cursor, end or
-        // editing key pressed first acts as in an edited field, so that a
-        // value passed over is never lost.
-        if (!e.first && key < K_RUBOUT && key != K_ENTER && key != K_ESC && key != K_INS) {
-            if (key_printable(key)) clear(e);
-            e.first = true;
-        }
-
         bool graphic = key_graphic(key);
         // A national character typed (a code above 127 that came as a
         // character, not as a key code) is a character like any other: a
         // text field takes it, so that a caller can see and refuse it, and
         // a number field refuses it as it refuses a letter.
         bool national = key >= 128 && _KEY_CHAR && !graphic;
+        // Only a character typed first replaces the value: a cursor, end or
+        // editing key pressed first acts as in an edited field, so that a
+        // value passed over is never lost. Every character typed counts,
+        // whatever its code: a national one kept in front of the old value
+        // would be cleared with it by the next key.
+        bool typed = key_printable(key) || (key >= 128 && _KEY_CHAR);
+        if (!e.first && (typed || (key < K_RUBOUT && key != K_ENTER && key != K_ESC && key != K_INS))) {
+            if (typed) clear(e);
+            e.first = true;
+        }
+
         if (key_printable(key) || (graphic && text_code(just)) || national) {
             if (type_char(e, key)) return 0;
             continue;

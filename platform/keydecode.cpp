@@ -74,11 +74,9 @@ int tilde_key(int n) {
     }
 }
 
-// A letter of the Latin, Greek or Cyrillic scripts.
-bool letter(uint32_t cp) {
-    return (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x370 && cp <= 0x52F) ||
-           (cp >= 0x1E00 && cp <= 0x1EFF);
-}
+// A minus sign or a dash, which a figure pasted from a document or typed
+// on a national keyboard may carry for its minus.
+bool dash(uint32_t cp) { return (cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE63 || cp == 0xFF0D; }
 
 }  // namespace
 
@@ -142,7 +140,10 @@ void KeyDecoder::ground(uint8_t b) {
 // arrive: x and p with the eighth bit (ø, ð) are read as them. In UTF-8 a
 // character is a letter, always: Alt comes as Esc first there. A letter the
 // code page lacks comes as NO_GLYPH, so that a name like "høy" is seen, and
-// refused, whole.
+// refused, whole. So does every other character the code page lacks (an
+// emoji, a CJK character): none is ever dropped, which would make "ab😀" a
+// name or "€300" a figure it was not. A minus sign or dash is the minus it
+// means. Only a C1 control, no character at all, is dropped.
 void KeyDecoder::high_char(uint32_t cp) {
     uint8_t low = (uint8_t)(cp & 0x7F) | 0x20;
     if (!utf8_ && cp >= 0x80 && cp <= 0xFF && (low == 'x' || low == 'p')) {
@@ -153,7 +154,8 @@ void KeyDecoder::high_char(uint32_t cp) {
     }
     int c = cp437_from_unicode(cp);
     if (c >= 0) key((uint8_t)c);
-    else if (letter(cp)) key(NO_GLYPH);
+    else if (dash(cp)) key('-');
+    else if (cp >= 0xA0) key(NO_GLYPH);
 }
 
 void KeyDecoder::feed(uint8_t b) {

@@ -14,7 +14,7 @@
 
 #include "platform/keys.h"
 
-// The code-page character (a small square) a letter without one comes as.
+// The code-page character (a small square) a character without one comes as.
 constexpr uint8_t NO_GLYPH = 0xFE;
 
 class KeyDecoder {
@@ -25,8 +25,9 @@ public:
     // Off: bytes above 127 are single characters instead of UTF-8, and x
     // and p with the eighth bit set (ø Ø ð Ð, as xterm sends Meta keys) are
     // Alt-X and Alt-P. Any other character 128 to 255, and every character
-    // in UTF-8, is typed as its code-page character; a letter the code page
-    // lacks as NO_GLYPH, anything else without one is dropped.
+    // in UTF-8, is typed as its code-page character; a minus sign or dash
+    // (U+2212, U+2010 to U+2015) as '-'; any other character the code page
+    // lacks as NO_GLYPH. Only C1 controls (0x80 to 0x9F) are dropped.
     void set_utf8(bool on);
     // A sequence of the terminal's own (from terminfo) for an extended key.
     // Only ESC [ and ESC O sequences of 3 to 31 bytes are taken.

@@ -1,5 +1,6 @@
 // The further analysis in the text report and on the page: one section
 // after the projection, a block per heading of the table.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int WIDTH = 76;
 // The change section's columns: amount and share of each comparison.
 constexpr int CHGCOL[2][2] = {{41, 50}, {59, 68}};
 
@@ -18,12 +18,18 @@ std::string& at(std::string& row, int x, const std::string& s) {
     return row;
 }
 
-// A text right-aligned in n cells ending at column x + n - 1.
-std::string right(const std::string& s, int n) { return (int)s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
+// Puts s right-aligned in the n cells from column x (a longer one from x
+// on), moved right where it would touch the text before it, which ends at
+// column *last; *last becomes its own last column. A row of wide figures
+// is then wider than the window rather than two figures reading as one.
+void put(std::string& row, int x, int n, const std::string& s, int* last) {
+    int from = std::max(x + std::max(0, n - (int)s.size()), *last + 2);
+    at(row, from, s);
+    *last = from + (int)s.size() - 1;
+}
 
 int line(FILE* out, std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
-    if ((int)s.size() > WIDTH) s.resize(WIDTH);
     return std::fprintf(out, "%s\n", s.c_str()) < 0 ? -1 : 0;
 }
 
@@ -79,15 +85,16 @@ int figtextout(const Report& r, FILE* out) {
             if (d.section != sec || (change && d.form == FIG_SHARE)) continue;
             std::string row;
             at(row, 3, d.label);
+            int last = (int)row.size();
             const float* v = r.figures[k].value;
             if (change) {
                 const float* share = r.figures[k + 1].value;  // each amount is followed by its share
                 for (int c = 0; c + 1 < r.periods; ++c) {
-                    at(row, CHGCOL[c][0], right(figshown(d, v[c]), 8));
-                    at(row, CHGCOL[c][1], right(figshown(tb[k + 1], share[c]), 9));
+                    put(row, CHGCOL[c][0], 8, figshown(d, v[c]), &last);
+                    put(row, CHGCOL[c][1], 9, figshown(tb[k + 1], share[c]), &last);
                 }
             } else {
-                for (int t = 0; t < r.periods; ++t) at(row, 47 + 10 * t, right(figshown(d, v[t]), 8));
+                for (int t = 0; t < r.periods; ++t) put(row, 47 + 10 * t, 8, figshown(d, v[t]), &last);
             }
             bad |= line(out, row);
         }

@@ -87,7 +87,7 @@ const Command commands[] = {
     {"import", nullptr,
      "SOURCE... -n NAME [-m MAP] [--periods LIST]\n"
      "                  [--kind A|M|Q] [--rates SHORT,LONG] [--scale N]\n"
-     "                  [--decimal-comma] [--sheet SHEET] [--replace]",
+     "                  [--decimal-comma] [--delimiter C] [--sheet SHEET] [--replace]",
      "figures from reports, workbooks and statement tables into a data file", OPT_DIR, importmodcmd},
 };
 
@@ -120,6 +120,10 @@ const char KEYS[] =
     "F10 leaves a menu (from the menu bar: ends the program); Alt-X ends the\n"
     "program; Alt-P prints the screen; Ctrl-J is Ctrl-Enter. Where Alt does\n"
     "not reach the program, set ESCDELAY=1000 and type Esc, then the letter.\n"
+    "A figure is read as a plain number: one left with a text that is not\n"
+    "read whole keeps it, and the message line says what it reads as\n"
+    "(\"10,000 reads as 10\"); a minus sign or dash typed is its minus. A new\n"
+    "file's name that exists asks \"File exists. Replace it? (Y/N)\" first.\n"
     "\n"
     "Data files are kept in the current directory (or DIR): NNNN61 for\n"
     "statements and NNNN62 for growth inputs, NNNN being the four-character\n"
@@ -189,6 +193,7 @@ void usage(FILE* f) {
         std::string left = std::string("-") + (char)o.shrt + ", --" + o.lng + (o.arg ? std::string(" ") + o.arg : "");
         std::fprintf(f, "  %-22s %s\n", left.c_str(), o.help);
     }
+    std::fprintf(f, "  %-22s %s\n", "--", "ends any command's options: a path after it may start with -");
     importmodhelp(f);
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
@@ -197,13 +202,13 @@ void usage(FILE* f) {
 
 // One line for a wrong command line; the whole usage is one option away.
 int wrong(const std::string& what) {
-    std::fprintf(stderr, "korvanta: %s; see 'korvanta --help'\n", what.c_str());
+    std::fprintf(stderr, "korvanta: %s; see 'korvanta --help'\n", systext(what).c_str());
     return EXIT_USAGE;
 }
 
 int enterdir(const char* dir) {
     if (chdir(dir) == 0) return 0;
-    std::fprintf(stderr, "korvanta: %s: %s\n", dir, std::strerror(errno));
+    std::fprintf(stderr, "korvanta: %s: %s\n", systext(dir).c_str(), std::strerror(errno));
     return EXIT_DIR;
 }
 
@@ -577,7 +582,7 @@ int cmdcompare(const Args& a) {
     code = outclose(o, done && !bad);
     if (bad && !code) {
         std::fprintf(stderr, "korvanta: %s: the comparison could not be written\n",
-                     a.output ? a.output : "standard output");
+                     a.output ? systext(a.output).c_str() : "standard output");
         code = EXIT_OUTPUT;
     }
     if (code) return code;

@@ -158,13 +158,36 @@ int peertext(const Peers& p, FILE* out) {
     size_t n = p.names.size();
     std::string head = "COMPARE: " + std::string(periodtitle(p)) + ", " + std::to_string(n) +
                        (n == 1 ? " file" : " files") + " (n/a: undefined; ranks: 1 the largest)\n\n";
+    // A column is headed by its file's name. Where two heads would be the
+    // same (2024/ACME61 and 2025/ACME61), one does not fit its column or a
+    // rank's head would cut a character, the files are numbered instead, and
+    // a legend gives each number's path.
+    // A file with a file of facts is headed by its company.
+    std::vector<std::string> heads, ranks;
+    for (size_t f = 0; f < n; ++f) {
+        heads.push_back(peerhead(p, f, basename(p.names[f])));
+        ranks.push_back("rank " + heads.back().substr(0, 4));
+    }
+    bool legend = false;
+    for (const std::vector<std::string>* h : {&heads, &ranks}) {
+        std::vector<std::string> sorted = *h;
+        std::sort(sorted.begin(), sorted.end());
+        legend = legend || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+    for (const std::string& h : heads) legend = legend || h.size() >= 10 || (h.size() > 4 && (h[4] & 0xC0) == 0x80);
+    for (size_t f = 0; legend && f < n; ++f) {
+        heads[f] = "#" + std::to_string(f + 1);
+        ranks[f] = "rank " + heads[f];
+        head.insert(head.size() - 1, heads[f] + "  " + peerhead(p, f, p.names[f]) +
+                                         (peerhead(p, f, "").empty() ? "" : " (" + p.names[f] + ")") + "\n");
+    }
     std::string cols = std::string(40, ' ');
     auto cell = [](std::string& s, const std::string& t, size_t w) {
         s += t.size() >= w ? " " + t : std::string(w - t.size(), ' ') + t;
     };
-    for (size_t f = 0; f < n; ++f) cell(cols, peerhead(p, f, basename(p.names[f])), 10);
+    for (const std::string& h : heads) cell(cols, h, 10);
     for (const char* t : {"median", "lower q", "upper q", "files"}) cell(cols, t, 10);
-    for (size_t f = 0; f < n; ++f) cell(cols, "rank " + peerhead(p, f, basename(p.names[f])).substr(0, 4), 10);
+    for (const std::string& r : ranks) cell(cols, r, 10);
     head += cols;
     head.erase(head.find_last_not_of(' ') + 1);
     if (std::fprintf(out, "%s\n", head.c_str()) < 0) return -1;
@@ -189,10 +212,9 @@ int peertext(const Peers& p, FILE* out) {
 namespace {
 
 std::string csvfield(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string o = "\"";
-    for (char c : s) o += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return o + "\"";
+    std::string o;
+    csvcell(o, s);
+    return o;
 }
 
 std::string csvnum(double v) {

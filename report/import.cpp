@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct ImportOpts {
     std::string name, map, periods, rates, sheet, company, currency;
     char kind = 0;
     long long scale = 1;
+    char delim = 0;  // a CSV table's delimiter; 0: as its first line shows
     bool comma = false, replace = false;
 };
 
@@ -46,7 +49,7 @@ struct IOpt {
 };
 
 // Long options without a letter have codes above any character.
-enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_SHEET, O_REPLACE, O_HELP, O_COMPANY, O_CURRENCY };
+enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_DELIM, O_SHEET, O_REPLACE, O_HELP, O_COMPANY, O_CURRENCY };
 
 const IOpt iopts[] = {
     {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
@@ -58,6 +61,7 @@ const IOpt iopts[] = {
     {"company", O_COMPANY, "TEXT", "whose figures they are, for the reports' titles"},
     {"currency", O_CURRENCY, "CODE", "their currency, three letters (EUR)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
+    {"delimiter", O_DELIM, "C", "a CSV table's , ; or tab (else as its first line)"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
     {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
 };
@@ -94,6 +98,13 @@ int parseopts(int argc, char** argv, ImportOpts& o) {
         case O_SHEET: o.sheet = optarg; break;
         case O_RATES: o.rates = optarg; break;
         case O_COMMA: o.comma = true; break;
+        case O_DELIM: {
+            std::string d = optarg;
+            if (d == "tab" || d == "\\t") d = "\t";
+            if (d != "," && d != ";" && d != "\t") return wrongopt("--delimiter takes , ; or tab");
+            o.delim = d[0];
+            break;
+        }
         case O_REPLACE: o.replace = true; break;
         case O_COMPANY: {
             o.company = trimall(optarg);
@@ -126,8 +137,12 @@ int parseopts(int argc, char** argv, ImportOpts& o) {
             o.scale = n;
             break;
         }
-        case ':': return wrongopt(std::string("option '") + argv[optind - 1] + "' needs an argument");
-        default: return wrongopt(std::string("unknown option '") + argv[optind - 1] + "'");
+        default: {
+            // A letter of a cluster (-xy) is named alone; a long option as given.
+            std::string opt = optopt > 0 && optopt < 128 ? std::string("-") + (char)optopt : argv[optind - 1];
+            if (c == ':') return wrongopt("option '" + opt + "' needs an argument");
+            return wrongopt("unknown option '" + opt + "'");
+        }
         }
     }
     for (int i = optind; i < argc; ++i) o.sources.push_back(argv[i]);
@@ -169,6 +184,24 @@ struct Got {
     char kind = 0;
     // Labels of the accounts it holds (statement tables), for the check across sources.
     std::vector<std::pair<std::string, std::string>> accounts;  // label, where
+    // Its own total rows the map names, to check the lines it gives by.
+    struct Check {
+        int ref;                 // a line, or TOTREF + tottab's index
+        std::string at;          // its row and label
+        std::vector<Fixed> fig;  // per column
+        std::vector<bool> read;  // per column: the figure was read
+    };
+    std::vector<Check> checks;
+    // Of a statement table: each line's exact sum, [line * columns + column],
+    // and the rows whose change over a period makes a line.
+    std::vector<Fixed> sum;
+    struct Change {
+        int line;
+        std::string at;          // its source, row and label
+        std::vector<Fixed> fig;  // per column: the balance at its end
+        std::vector<bool> read;
+    };
+    std::vector<Change> changes;
     void size(size_t ncols) { fig.assign(27, std::vector<Fig>(ncols)); }
 };
 
@@ -256,14 +289,32 @@ void csvrow(int, void* data) {
     b->row.clear();
 }
 
+// The delimiter a CSV table's first line holds most, outside quotes.
+char csvdelim(const std::string& bytes, size_t from) {
+    size_t n[3] = {};  // , ; tab outside quotes on the first line
+    bool quoted = false;
+    for (char c : std::string_view(bytes).substr(from)) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') break;
+        n[0] += c == ',';
+        n[1] += c == ';';
+        n[2] += c == '\t';
+    }
+    // A heading may hold a comma ("Dec 31, 2024"), seldom a semicolon.
+    if (n[2] > n[0] && n[2] > n[1]) return '\t';
+    return n[1] > 0 && n[1] >= n[0] ? ';' : ',';
+}
+
 }  // namespace
 
-bool csvtable(const std::string& bytes, Table& t, std::string& why) {
+bool csvtable(const std::string& bytes, Table& t, std::string& why, char delim) {
     t.rows.clear();
     csv_parser p;
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
     CsvBuild b{&t, {}};
     size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a spreadsheet's byte-order mark
+    csv_set_delim(&p, delim ? delim : csvdelim(bytes, from));
     bool ok = csv_parse(&p, bytes.data() + from, bytes.size() - from, csvfield, csvrow, &b) == bytes.size() - from;
     ok = ok && csv_fini(&p, csvfield, csvrow, &b) == 0;
     int err = csv_error(&p);
@@ -612,10 +663,174 @@ std::vector<std::string> periodnames(const std::string& list) {
     return out;
 }
 
+// A text figure with dots between thousands, "1.234" or "1.234,56", which
+// without --decimal-comma would be misread as 1.234 or refused unexplained.
+bool commalike(const std::string& text) {
+    std::string d;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == '.' || c == ',') d += c;
+    size_t i = 0;
+    while (i < d.size() && d[i] >= '0' && d[i] <= '9') ++i;
+    size_t lead = i;
+    if (lead == 0) return false;
+    size_t groups = 0;
+    while (i + 4 <= d.size() && d[i] == '.' && d.find_first_not_of("0123456789", i + 1) >= i + 4 &&
+           (i + 4 == d.size() || d[i + 4] == '.' || d[i + 4] == ',')) {
+        ++groups;
+        i += 4;
+    }
+    if (groups > 0 && lead <= 3 && d[0] != '0') {
+        if (i == d.size()) return true;
+        return d[i] == ',' && d.find_first_not_of("0123456789", i + 1) == std::string::npos;
+    }
+    return false;
+}
+
+// The key deprec names Interest and Other Income, which adds to the
+// earnings: a depreciation mapped to it is most likely meant for operate.
+void misleads(const Pattern& p, const std::string& label, const std::string& at, std::vector<std::string>& notes) {
+    static const int DEPREC = linekey("deprec");
+    if (p.line == DEPREC && lower(label).find("depreciat") != std::string::npos)
+        notes.push_back(at +
+                        ": mapped to deprec, which is Interest and Other Income and adds to the earnings; "
+                        "depreciation belongs to operate (operating_expenses) or otherex");
+}
+
+// The side a trial balance's heading stands for: 1 debit, -1 credit, 0
+// neither; rest gets the heading without the word ("2025 Debit": "2025").
+int sideword(const std::string& head, std::string& rest) {
+    std::vector<std::string> words;
+    for (size_t a = 0; (a = head.find_first_not_of(' ', a)) != std::string::npos;) {
+        size_t b = std::min(head.find(' ', a), head.size());
+        words.push_back(head.substr(a, b - a));
+        a = b;
+    }
+    if (words.empty()) return 0;
+    auto sideof = [](const std::string& w) {
+        std::string l = lower(w);
+        if (l == "debit" || l == "debits" || l == "dr" || l == "dr.") return 1;
+        if (l == "credit" || l == "credits" || l == "cr" || l == "cr.") return -1;
+        return 0;
+    };
+    int side = sideof(words.back());
+    if (side) words.pop_back();
+    else if ((side = sideof(words.front()))) words.erase(words.begin());
+    rest.clear();
+    for (const std::string& w : words) rest += (rest.empty() ? "" : " ") + w;
+    return side;
+}
+
+// A Dr or Cr mark after or before a figure, taken off: 1 Dr, -1 Cr, 0 none.
+int drcrmark(std::string& text) {
+    std::string t = trimall(text), l = lower(t);
+    if (!l.empty() && l.back() == '.') l.pop_back();
+    if (l.size() >= 3) {
+        std::string end = l.substr(l.size() - 2);
+        char before = l[l.size() - 3];
+        if ((end == "dr" || end == "cr") && (std::isdigit((unsigned char)before) || before == ' ' || before == ')')) {
+            text = trimall(t.substr(0, l.size() - 2));
+            return end == "dr" ? 1 : -1;
+        }
+        std::string front = l.substr(0, 3);
+        if (front == "dr " || front == "cr ") {
+            text = trimall(t.substr(3));
+            return front == "dr " ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+// The lines whose balance is normally a credit: liabilities and equity,
+// income, and the allowances subtracted from assets. A trial balance gives
+// them credit less debit, every other line debit less credit.
+bool creditside(int line) {
+    static const int credit[] = {linekey("doubtacc"), linekey("accdep"), linekey("grossale"), linekey("deprec")};
+    return stmtline[line].screen == 1 || std::find(std::begin(credit), std::end(credit), line) != std::end(credit);
+}
+
+// A line's text for the data file from its exact sum in column i.
+void figtext(Got& g, int k, size_t i, long long scale) {
+    Fixed v = g.sum[(size_t)k * g.cols.size() + i];
+    std::string s;
+    if (wholefig(v, scale, s)) {
+        g.fig[(size_t)k][i] = {true, s};
+    } else {
+        std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
+                           fixedtext(v, scale) + " does not fit in 8 characters";
+        g.fig[(size_t)k][i] = {false, "", wide + (scale == 1 ? " (try --scale 1000)" : "")};
+    }
+}
+
+// The period column just before column c (by the headings' dates, else
+// to its left), or SIZE_MAX.
+size_t prevcol(const Got& g, size_t c) {
+    size_t best = SIZE_MAX;
+    bool dated = g.cols[c].date >= 0;
+    for (size_t i = 0; i < g.cols.size(); ++i) {
+        if (i == c || !g.cols[i].period || dated != (g.cols[i].date >= 0)) continue;
+        bool older = dated ? g.cols[i].date < g.cols[c].date : i < c;
+        bool nearer = best == SIZE_MAX || (dated ? g.cols[i].date > g.cols[best].date : i > best);
+        if (older && nearer) best = i;
+    }
+    return best;
+}
+
+// The rows of changes, added to their lines in the columns taken: a
+// balance at the period's end less that at the end of the period before.
+void applychanges(Got& g, const std::vector<size_t>& pick, long long scale, Refusal& no) {
+    size_t n = g.cols.size();
+    for (const Got::Change& c : g.changes)
+        for (size_t col : pick) {
+            size_t before = prevcol(g, col);
+            if (before == SIZE_MAX) {
+                no.add(EXIT_COLUMN, c.at + ": its change over " + inq(g.cols[col].head) +
+                                        " needs the column of the period before it (hledger: -b a period earlier)");
+                continue;
+            }
+            if (c.read[col] && c.read[before]) g.sum[(size_t)c.line * n + col] += c.fig[col] - c.fig[before];
+        }
+    for (const Got::Change& c : g.changes)
+        for (size_t col : pick) figtext(g, c.line, col, scale);
+}
+
+// A trial balance taken before the books are closed holds the period's
+// earnings in its income and expense accounts, not yet in retained
+// earnings; they are moved there, as closing does, so that it balances.
+void closetrial(Got& g, const std::vector<size_t>& crof, const std::vector<bool>& marked, std::vector<Fixed>& sum,
+                std::vector<std::string>& notes) {
+    static const int RETAINED = linekey("retained");
+    bool any = false;
+    for (int k = 0; k < 27; ++k) any = any || (g.has[k] && stmtline[k].screen == 2);
+    size_t n = g.cols.size();
+    bool told = false;
+    for (size_t i = 0; i < n && any; ++i) {
+        if (crof[i] == SIZE_MAX && !marked[i]) continue;
+        Fixed net = 0;
+        for (int k = 0; k < 27; ++k)
+            if (stmtline[k].screen == 2) net += (creditside(k) ? 1 : -1) * sum[(size_t)k * n + i];
+        sum[(size_t)RETAINED * n + i] += net;
+        if (!g.has[RETAINED]) g.where[RETAINED] = "earnings of the trial balance";
+        g.has[RETAINED] = true;
+        if (!told)
+            notes.push_back(g.source +
+                            ": a trial balance: the earnings after dividends of its income and expense "
+                            "accounts are added to retained earnings, as closing the books does");
+        told = true;
+    }
+}
+
+// A total's label: hledger writes a lone "total" for an empty section,
+// which is no heading of the rows after it.
+bool totallabel(const std::string& label) {
+    std::string l = lower(label);
+    return l == "total" || l == "net:" || l.compare(0, 6, "total ") == 0 || l.compare(0, 6, "total:") == 0;
+}
+
 // A statement table read through a map: the header row names the period
 // columns, rows without figures are section headings, every other row is
 // an account the map places on a line or ignores.
-bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusal& no, std::string& why) {
+bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusal& no, std::vector<std::string>& notes,
+               std::string& why) {
     size_t hr = 0;
     auto anyafter = [](const std::vector<TCell>& row) {
         for (size_t j = 1; j < row.size(); ++j)
@@ -643,12 +858,41 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         if (h == "label" || h == "account") clabel = j;
         if (h == "section") csection = (int)j;
     }
-    std::vector<size_t> colof;  // source column of each Col
+    // A trial balance's Debit column and the Credit column of the same
+    // period are one period column.
+    constexpr size_t NONE = SIZE_MAX;
+    std::vector<size_t> creditof(width, NONE);
+    std::vector<bool> paired(width);
+    std::vector<std::string> rest(width);
+    std::vector<int> side(width);
+    for (size_t j = 0; j < head.size(); ++j)
+        if (j != clabel && (int)j != csection) side[j] = sideword(trimall(head[j].text), rest[j]);
+    for (size_t j = 0; j < head.size(); ++j)
+        for (size_t k = 0; side[j] == 1 && k < head.size() && creditof[j] == NONE; ++k)
+            if (side[k] == -1 && !paired[k] && lower(rest[k]) == lower(rest[j])) {
+                creditof[j] = k;
+                paired[j] = paired[k] = true;
+            }
+    for (size_t j = 0; j < head.size(); ++j)
+        if (side[j] && !paired[j])
+            no.add(EXIT_COLUMN,
+                   g.source + ": column " + colname(j) + " " + inq(trimall(head[j].text)) +
+                       (side[j] > 0 ? " has no Credit column of its period" : " has no Debit column of its period"));
+    std::vector<size_t> colof, crof;  // source column of each Col, and of its credits
     bool anydate = false;
     for (size_t j = 0; j < width; ++j) {
         std::string h = j < head.size() ? trimall(head[j].text) : "";
         std::string lh = lower(h);
         if (j == clabel || (int)j == csection || lh == "file" || lh == "key" || lh == "unit") continue;
+        if (side[j]) {
+            if (creditof[j] == NONE) continue;
+            Col c{rest[j].empty() ? "Debit - Credit" : rest[j], headdate(rest[j]), true};
+            anydate = anydate || c.date >= 0;
+            g.cols.push_back(c);
+            colof.push_back(j);
+            crof.push_back(creditof[j]);
+            continue;
+        }
         if (h.empty()) {
             // An unnamed column is no period; it may only be empty.
             for (size_t r = hr + 1; r < t.rows.size(); ++r)
@@ -664,6 +908,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         anydate = anydate || c.date >= 0;
         g.cols.push_back(c);
         colof.push_back(j);
+        crof.push_back(NONE);
     }
     if (anydate)
         for (Col& c : g.cols) c.period = c.date >= 0;
@@ -681,24 +926,108 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
         for (const std::string& n : picked) wanted[i] = wanted[i] || (!o.periods.empty() && names(n, g.cols[i].head));
     }
     auto filled = [&](const std::vector<TCell>& row) {
-        for (size_t j : colof)
-            if (j < row.size() && !trimall(row[j].text).empty()) return true;
+        for (size_t i = 0; i < colof.size(); ++i)
+            for (size_t j : {colof[i], crof[i]})
+                if (j < row.size() && !trimall(row[j].text).empty()) return true;
         return false;
     };
+    // A column whose figures carry Dr or Cr marks is a trial balance's too.
+    std::vector<bool> marked(g.cols.size());
+    for (size_t i = 0; i < g.cols.size(); ++i)
+        for (size_t r = hr + 1; r < t.rows.size() && !marked[i] && crof[i] == NONE; ++r) {
+            std::string text = colof[i] < t.rows[r].size() ? t.rows[r][colof[i]].text : "";
+            marked[i] = drcrmark(text) != 0;
+        }
+    // One figure of a source column, its Dr or Cr mark taken off; false
+    // when it cannot be read exactly (the refusal says why).
+    auto readcell = [&](const std::vector<TCell>& row, size_t j, size_t i, const std::string& at, Fixed& v, int& mark) {
+        std::string text = j < row.size() ? row[j].text : "";
+        std::string where = at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text);
+        if (j < row.size() && row[j].formula && trimall(text).empty()) {
+            no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
+            return false;
+        }
+        bool number = j < row.size() && row[j].number;
+        mark = number ? 0 : drcrmark(text);
+        FigRead fr = readfig(text, o.comma, number, v);
+        if (!o.comma && !number && commalike(text)) {
+            no.add(EXIT_FIGURE, where +
+                                    " is written with a decimal comma or dots between thousands; give "
+                                    "--decimal-comma");
+            return false;
+        }
+        if (fr != FIG_OK) {
+            no.add(EXIT_FIGURE, where + (fr == FIG_WIDE ? " is too large" : " is not a figure"));
+            return false;
+        }
+        if (mark && v < 0) {
+            no.add(EXIT_FIGURE, where + ": a negative figure with a Dr or Cr mark");
+            return false;
+        }
+        return true;
+    };
+    // A period's figure of a row; debit: it is debit less credit, of a
+    // trial balance.
+    auto readcol = [&](const std::vector<TCell>& row, size_t i, const std::string& at, Fixed& v, bool& debit) {
+        int mark = 0;
+        debit = crof[i] != NONE || marked[i];
+        if (crof[i] != NONE) {
+            Fixed d, c;
+            int m2 = 0;
+            bool ok = readcell(row, colof[i], i, at, d, mark);
+            ok = readcell(row, crof[i], i, at, c, m2) && ok;
+            if (ok && (mark || m2)) {
+                no.add(EXIT_FIGURE, at + ": a Dr or Cr mark in a Debit or Credit column");
+                return false;
+            }
+            v = d - c;
+            return ok;
+        }
+        if (!readcell(row, colof[i], i, at, v, mark)) return false;
+        if (marked[i] && !mark && v != 0) {
+            no.add(EXIT_FIGURE, at + ", column " + colname(colof[i]) + " " + inq(g.cols[i].head) +
+                                    ": neither Dr nor Cr, where the column's other figures say which");
+            return false;
+        }
+        if (mark < 0) v = -v;
+        return true;
+    };
     g.size(g.cols.size());
-    std::vector<Fixed> sum(27 * g.cols.size(), 0);
+    std::vector<Fixed>& sum = g.sum;
+    sum.assign(27 * g.cols.size(), 0);
     std::string section;
-    std::vector<const Pattern*> hits;
+    std::vector<const Pattern*> hits, changing;
     std::unordered_map<std::string, size_t> rowof;  // section and account: its row
+    bool trial = false;
+    for (size_t i = 0; i < g.cols.size(); ++i) trial = trial || crof[i] != NONE || marked[i];
     for (size_t r = hr + 1; r < t.rows.size(); ++r) {
         const std::vector<TCell>& row = t.rows[r];
         std::string label = clabel < row.size() ? trimall(row[clabel].text) : "";
         if (csection >= 0) section = (size_t)csection < row.size() ? lower(trimall(row[(size_t)csection].text)) : "";
         if (!filled(row)) {
-            if (!label.empty() && csection < 0) section = lower(label);
+            if (!label.empty() && csection < 0 && !totallabel(label)) section = lower(label);
             continue;
         }
         std::string at = g.source + ": row " + std::to_string(r + 1) + " " + inq(label);
+        totalmatching(*m, section, label, hits);
+        if (hits.size() > 1) {
+            no.add(EXIT_UNMAPPED,
+                   at + ": matched twice by [totals]: " + inq(hits[0]->text) + ", " + inq(hits[1]->text));
+            continue;
+        }
+        if (hits.size() == 1) {
+            Got::Check c{hits[0]->line, "row " + std::to_string(r + 1) + " " + inq(label),
+                         std::vector<Fixed>(g.cols.size()), std::vector<bool>(g.cols.size())};
+            for (size_t i = 0; i < g.cols.size(); ++i) {
+                bool debit;
+                if (!wanted[i] || !readcol(row, i, at, c.fig[i], debit)) continue;
+                bool credit = c.ref < TOTREF ? creditside(c.ref) : tottab[c.ref - TOTREF].screen != 0;
+                c.fig[i] *= hits[0]->sign * (debit && credit ? -1 : 1);
+                c.read[i] = true;
+            }
+            g.checks.push_back(std::move(c));
+            continue;
+        }
         matching(*m, section, label, hits);
         if (hits.empty()) {
             no.add(EXIT_UNMAPPED, at + ": no pattern of the map matches");
@@ -713,50 +1042,48 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             continue;
         }
         const Pattern& p = *hits[0];
+        changematching(*m, section, label, changing);
+        if (changing.size() > 1) {
+            no.add(EXIT_UNMAPPED,
+                   at + ": matched twice by [changes]: " + inq(changing[0]->text) + ", " + inq(changing[1]->text));
+        } else if (changing.size() == 1) {
+            // Every period's column is read: the one before a period taken opens it.
+            const Pattern& c = *changing[0];
+            Got::Change ch{c.line, at, std::vector<Fixed>(g.cols.size()), std::vector<bool>(g.cols.size())};
+            for (size_t i = 0; i < g.cols.size(); ++i) {
+                bool debit;
+                if ((!wanted[i] && !g.cols[i].period) || !readcol(row, i, at, ch.fig[i], debit)) continue;
+                ch.fig[i] *= c.sign * (debit && creditside(c.line) ? -1 : 1);
+                ch.read[i] = true;
+            }
+            g.changes.push_back(std::move(ch));
+            if (!g.has[c.line]) g.where[c.line] = "row " + std::to_string(r + 1);
+            g.has[c.line] = true;
+        }
         if (p.line < 0) continue;
-        // One account twice under one heading would be counted twice.
+        // One account twice under one heading would be counted twice; a
+        // trial balance may give its debit and its credit a row each.
         auto [was, fresh] = rowof.try_emplace(section + '\n' + lower(label), r + 1);
-        if (!fresh) {
+        if (!fresh && !trial) {
             no.add(EXIT_TWICE, g.source + ": account " + inq(label) + " is in row " + std::to_string(was->second) +
                                    " and in row " + std::to_string(r + 1));
             continue;
         }
+        misleads(p, label, at, notes);
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
         for (size_t i = 0; i < g.cols.size(); ++i) {
-            if (!wanted[i]) continue;
-            size_t j = colof[i];
-            std::string text = j < row.size() ? row[j].text : "";
-            if (j < row.size() && row[j].formula && trimall(text).empty()) {
-                no.add(EXIT_FIGURE, at + ", column " + colname(j) + ": a formula without a stored result");
-                continue;
-            }
             Fixed v;
-            FigRead fr = readfig(text, o.comma, j < row.size() && row[j].number, v);
-            if (fr != FIG_OK) {
-                no.add(EXIT_FIGURE, at + ", column " + colname(j) + " " + inq(g.cols[i].head) + ": " + inq(text) +
-                                        (fr == FIG_WIDE ? " is too large" : " is not a figure"));
-                continue;
-            }
-            sum[(size_t)p.line * g.cols.size() + i] += p.sign * v;
+            bool debit;  // v is debit less credit
+            if (!wanted[i] || !readcol(row, i, at, v, debit)) continue;
+            sum[(size_t)p.line * g.cols.size() + i] += p.sign * (debit && creditside(p.line) ? -v : v);
         }
         if (!g.has[p.line]) g.where[p.line] = "row " + std::to_string(r + 1);
         g.has[p.line] = true;
     }
-    for (int k = 0; k < 27; ++k) {
-        if (!g.has[k]) continue;
-        for (size_t i = 0; i < g.cols.size(); ++i) {
-            Fixed v = sum[(size_t)k * g.cols.size() + i];
-            std::string s;
-            if (!wanted[i]) continue;
-            if (wholefig(v, o.scale, s)) {
-                g.fig[(size_t)k][i] = {true, s};
-            } else {
-                std::string wide = g.source + ": " + stmtline[k].name + ", column " + inq(g.cols[i].head) + ": " +
-                                   fixedtext(v, o.scale) + " does not fit in 8 characters";
-                g.fig[(size_t)k][i].bad = wide + (o.scale == 1 ? " (try --scale 1000)" : "");
-            }
-        }
-    }
+    closetrial(g, crof, marked, sum, notes);
+    for (int k = 0; k < 27; ++k)
+        for (size_t i = 0; i < g.cols.size(); ++i)
+            if (g.has[k] && wanted[i]) figtext(g, k, i, o.scale);
     return true;
 }
 
@@ -875,11 +1202,27 @@ bool slurpsource(const std::string& name, std::string& bytes, std::string& why) 
     return !bad;
 }
 
-bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got& g, Refusal& no,
+// A source names its workbook's sheet after a colon ("book.xlsx:Balance"),
+// which no sheet's name holds; a file whose name holds one is itself.
+void splitsheet(const std::string& name, std::string& file, std::string& sheet) {
+    size_t colon = name.rfind(':');
+    struct stat sb;
+    if (colon == std::string::npos || colon + 1 == name.size() || stat(name.c_str(), &sb) == 0) return;
+    file = name.substr(0, colon);
+    sheet = name.substr(colon + 1);
+}
+
+bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got& g, Refusal& no,
                 std::vector<std::string>& notes, std::string& why) {
+    std::string name = named, ownsheet;
+    splitsheet(named, name, ownsheet);
     g.source = name == "-" ? "standard input" : name;
     std::string bytes;
     if (!slurpsource(name, bytes, why)) return false;
+    if (!ownsheet.empty() && !isxlsx(bytes)) {
+        why = g.source + ": not a workbook, so it has no sheet " + inq(ownsheet);
+        return false;
+    }
     if (isxlsx(bytes)) {
         std::vector<std::string> sheets;
         if (!xlsxsheets(bytes, sheets, why)) {
@@ -890,7 +1233,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
             why = g.source + ": the workbook has no sheet";
             return false;
         }
-        std::string sheet = o.sheet.empty() ? sheets[0] : o.sheet;
+        std::string sheet = !ownsheet.empty() ? ownsheet : !o.sheet.empty() ? o.sheet : sheets[0];
         if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
             why = g.source + ": no sheet " + inq(sheet);
             return false;
@@ -904,7 +1247,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
         bool own = !t.rows.empty() && !t.rows[0].empty() && t.rows[0][0].text == "File" &&
                    sheet.compare(0, 10, "Statements") == 0;
         if (own && !m) return fromworkbook(t, g, no, notes, why);
-        return fromtable(t, m, o, g, no, why);
+        return fromtable(t, m, o, g, no, notes, why);
     }
     if (bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0) {
         // An OLE2 compound file: a workbook encrypted with a password keeps
@@ -918,7 +1261,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
     size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') return fromjson(bytes, g, no, why);
     Table t;
-    if (!csvtable(bytes, t, why)) {
+    if (!csvtable(bytes, t, why, o.delim)) {
         why = g.source + ": " + why;
         return false;
     }
@@ -933,7 +1276,7 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
         own = own || c.text == "label";
     }
     if (own && hasfile && hassec && !m) return fromowncsv(t, o, g, no, notes, why);
-    return fromtable(t, m, o, g, no, why);
+    return fromtable(t, m, o, g, no, notes, why);
 }
 
 // ------------------------------------------------------------ periods
@@ -973,6 +1316,17 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             long da = g.cols[a].date, db = g.cols[b].date;
             return da != db ? da > db : a > b;
         });
+    // A change over a period needs the balance before it: the oldest
+    // column only opens the first period.
+    if (!g.changes.empty() && !pick.empty()) {
+        pick.pop_back();
+        if (pick.empty()) {
+            no.add(EXIT_COLUMN, g.changes[0].at +
+                                    ": its change needs the column of the period before the oldest (hledger: -b a "
+                                    "period earlier)");
+            return false;
+        }
+    }
     if (pick.size() > 3) {
         std::string left;
         for (size_t i = 3; i < pick.size(); ++i) left += (i > 3 ? ", " : "") + inq(g.cols[pick[i]].head);
@@ -1045,6 +1399,42 @@ std::string stemof(const std::string& name) {
     return n;
 }
 
+// A line's or total's value from one source's lines alone, as the data
+// file holds them, in period column col; lines counts the source's lines
+// it sums.
+long double ownvalue(const Got& g, int ref, size_t col, int& lines) {
+    if (ref < TOTREF) {
+        const Fig& f = g.fig[(size_t)ref][col];
+        if (!g.has[ref] || !f.set) return 0;
+        ++lines;
+        return amount(f.text.c_str());
+    }
+    long double v = 0;
+    const TotDef& d = tottab[ref - TOTREF];
+    for (int i = 0; i < d.nterms; ++i) v += d.terms[i].sign * ownvalue(g, d.terms[i].ref, col, lines);
+    return v;
+}
+
+// The source's own totals against the same figures from the lines it gave:
+// a sign the map got wrong shows here. Each line is rounded to whole units
+// once, and the source's total may be, so that much difference is allowed.
+void checktotals(const Got& g, const std::vector<size_t>& pick, long long scale, Refusal& no) {
+    for (const Got::Check& c : g.checks)
+        for (size_t col : pick) {
+            if (!c.read[col]) continue;
+            int lines = 0;
+            long double ours = ownvalue(g, c.ref, col, lines);
+            long double theirs = fixedld(c.fig[col]) / scale;
+            if (std::fabs(ours - theirs) <= 0.5L * (lines + 1)) continue;
+            const char* name = c.ref < TOTREF ? stmtline[c.ref].name : tottab[c.ref - TOTREF].name;
+            const char* label = c.ref < TOTREF ? stmtline[c.ref].label : tottab[c.ref - TOTREF].label;
+            no.add(EXIT_TOTAL, g.source + ": " + c.at + ", column " + inq(g.cols[col].head) + ": the source's " + name +
+                                   " (" + trimall(label) + ") is " + fixedtext(c.fig[col], scale) +
+                                   ", its lines make " + std::to_string(std::llround(ours)) +
+                                   "; is a pattern's sign wrong?");
+        }
+}
+
 }  // namespace
 
 void importhelp(FILE* f) {
@@ -1057,16 +1447,29 @@ void importhelp(FILE* f) {
     std::fprintf(f,
                  "\nA SOURCE is a report of this program (json or csv), its workbook (xlsx) as\n"
                  "edited in a spreadsheet, or a statement table (csv or xlsx) with a map; - is\n"
-                 "standard input. import writes nothing when a row is not mapped exactly once,\n"
-                 "a figure is not read exactly or is wider than 8 characters, two sources hold\n"
-                 "one account or line, or a column is neither a period nor the label.\n"
+                 "standard input; book.xlsx:SHEET names a workbook's sheet. A trial balance\n"
+                 "(Debit and Credit columns, or Dr and Cr marks) gives liabilities, equity\n"
+                 "and income credit less debit, the other lines debit less credit. A map's\n"
+                 "[totals] name the source's total rows its lines must make, its [changes]\n"
+                 "the balance-sheet rows whose growth in a period makes a line (dividends).\n"
+                 "import writes nothing when a row is not mapped exactly once, a figure is\n"
+                 "not read exactly or is wider than 8 characters, two sources hold one\n"
+                 "account or line, a column is neither a period nor the label, or a total\n"
+                 "of the source is not what its lines make.\n"
                  "Exit codes of import: 1 written, but a period does not balance; 6 a row\n"
                  "not mapped exactly once; 7 a figure not read exactly or too wide; 8 the\n"
                  "data file exists (no --replace); 9 two sources hold one account or line,\n"
-                 "or one source an account twice; 10 a column neither a period nor the label.\n"
+                 "or one source an account twice; 10 a column neither a period nor the label;\n"
+                 "11 a total of the source that its lines do not make.\n"
                  "Beside NAME's data file import writes NAME's file of facts (ACME61.toml):\n"
                  "--company, --currency, --scale and a table's period headings, which the\n"
                  "reports' titles and period columns show.\n");
+    std::fprintf(f,
+                 "\nThe lines a map names, by key or by the label's name (the label in lower\n"
+                 "case, words joined by _: interest_and_other_income):\n");
+    static const char* const statement[3] = {"assets", "liabilities and equity", "income statement"};
+    for (int k = 0; k < 27; ++k)
+        std::fprintf(f, "  %-11s %-38s %s\n", stmtline[k].name, stmtline[k].label, statement[stmtline[k].screen]);
 }
 
 int cmdimport(int argc, char** argv) {
@@ -1123,9 +1526,15 @@ int cmdimport(int argc, char** argv) {
     int nper = 0;
     for (size_t i = 0; i < got.size(); ++i) {
         if (!pickperiods(got[i], o, pick[i], no, warnings)) continue;
+        applychanges(got[i], pick[i], o.scale, no);
         if (i > 0 && (int)pick[i].size() != nper)
             no.add(EXIT_COLUMN, got[i].source + ": " + std::to_string(pick[i].size()) + " periods, " + got[0].source +
-                                    ": " + std::to_string(nper));
+                                    ": " + std::to_string(nper) +
+                                    (got[i].changes.empty() && got[0].changes.empty()
+                                         ? ""
+                                         : " (where a line is a change, the oldest column only opens the first period: "
+                                           "hledger bse -b a "
+                                           "period earlier)"));
         if (i == 0) nper = (int)pick[i].size();
     }
     std::unordered_map<std::string, std::pair<size_t, const std::string*>> seen;  // account: source, where
@@ -1147,6 +1556,8 @@ int cmdimport(int argc, char** argv) {
             for (size_t c : pick[i])
                 if (got[i].has[k] && !got[i].fig[(size_t)k][c].bad.empty())
                     no.add(EXIT_FIGURE, got[i].fig[(size_t)k][c].bad);
+    if (!no.code)
+        for (size_t i = 0; i < got.size(); ++i) checktotals(got[i], pick[i], o.scale, no);
     if (no.code) {
         for (const std::string& l : no.lines) say(l);
         return no.code;

@@ -12,6 +12,7 @@ enum {
     EXIT_EXISTS = 8,      // the data file exists and --replace was not given
     EXIT_TWICE = 9,       // two sources hold one account or line, or one an account twice
     EXIT_COLUMN = 10,     // a column that is neither a period nor the label
+    EXIT_TOTAL = 11,      // a total of the source that its lines, as mapped, do not make
     EXIT_NOIMPORT = 127,  // the import module is not installed or cannot be loaded
 };
 
@@ -39,8 +40,10 @@ struct Table {
     std::vector<std::vector<TCell>> rows;
 };
 
-// An RFC 4180 text as a table. False with a reason when it is not one.
-bool csvtable(const std::string& bytes, Table& t, std::string& why);
+// An RFC 4180 text as a table, its fields separated by delim (',', ';' or
+// '\t'; 0: the one its first line holds most, outside quotes, a semicolon
+// winning a tie). False with a reason when it is not one.
+bool csvtable(const std::string& bytes, Table& t, std::string& why, char delim = 0);
 
 // True when bytes are a zip archive (a workbook).
 bool isxlsx(const std::string& bytes);
@@ -83,13 +86,15 @@ struct Pattern {
     std::string section;  // "" matches any section
     std::string label;    // lower case, '*' any run
     int sign;             // 1, or -1 for a leading '-'
-    int line;             // 0..26, or -1 for ignore
+    int line;             // 0..26, or -1 for ignore; of a total row, TOTREF + tottab's index too
     std::string text;     // as the map writes it
 };
 
 struct Map {
     std::string path;
     std::vector<Pattern> pats;
+    std::vector<Pattern> totals;       // rows that give a line's or total's figure, to check the import by
+    std::vector<Pattern> changes;      // balance-sheet rows whose change over a period makes a line too
     std::vector<std::string> periods;  // the columns to take when --periods names none
 };
 
@@ -97,7 +102,22 @@ struct Map {
 bool readmap(const std::string& named, Map& m, std::string& why);
 // The patterns matching a row's label under its section heading.
 void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out);
+// The same among the map's total rows, and among its rows of changes.
+void totalmatching(const Map& m, const std::string& section, const std::string& label,
+                   std::vector<const Pattern*>& out);
+void changematching(const Map& m, const std::string& section, const std::string& label,
+                    std::vector<const Pattern*>& out);
 // Case-insensitive match with '*' for any run of characters.
 bool globmatch(const char* pat, const char* text);
 // The line of a key of the JSON report ("cash"), or -1.
 int linekey(const std::string& key);
+// A line's readable name: its label in lower case, words joined by '_'
+// ("interest_and_other_income" for deprec).
+std::string linename(int k);
+// The line a map's key names, by its key or its readable name, or -1.
+int mapline(const std::string& key);
+// A total's readable name ("total_assets" for totalas).
+std::string totalname(int i);
+// The line, or TOTREF + the total's index, that a key of a map's [totals]
+// names by its key or readable name, or -1.
+int maptotal(const std::string& key);

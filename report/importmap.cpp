@@ -238,6 +238,41 @@ int linekey(const std::string& key) {
     return -1;
 }
 
+namespace {
+
+// A label in lower case, words joined by '_'.
+std::string readable(const char* label) {
+    std::string n;
+    for (const char* c = label; *c; ++c) {
+        char l = (*c >= 'A' && *c <= 'Z') ? (char)(*c - 'A' + 'a') : *c;
+        bool word = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9');
+        if (word) n += l;
+        else if (!n.empty() && n.back() != '_') n += '_';
+    }
+    while (!n.empty() && n.back() == '_') n.pop_back();
+    return n;
+}
+
+}  // namespace
+
+std::string linename(int k) { return readable(stmtline[k].label); }
+
+std::string totalname(int i) { return readable(tottab[i].label); }
+
+int maptotal(const std::string& key) {
+    int k = mapline(key);
+    for (int i = 0; i < 13 && k < 0; ++i)
+        if (key == tottab[i].name || key == totalname(i)) k = TOTREF + i;
+    return k;
+}
+
+int mapline(const std::string& key) {
+    int k = linekey(key);
+    for (int i = 0; i < 27 && k < 0; ++i)
+        if (key == linename(i)) k = i;
+    return k;
+}
+
 bool globmatch(const char* p, const char* t) {
     const char *star = nullptr, *back = nullptr;
     auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; };
@@ -311,10 +346,52 @@ bool slurpmap(const std::string& path, std::string& text, std::string& why) {
     return ok;
 }
 
+// A key's list of patterns, each for line (or total) ref.
+bool patterns(const toml::node& v, const std::string& key, int ref, const Map& m, std::vector<Pattern>& out,
+              std::string& why) {
+    const toml::array* a = v.as_array();
+    if (!a) {
+        why = m.path + ": " + key + ": not a list of patterns";
+        return false;
+    }
+    for (const auto& e : *a) {
+        const std::string* s = e.as_string() ? &e.as_string()->get() : nullptr;
+        if (!s || s->empty()) {
+            why = m.path + ": " + key + ": a pattern that is not a text";
+            return false;
+        }
+        Pattern p{"", "", 1, ref, *s};
+        std::string t = *s;
+        if (t[0] == '-') {
+            p.sign = -1;
+            t.erase(0, 1);
+        }
+        size_t gt = t.find(" > ");
+        if (gt != std::string::npos) {
+            p.section = lower(t.substr(0, gt));
+            t.erase(0, gt + 3);
+        }
+        p.label = lower(t);
+        out.push_back(p);
+    }
+    return true;
+}
+
+void matchin(const std::vector<Pattern>& pats, const std::string& section, const std::string& label,
+             std::vector<const Pattern*>& out) {
+    out.clear();
+    for (const Pattern& p : pats) {
+        if (!p.section.empty() && !globmatch(p.section.c_str(), section.c_str())) continue;
+        if (globmatch(p.label.c_str(), label.c_str())) out.push_back(&p);
+    }
+}
+
 }  // namespace
 
 bool readmap(const std::string& named, Map& m, std::string& why) {
     m.pats.clear();
+    m.totals.clear();
+    m.changes.clear();
     m.periods.clear();
     m.path = named;
     if (named.find('/') == std::string::npos && named.find('.') == std::string::npos) {
@@ -352,44 +429,48 @@ bool readmap(const std::string& named, Map& m, std::string& why) {
     }
     for (const auto& [k, v] : *lines) {
         std::string key(k.str());
-        int line = key == "ignore" ? -1 : linekey(key);
+        int line = key == "ignore" ? -1 : mapline(key);
         if (line < 0 && key != "ignore") {
-            why = m.path + ": '" + key + "' is not a line's name (cash, marksec, ... or ignore)";
+            why = m.path + ": '" + key +
+                  "' is not a line's name (a key such as cash, its label's name such as interest_and_other_income, "
+                  "or ignore: see 'korvanta --help')";
             return false;
         }
-        const toml::array* a = v.as_array();
-        if (!a) {
-            why = m.path + ": " + key + ": not a list of patterns";
-            return false;
-        }
-        for (const auto& e : *a) {
-            const std::string* s = e.as_string() ? &e.as_string()->get() : nullptr;
-            if (!s || s->empty()) {
-                why = m.path + ": " + key + ": a pattern that is not a text";
+        if (!patterns(v, key, line, m, m.pats, why)) return false;
+    }
+    if (const toml::table* changes = doc["changes"].as_table())
+        for (const auto& [k, v] : *changes) {
+            std::string key(k.str());
+            int line = mapline(key);
+            if (line < 0) {
+                why = m.path + ": [changes]: '" + key + "' is not a line's name (divcash, ...)";
                 return false;
             }
-            Pattern p{"", "", 1, line, *s};
-            std::string t = *s;
-            if (t[0] == '-') {
-                p.sign = -1;
-                t.erase(0, 1);
-            }
-            size_t gt = t.find(" > ");
-            if (gt != std::string::npos) {
-                p.section = lower(t.substr(0, gt));
-                t.erase(0, gt + 3);
-            }
-            p.label = lower(t);
-            m.pats.push_back(p);
+            if (!patterns(v, key, line, m, m.changes, why)) return false;
         }
-    }
+    if (const toml::table* totals = doc["totals"].as_table())
+        for (const auto& [k, v] : *totals) {
+            std::string key(k.str());
+            int ref = maptotal(key);
+            if (ref < 0) {
+                why = m.path + ": [totals]: '" + key + "' is not a line's or total's name (totalas, earnaft, ...)";
+                return false;
+            }
+            if (!patterns(v, key, ref, m, m.totals, why)) return false;
+        }
     return true;
 }
 
 void matching(const Map& m, const std::string& section, const std::string& label, std::vector<const Pattern*>& out) {
-    out.clear();
-    for (const Pattern& p : m.pats) {
-        if (!p.section.empty() && !globmatch(p.section.c_str(), section.c_str())) continue;
-        if (globmatch(p.label.c_str(), label.c_str())) out.push_back(&p);
-    }
+    matchin(m.pats, section, label, out);
+}
+
+void totalmatching(const Map& m, const std::string& section, const std::string& label,
+                   std::vector<const Pattern*>& out) {
+    matchin(m.totals, section, label, out);
+}
+
+void changematching(const Map& m, const std::string& section, const std::string& label,
+                    std::vector<const Pattern*>& out) {
+    matchin(m.changes, section, label, out);
 }

@@ -107,9 +107,17 @@ std::string screentext(std::string_view bytes);
 // glyph of the code page.
 bool screenbytes(std::string_view text, std::string& bytes);
 // A name from the system, such as a path: its printable UTF-8 characters
-// kept, and every other byte (a control, an invalid sequence) shown as
-// screentext shows it, so that no output carries a control character.
+// kept, and every other byte (a control, a bidirectional control such as
+// U+202E, an invalid sequence) shown as screentext shows it, so that no
+// output carries a control character.
 std::string systext(std::string_view bytes);
+
+// Appends s to out as one CSV text cell (RFC 4180): quoted when it holds a
+// comma, a quote or a line end. One that a spreadsheet would take as a
+// formula (starting with =, +, -, @, a tab or a CR) gets a leading
+// apostrophe inside the quotes, so that it is read as the text it is.
+// Every CSV writer's text cells go through it.
+void csvcell(std::string& out, std::string_view s);
 
 // The writers. Each renders every report in order and returns 0, or -1
 // when a write failed.

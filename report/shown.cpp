@@ -20,8 +20,15 @@ void addutf8(std::string& o, char32_t c) {
     }
 }
 
+// A bidirectional control: shown, it can reorder the text around it, so
+// that a name reads as another.
+bool bidicontrol(char32_t cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
 // The length of the well-formed UTF-8 character at s[i] that is no control
-// character (C0, DEL or C1), or 0.
+// character (C0, DEL, C1 or a bidirectional one), or 0.
 size_t printable(std::string_view s, size_t i) {
     unsigned char c = (unsigned char)s[i];
     if (c >= 0x20 && c < 0x7F) return 1;
@@ -34,7 +41,7 @@ size_t printable(std::string_view s, size_t i) {
         cp = cp << 6 | (d & 0x3F);
     }
     static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < least[n] || cp < 0xA0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || bidicontrol(cp)) return 0;
     return n;
 }
 

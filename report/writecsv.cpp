@@ -15,26 +15,8 @@ struct Rows {
     std::string b;
     std::string file;  // the path as shown, the same on every row
     size_t row = 0;
-    // A text cell, quoted when it holds a comma, a quote or a line end. One
-    // that a spreadsheet would take as a formula gets a leading apostrophe,
-    // so that it is read as the text it is.
     void text(std::string_view s) {
-        bool formula = !s.empty() && s[0] && std::strchr("=+-@\t\r", s[0]);
-        // A plain loop: find_first_of calls memchr once a character.
-        bool quote = formula;
-        for (size_t i = 0; i < s.size() && !quote; ++i)
-            quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
-        if (!quote) {
-            b += s;
-        } else {
-            b += '"';
-            if (formula) b += '\'';
-            for (char c : s) {
-                if (c == '"') b += '"';
-                b += c;
-            }
-            b += '"';
-        }
+        csvcell(b, s);
         b += ',';
     }
     // The first cells of a row: the file, then its section, key, label (as
@@ -130,6 +112,24 @@ int csvone(const Report& r, int, FILE* out) {
 int csvend(FILE*, int) { return 0; }
 
 }  // namespace
+
+void csvcell(std::string& out, std::string_view s) {
+    bool formula = !s.empty() && s[0] && std::strchr("=+-@\t\r", s[0]);
+    // A plain loop: find_first_of calls memchr once a character.
+    bool quote = formula;
+    for (size_t i = 0; i < s.size() && !quote; ++i) quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
+    if (!quote) {
+        out += s;
+        return;
+    }
+    out += '"';
+    if (formula) out += '\'';
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
 
 const RepStream csvstream = {csvbegin, csvone, csvend};
 

@@ -136,6 +136,8 @@ TEST(Accept, TextKeySequences) {
         {"graphic character", "", J_LEFT, 4, T("a") + Keys{ALT_F1} + Keys{ENTER}, 0, "a\xB3  ", K_ENTER},
         {"national characters typed", "", J_LEFT, 4, T("caf\x82"), 0, "caf\x82", K_ENTER},
         {"e grave typed, not Alt-P", "", J_LEFT, 4, T("\x8a") + Keys{ENTER}, 0, "\x8a   ", K_ENTER},
+        {"a national character first replaces", "SAVE", J_LEFT, 4, T("\x8fSE") + Keys{ENTER}, 0, "\x8fSE ", K_ENTER},
+        {"a box character typed first replaces", "abc", J_LEFT, 4, T("\xb3x") + Keys{ENTER}, 0, "\xb3x  ", K_ENTER},
         {"Alt-W, of the same code as e acute", "", J_LEFT, 4, T("ab") + Keys{X | SC_ALT_W, ENTER}, 0, "ab  ", K_ENTER},
         {"right-justified", "", J_RIGHT, 6, T("ab") + Keys{ENTER}, 0, "    ab", K_ENTER},
         {"centred", "", J_CENTRE, 6, T("ab") + Keys{ENTER}, 0, "  ab  ", K_ENTER},

@@ -148,3 +148,146 @@ TEST(Terminal, F10WithFiguresUnsavedAsksFirst) {
     EXPECT_TRUE(t.modes_kept());
     EXPECT_EQ(t.err(), "");
 }
+
+namespace {
+
+// The first screen row that holds text (its number from 0), or "" and -1.
+std::string row_with(const Pane& t, const std::string& text, int* at = nullptr) {
+    std::istringstream in(t.screen());
+    int n = 0;
+    for (std::string line; std::getline(in, line); ++n)
+        if (line.find(text) != std::string::npos) {
+            if (at) *at = n;
+            return line;
+        }
+    if (at) *at = -1;
+    return "";
+}
+
+// From the menu bar to the assets screen, typed by hand for these periods.
+bool to_assets(const Pane& t, const std::string& periods) {
+    if (!tmuxpane::to_menu(t)) return false;
+    t.type("f");
+    t.keys({"Enter"});
+    if (!t.shows("Recall Data from a (F)ile or (I)nput Data")) return false;
+    t.type("i" + periods + "a");
+    return t.shows("ASSETS");
+}
+
+// Bytes as the terminal sends them, in hex.
+void send_hex(const Pane& t, const std::vector<std::string>& hex) {
+    std::vector<std::string> send = {"send-keys", "-t", "m", "-H"};
+    send.insert(send.end(), hex.begin(), hex.end());
+    t.tmux(send);
+}
+
+}  // namespace
+
+// A figure left in its field with a text that does not read whole says on
+// the message line what it is read as, while the next field is typed, and
+// keeps the text as typed; a text that reads whole says nothing. The last
+// field's message stays over the change question that follows it.
+TEST(Terminal, AFigureThatDoesNotReadWholeSaysWhatItReadsAs) {
+    SKIP_WITHOUT_TMUX();
+    Pane t("kvreads");
+    ASSERT_TRUE(t.start("xterm-256color"));
+    ASSERT_TRUE(to_assets(t, "1"));
+    const struct {
+        const char* typed;
+        const char* says;  // "": no message
+    } fields[] = {
+        {"10,000", "10,000 reads as 10"}, {"1e3", ""},
+        {"1.5.2", "1.5.2 reads as 1.5"},  {"", ""},
+        {"$40", "$40 reads as 0"},        {"12 345", "12 345 reads as 12"},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.typed);
+        t.type(f.typed);
+        t.keys({"Enter"});
+        if (f.says[0]) {
+            ASSERT_TRUE(t.shows(f.says)) << t.screen();
+        } else {
+            ASSERT_TRUE(wait_for([&] { return t.screen().find("reads as") == std::string::npos; })) << t.screen();
+        }
+    }
+    t.keys(std::vector<std::string>(3, "Enter"));
+    t.type("5 000");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.shows("Any changes (Y/N)?")) << t.screen();
+    EXPECT_TRUE(t.shows("5 000 reads as 5")) << t.screen();
+    EXPECT_NE(row_with(t, "Cash").find("10,000"), std::string::npos) << t.screen();
+    // The total reads each text as the message said: 10 + 1000 + 1.5 + 12.
+    EXPECT_NE(row_with(t, "TOTAL CURRENT ASSETS").find(" 1024"), std::string::npos) << t.screen();
+    t.type("n");
+    ASSERT_TRUE(t.shows("LIABILITIES")) << t.screen();
+    EXPECT_EQ(t.screen().find("reads as"), std::string::npos) << t.screen();
+    t.keys({"M-x"});
+    ASSERT_TRUE(t.shows("Do you want to terminate")) << t.screen();
+    t.type("y");
+    EXPECT_EQ(t.status(), 0);
+}
+
+// A minus sign or a dash pasted or typed for a figure's minus is its minus;
+// a character the code page lacks (the euro sign) stays in the field as a
+// square, never dropped, and the figure reads as what stands before it.
+TEST(Terminal, ADashTypedInAFigureIsItsMinus) {
+    SKIP_WITHOUT_TMUX();
+    Pane t("kvdash");
+    ASSERT_TRUE(t.start("xterm-256color"));
+    ASSERT_TRUE(to_assets(t, "1"));
+    send_hex(t, {"e2", "88", "92", "35", "30", "30", "0d"});  // U+2212 minus, Cash
+    send_hex(t, {"e2", "80", "93", "32", "30", "30", "0d"});  // en dash, Marketable Securities
+    send_hex(t, {"e2", "82", "ac", "33", "30", "30", "0d"});  // euro sign, Accounts Receivable
+    ASSERT_TRUE(t.shows("■300 reads as 0")) << t.screen();
+    t.keys(std::vector<std::string>(7, "Enter"));
+    ASSERT_TRUE(t.shows("Any changes (Y/N)?")) << t.screen();
+    EXPECT_NE(row_with(t, "Cash").find("-500"), std::string::npos) << t.screen();
+    EXPECT_NE(row_with(t, "Marketable").find("-200"), std::string::npos) << t.screen();
+    EXPECT_NE(row_with(t, "TOTAL ASSETS").find("    -700"), std::string::npos) << t.screen();
+    t.type("n");
+    ASSERT_TRUE(t.shows("LIABILITIES")) << t.screen();
+    t.keys({"M-x"});
+    ASSERT_TRUE(t.shows("Do you want to terminate")) << t.screen();
+    t.type("y");
+    EXPECT_EQ(t.status(), 0);
+}
+
+// On a repeated pass of three periods, a total redrawn above a line keeps
+// the line's year-3 figure whole until its field is reached.
+TEST(Terminal, ATotalLeavesTheYear3FieldBelowItWhole) {
+    SKIP_WITHOUT_TMUX();
+    Pane t("kvbelow");
+    ASSERT_TRUE(t.start("xterm-256color"));
+    ASSERT_TRUE(to_assets(t, "3"));
+    // The fields before each line, in the order they are taken.
+    const struct {
+        const char* label;
+        int before;  // fields taken before the line's first
+    } lines[] = {{"Inventory", 12}, {"Other Non-Current Assets", 12}};
+    auto fill = [&](const char* year3) {
+        for (const auto& l : lines) {
+            t.keys(std::vector<std::string>(l.before, "Enter"));
+            t.type(std::string("1\r2\r") + year3 + "\r");
+        }
+    };
+    fill("760080");
+    ASSERT_TRUE(t.shows("Any changes (Y/N)?")) << t.screen();
+    t.type("y");
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.label);
+        t.keys(std::vector<std::string>(l.before, "Enter"));
+        // In the line's first field now: the total above has been redrawn.
+        int row;
+        row_with(t, l.label, &row);
+        ASSERT_TRUE(wait_for([&] { return t.cursor() == std::make_pair(row, 2 + 47 - 1); })) << t.screen();
+        EXPECT_NE(row_with(t, l.label).find("760080"), std::string::npos) << row_with(t, l.label);
+        t.keys(std::vector<std::string>(3, "Enter"));
+    }
+    ASSERT_TRUE(t.shows("Any changes (Y/N)?")) << t.screen();
+    t.type("n");
+    ASSERT_TRUE(t.shows("LIABILITIES")) << t.screen();
+    t.keys({"M-x"});
+    ASSERT_TRUE(t.shows("Do you want to terminate")) << t.screen();
+    t.type("y");
+    EXPECT_EQ(t.status(), 0);
+}

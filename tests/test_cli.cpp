@@ -21,6 +21,8 @@
 #include "report/report.h"
 #include "support.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 std::string zeros(int n) {
@@ -166,6 +168,87 @@ TEST(Cli, CheckFindsPartReadFiguresAndImbalance) {
     EXPECT_NE(rate.out.find("INCOME STATEMENT row 21 \"Short-Term Interest Rate\": \"8,5\" is read as 8\n"),
               std::string::npos);
     EXPECT_NE(rate.out.find("row 22 \"Long-Term Interest Rate\": \"1.5%\" is read as 1.5\n"), std::string::npos);
+}
+
+// A control byte inside a figure ends the number there, as the standard
+// conversion stops, and check names the figure; the line end is no part of
+// the last field.
+TEST(Cli, AControlByteEndsAFigureAndCheckNamesIt) {
+    Scratch d;
+    const struct {
+        std::string cash;
+        const char* shown;
+        const char* read;
+    } cases[] = {
+        {"12\0014", "12\u263a4", "12"}, {"7\t5", "7\u25cb5", "7"},    {"3\r9", "3\u266a9", "3"},
+        {"\0335", "\u21905", "0"},      {"6\0006"s, "6\u23026", "6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        spit("CTRL61", "CTRL FILE \r\n1|A|" + c.cash + "|" + zeros(26) + "0|0|\r\n");
+        Ran r = korvanta("report ctrl -f csv");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("\r\nCTRL61,ASSETS,cash,Cash,amount," + std::string(c.read) + ",,"), std::string::npos);
+        Ran k = korvanta("check ctrl");
+        EXPECT_EQ(k.code, EXIT_FOUND);
+        EXPECT_EQ(k.out.substr(0, k.out.find('\n') + 1),
+                  std::string("CTRL61: ASSETS row 2 \"Cash\", Present Year: \"") + c.shown + "\" is read as " + c.read +
+                      "\n");
+    }
+    // The line end of a well-made file is no figure's.
+    spit("CTRL61", "CTRL FILE \r\n1|A|" + zeros(27) + "0|5|\r\n");
+    Ran k = korvanta("check ctrl");
+    EXPECT_EQ(k.code, 0) << k.out;
+    spit("CTRL61", "CTRL FILE \r\n1|A|" + zeros(27) + "0|5\r\n");
+    k = korvanta("check ctrl");
+    EXPECT_EQ(k.code, 0) << k.out;
+}
+
+// -- ends the options of every command, import's own parser too, so that a
+// path may start with '-'; without it such a path is an unknown option,
+// named by its letter.
+TEST(Cli, DoubleDashEndsTheOptionsOfEveryCommand) {
+    Data d;
+    spit("-TRIO61", fixture("trio3.61"));
+    fs::create_directory("-acme");
+    spit("-acme/ACME61", fixture("trio3.61"));
+    ASSERT_EQ(korvanta("report trio -f json -o -trio.json").code, 0);
+    const struct {
+        const char* args;
+        int code;
+        const char* out;
+    } cases[] = {
+        {"report -- -TRIO61", 0, "-TRIO61: 3 periods, quarterly figures"},
+        {"-C . report -- -TRIO61", 0, "-TRIO61: 3 periods"},
+        {"check -- -TRIO61", EXIT_FOUND, "-TRIO61: ASSETS row 2"},
+        {"compare -f json -- -acme", 0, "\"file\":\"-acme/ACME61\""},
+        {"list -- -acme", 0, "ACME  statements"},
+        {"import -n dash -- -trio.json", EXIT_FOUND, "DASH61: 3 periods from -trio.json\n"},
+    };
+    for (const auto& c : cases) {
+        Ran r = korvanta(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << ": " << r.out.substr(0, 200);
+    }
+    // An option after -- is a name too.
+    Ran named = korvanta("report -f csv -- -TRIO61 -o");
+    EXPECT_EQ(named.code, EXIT_FILE);
+    EXPECT_EQ(named.err, "korvanta: -O  61: No such file or directory\n");
+    EXPECT_EQ(named.out.rfind("file,section,", 0), 0u);
+    const struct {
+        const char* args;
+        const char* err;
+    } refused[] = {
+        {"report -TRIO61", "korvanta: unknown option '-T'; see 'korvanta --help'\n"},
+        {"import -n dash -trio.json", "korvanta: import: unknown option '-t'; see 'korvanta --help'\n"},
+        {"import -n", "korvanta: import: option '-n' needs an argument; see 'korvanta --help'\n"},
+        {"import --sheet", "korvanta: import: option '--sheet' needs an argument; see 'korvanta --help'\n"},
+    };
+    for (const auto& c : refused) {
+        Ran r = korvanta(c.args);
+        EXPECT_EQ(r.code, EXIT_USAGE) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
 }
 
 TEST(Cli, ListAndDirectory) {

@@ -91,6 +91,61 @@ TEST(Compare, TextCsvAndJsonAgree) {
                                                "3", "2", "1", "-"}));
 }
 
+// The text heads each column by its file's name; files whose heads would be
+// the same (one name in two directories, or names alike in their first four
+// characters, which head the ranks), too wide for the column or cut inside a
+// character are numbered, and a legend gives each number's path.
+TEST(Compare, TextHeadsTellEveryFileApart) {
+    Peers p;
+    fs::create_directories("2024");
+    fs::create_directories("2025");
+    company("2024/ACME61", {{100, 100}});
+    company("2025/ACME61", {{300, 100}});
+    company("acme-2024", {{100, 100}});
+    company("acme-2025", {{300, 100}});
+    company("clients-acme", {{100, 100}});
+    company("caf\u00e9", {{100, 100}});
+    const struct {
+        std::string args, legend, heads;
+    } cases[] = {
+        {"aaaa bbbb", "", "AAAA61    BBBB61    median"},
+        {"2024 2025", "#1  2024/ACME61\n#2  2025/ACME61\n", "#1        #2    median"},
+        {"acme-2024 acme-2025", "#1  acme-2024\n#2  acme-2025\n", "#1        #2    median"},
+        {"clients-acme aaaa", "#1  clients-acme\n#2  AAAA61\n", "#1        #2    median"},
+        {"caf\u00e9 aaaa", "#1  caf\u00e9\n#2  AAAA61\n", "#1        #2    median"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Ran r = korvanta("compare " + c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string first, line, legend;
+        std::getline(in, first);
+        while (std::getline(in, line) && !line.empty()) legend += line + "\n";
+        EXPECT_EQ(legend, c.legend);
+        std::getline(in, line);
+        EXPECT_NE(line.find(c.heads), std::string::npos) << line;
+        if (!c.legend.empty()) {
+            EXPECT_NE(line.find("rank #1   rank #2"), std::string::npos) << line;
+        }
+        // The columns stay over their figures: each head ends where they do.
+        std::string figures;
+        std::getline(in, figures);
+        for (const std::string* l : {&line, &figures}) {
+            ASSERT_GT(l->size(), 60u);
+            EXPECT_TRUE((*l)[49] != ' ' && (*l)[50] == ' ' && (*l)[59] != ' ' && (*l)[60] == ' ') << *l;
+        }
+    }
+    // The figures of the two ACME61 files, in the legend's order.
+    Ran r = korvanta("compare 2024 2025");
+    size_t at = r.out.find("\nCurrent Ratio ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream row(r.out.substr(at + 41, r.out.find('\n', at + 1) - at - 41));
+    std::vector<std::string> cells;
+    for (std::string c; row >> c;) cells.push_back(c);
+    EXPECT_EQ(cells, (std::vector<std::string>{"1.00", "3.00", "2.00", "1.50", "2.50", "2", "2", "1"}));
+}
+
 TEST(Compare, ADirectoryOrAPatternStandsForItsStatementsFiles) {
     Peers p;
     fs::create_directory("more");

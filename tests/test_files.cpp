@@ -285,8 +285,12 @@ TEST(FinancialFile, MalformedFilesReadSafely) {
         {"short line", "x\r\n2|Q|9", true, "2", "Q", "9", "", ""},
         {"no bars", "x\r\nhello", true, "he", "", "", "", ""},
         {"fields too long", "x\r\n1234|ABCD|" + longfield + "|", true, "12", "AB", "777777777", "", ""},
-        {"control bytes", "x\r\n1|A|4\t2\r|", true, "1", "A", "42", "", ""},
-        {"NUL in a field", "x\n1|A|6\0"s + "6|", true, "1", "A", "66", "", ""},
+        // A control byte stays, to end the number as the standard
+        // conversion does; a NUL stays as DEL, which ends it too.
+        {"control bytes", "x\r\n1|A|4\t2\r|", true, "1", "A", "4\t2\r", "", ""},
+        {"NUL in a field", "x\n1|A|6\0006|"s, true, "1", "A", "6\1776", "", ""},
+        {"CR before the line end", "x\n1|A|5|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|6|7\r\n", true, "1",
+         "A", "5", "6", "7"},
     };
     for (const Case& c : cases) {
         Scratch sc;
@@ -300,9 +304,6 @@ TEST(FinancialFile, MalformedFilesReadSafely) {
         EXPECT_STREQ(cash.t[0], c.cash0) << c.what;
         EXPECT_STREQ(sint, c.sint) << c.what;
         EXPECT_STREQ(lint, c.lint) << c.what;
-        for (int k = 0; k < 27; ++k)
-            for (int y = 0; y < 3; ++y)
-                for (const char* p = fileorder[k]->t[y]; *p; ++p) EXPECT_GE((unsigned char)*p, 32) << c.what;
     }
 }
 

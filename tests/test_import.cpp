@@ -367,7 +367,7 @@ TEST(ImportFacts, CompanyCurrencyUnitAndPeriodHeadingsHeadTheReports) {
     copy_fixture("trio3.61", "TRIO61");
     r = korvanta("compare co trio");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find(" Acme & Söhne    TRIO61"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("#1  Acme & Söhne (CO  61)\n"), std::string::npos) << r.out;
     r = korvanta("compare co trio -f csv");
     EXPECT_NE(r.out.find(",Acme & Söhne,TRIO61,"), std::string::npos) << r.out;
 
@@ -394,6 +394,276 @@ TEST(ImportFacts, AFileOfFactsThatCannotBeWrittenLeavesNoDataFile) {
     EXPECT_EQ(r.code, EXIT_OUTPUT);
     EXPECT_NE(r.err.find("korvanta: X   61.toml: Is a directory; X   61 is not written\n"), std::string::npos) << r.err;
     EXPECT_EQ(s.files(), before);
+}
+
+// hledger writes a lone "total" row for a section without accounts; the
+// rows after it stay in the section before.
+TEST(ImportHledger, BooksWithEmptySectionsImport) {
+    SKIP_WITHOUT(!on_path("hledger").empty(), "no hledger");
+    Scratch s;
+    spit("new.journal", R"(2025-01-05 loan
+    assets:bank                    5000
+    liabilities:loans             -5000
+
+2025-03-01 first sale
+    assets:bank                    1200
+    revenues:sales                -1200
+)");
+    ASSERT_EQ(
+        shell("hledger -f new.journal bse -Y -O csv > bse.csv && hledger -f new.journal is -Y -O csv > is.csv").code,
+        0);
+    Ran r = korvanta("import bse.csv is.csv -n new -m hledger --rates 5,6");
+    ASSERT_EQ(r.code, 0) << r.err;
+    json f = reportjson("new");
+    std::string bse = slurp("bse.csv"), is = slurp("is.csv");
+    EXPECT_EQ(values(f, "cash")[0], hl(bse, "assets:bank", "2025-12-31"));
+    EXPECT_EQ(values(f, "longdebt")[0], hl(bse, "liabilities:loans", "2025-12-31"));
+    EXPECT_EQ(values(f, "retained")[0], hl(bse, "Net:", "2025-12-31"));
+    EXPECT_EQ(values(f, "grossale")[0], hl(is, "revenues:sales", "2025"));
+    EXPECT_EQ(values(f, "earnaft")[0], hl(is, "Net:", "2025"));
+}
+
+// Dividends kept in equity:dividends, as hledger books keep them: a
+// period's Cash Dividends are what that balance grew by in it, hledger's
+// own change of the account, and the projection pays them out.
+TEST(ImportHledger, DividendsInEquityAreThePeriodsChange) {
+    SKIP_WITHOUT(!on_path("hledger").empty(), "no hledger");
+    Scratch s;
+    spit("div.journal", R"(2024-01-01 opening
+    assets:bank                   10000
+    equity:capital               -10000
+
+2024-06-01 sale
+    assets:bank                    5000
+    revenues:sales                -5000
+
+2024-12-20 dividend
+    equity:dividends                800
+    assets:bank                    -800
+
+2025-06-01 sale
+    assets:bank                    7000
+    revenues:sales                -7000
+
+2025-07-01 rent
+    expenses:rent                  1000
+    assets:bank                   -1000
+
+2025-12-20 dividend
+    equity:dividends               1500
+    assets:bank                   -1500
+)");
+    // The balance sheet from a year before the oldest period, which only opens it.
+    ASSERT_EQ(shell("hledger -f div.journal bse -Y -b 2023 -O csv > bse.csv && hledger -f div.journal is -Y -O csv > "
+                    "is.csv && hledger -f div.journal bal equity:dividends -Y -O csv > div.csv && "
+                    "hledger -f div.journal bse -Y -O csv > short.csv")
+                  .code,
+              0);
+    Ran r = korvanta("import bse.csv is.csv -n div -m hledger --rates 5,6");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("2 periods"), std::string::npos) << r.out;
+    json f = reportjson("div");
+    std::string bse = slurp("bse.csv"), is = slurp("is.csv"), div = slurp("div.csv");
+    const char* heads[2][2] = {{"2025-12-31", "2025"}, {"2024-12-31", "2024"}};
+    for (int t = 0; t < 2; ++t) {
+        std::string bh = heads[t][0], ih = heads[t][1];
+        SCOPED_TRACE(bh);
+        EXPECT_EQ(values(f, "divcash")[t], hl(div, "equity:dividends", ih));
+        EXPECT_EQ(values(f, "retained")[t], hl(bse, "equity:dividends", bh) + hl(bse, "Net:", bh));
+        EXPECT_EQ(values(f, "earnaft")[t], hl(is, "Net:", ih));
+        EXPECT_EQ(values(f, "totalas")[t], hl(bse, "total", bh, "Assets"));
+    }
+    double payout = -1;
+    for (const json& row : f["projection"]["rows"])
+        if (row["key"] == "proj_dividend_payout") payout = row["value"][0];
+    EXPECT_EQ(payout, 25);  // 1500 of 6000
+    // Without the year before, the oldest period's dividends are not known.
+    r = korvanta("import short.csv is.csv -n shrt -m hledger --rates 5,6");
+    EXPECT_EQ(r.code, EXIT_COLUMN);
+    EXPECT_NE(r.err.find("the oldest column only opens the first period: hledger bse -b a period earlier"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists("SHRT61"));
+}
+
+// ------------------------------------------------------------ statement tables
+
+// The commonest workbook: the balance sheet and the P&L on two sheets of
+// one file, each source naming its sheet; written by openpyxl and saved
+// again by LibreOffice.
+TEST(ImportTables, EachSourceNamesItsSheetOfOneWorkbook) {
+    SKIP_WITHOUT(have_openpyxl(), "no openpyxl");
+    std::string soffice = on_path("soffice");
+    SKIP_WITHOUT(!soffice.empty(), "no LibreOffice");
+    Scratch s;
+    spit("map.toml",
+         "[lines]\ncash = [\"cash\"]\ncommonst = [\"capital\"]\ngrossale = [\"sales\"]\n"
+         "operate = [\"-rent\"]\nignore = [\"total*\", \"net*\"]\n");
+    spit("make.py", R"(import openpyxl
+wb = openpyxl.Workbook()
+bs = wb.active
+bs.title = 'Balance'
+for row in [['Account', 2025, 2024], ['Cash', 1500, 900], ['Capital', 1500, 900], ['Total assets', 1500, 900]]:
+    bs.append(row)
+pl = wb.create_sheet('Income Statement')
+for row in [['Account', 2025, 2024], ['Sales', 800, 700], ['Rent', -200, -100], ['Net income', 600, 600]]:
+    pl.append(row)
+wb.save('book.xlsx')
+)");
+    ASSERT_EQ(shell(python() + " make.py").code, 0);
+    fs::path prof = fs::absolute("lo-profile");
+    fs::create_directories(prof / "user");
+    ASSERT_EQ(shell("timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" + prof.string() +
+                    " --headless --norestore --nologo --convert-to xlsx --outdir lo book.xlsx >lo.log 2>&1")
+                  .code,
+              0)
+        << slurp("lo.log");
+    for (const char* book : {"book.xlsx", "lo/book.xlsx"}) {
+        SCOPED_TRACE(book);
+        std::string b = book;
+        Ran r = korvanta("import " + b + ":Balance '" + b + ":Income Statement' -n two -m map.toml --replace");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("from " + b + " [Balance], " + b + " [Income Statement]"), std::string::npos) << r.out;
+        json f = reportjson("two");
+        EXPECT_EQ(values(f, "cash"), (std::vector<double>{1500, 900}));
+        EXPECT_EQ(values(f, "grossale"), (std::vector<double>{800, 700}));
+        EXPECT_EQ(values(f, "operate"), (std::vector<double>{200, 100}));
+    }
+    // One sheet for every source reads the same sheet twice.
+    Ran r = korvanta("import book.xlsx book.xlsx --sheet Balance -n one -m map.toml");
+    EXPECT_EQ(r.code, EXIT_TWICE) << r.err;
+    r = korvanta("import book.xlsx:Nothing -n one -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: book.xlsx: no sheet \"Nothing\"\n");
+    spit("t.csv", "Account,2025\ncash,1\n");
+    r = korvanta("import t.csv:Balance -n one -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: t.csv: not a workbook, so it has no sheet \"Balance\"\n");
+    EXPECT_FALSE(fs::exists("ONE 61"));
+}
+
+// deprec is Interest and Other Income: a map may say so by the label's
+// name, and a depreciation mapped to it, which raises the earnings, is told.
+TEST(ImportTables, LinesAreNamedByKeyOrLabelAndDepreciationAsIncomeIsTold) {
+    Scratch s;
+    spit("t.csv", "Account,2025\nSales,1000\nAccumulated depreciation,-300\nDepreciation,200\nCash,5\n");
+    spit("keys.toml",
+         "[lines]\ngrossale = [\"sales\"]\ndeprec = [\"depreciation\"]\naccdep = [\"-accum*\"]\n"
+         "cash = [\"cash\"]\n");
+    spit("names.toml",
+         "[lines]\nsales = [\"sales\"]\ninterest_and_other_income = [\"depreciation\"]\n"
+         "less_accumulated_depreciation = [\"-accum*\"]\ncash = [\"cash\"]\n");
+    for (const char* map : {"key", "name"}) {
+        SCOPED_TRACE(map);
+        Ran r = korvanta(std::string("import t.csv -n ") + map + " -m " + map + "s.toml --rates 1,2");
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("korvanta: t.csv: row 4 \"Depreciation\": mapped to deprec, which is Interest and Other "
+                             "Income and adds to the earnings; depreciation belongs to operate"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("row 3"), std::string::npos) << r.err;  // accdep is depreciation's own line
+    }
+    EXPECT_EQ(dataline("KEY 61"), dataline("NAME61"));
+    json f = reportjson("name");
+    EXPECT_EQ(values(f, "deprec")[0], 200);
+    EXPECT_EQ(values(f, "accdep")[0], 300);
+    std::string help = korvanta("--help").out;
+    EXPECT_NE(help.find("  deprec      Interest and Other Income              income statement\n"), std::string::npos)
+        << help;
+    spit("bad.toml", "[lines]\ninterest = [\"x\"]\n");
+    Ran r = korvanta("import t.csv -n bad -m bad.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_NE(r.err.find("'interest' is not a line's name"), std::string::npos) << r.err;
+}
+
+// A trial balance gives one figure per account: credit less debit for the
+// lines whose balance is normally a credit, debit less credit for the
+// others; in Debit and Credit columns or in one column with Dr and Cr.
+// Its earnings not yet closed go to retained earnings, so that it balances.
+TEST(ImportTables, TrialBalanceTakesEachLinesNormalSide) {
+    Scratch s;
+    spit("map.toml",
+         "[lines]\ncash = [\"cash\"]\naccdep = [\"accumulated depreciation\"]\nproppleq = [\"equipment\"]\n"
+         "accountpay = [\"accounts payable\"]\ncommonst = [\"share capital\"]\nretained = [\"retained earnings\"]\n"
+         "grossale = [\"sales\"]\ngoodcost = [\"cost of sales\"]\noperate = [\"rent\"]\n"
+         "divcash = [\"dividends\"]\nignore = [\"total\"]\n");
+    spit("dc.csv",
+         "Account,Debit,Credit\nCash,\"17,000.00\",\nAccumulated Depreciation,,\"1,500.00\"\n"
+         "Equipment,\"9,000.00\",\nAccounts Payable,,\"3,000.00\"\nShare Capital,,\"15,000.00\"\n"
+         "Retained Earnings,,\"2,000.00\"\nSales,,\"20,000.00\"\nCost of Sales,\"11,000.00\",\n"
+         "Rent,\"4,000.00\",\nRent,,500.00\nDividends,\"1,000.00\",\nTotal,\"42,000.00\",\"42,000.00\"\n");
+    spit("drcr.csv",
+         "Account,2025\nCash,\"17,000.00 Dr\"\nAccumulated Depreciation,\"1,500.00 Cr\"\nEquipment,9000.00 Dr\n"
+         "Accounts Payable,\"3,000.00 Cr\"\nShare Capital,\"15,000.00 Cr\"\nRetained Earnings,\"2,000.00 Cr\"\n"
+         "Sales,\"20,000.00 Cr\"\nCost of Sales,\"11,000.00 Dr\"\nRent,\"3,500.00 DR\"\nDividends,\"1,000.00 Dr\"\n"
+         "Total,0.00\n");
+    for (const char* name : {"dc", "drcr"}) {
+        SCOPED_TRACE(name);
+        Ran r = korvanta(std::string("import ") + name + ".csv -n " + name + " -m map.toml --rates 1,2");
+        EXPECT_EQ(r.code, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("balanced, TOTAL ASSETS = TOTAL LIABILITIES AND EQUITY = 24500"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find(std::string(name) + ".csv: a trial balance: the earnings after dividends"),
+                  std::string::npos)
+            << r.err;
+        json f = reportjson(name);
+        EXPECT_EQ(values(f, "cash")[0], 17000);
+        EXPECT_EQ(values(f, "accdep")[0], 1500);
+        EXPECT_EQ(values(f, "accountpay")[0], 3000);
+        EXPECT_EQ(values(f, "grossale")[0], 20000);
+        EXPECT_EQ(values(f, "operate")[0], 3500);
+        EXPECT_EQ(values(f, "divcash")[0], 1000);
+        EXPECT_EQ(values(f, "retained")[0], 2000 + 20000 - 11000 - 3500 - 1000);
+        EXPECT_EQ(values(f, "earnaft")[0], 5500);
+    }
+    // A figure that does not say its side, among figures that do, and a
+    // Debit column without its Credit column.
+    spit("bad.csv", "Account,2025,2024 Debit\nCash,12 Dr,1\nSales,5,\n");
+    Ran r = korvanta("import bad.csv -n bad -m map.toml");
+    EXPECT_EQ(r.code, EXIT_COLUMN);
+    EXPECT_EQ(r.err,
+              "korvanta: bad.csv: column C \"2024 Debit\" has no Credit column of its period\n"
+              "korvanta: bad.csv: row 3 \"Sales\", column B \"2025\": neither Dr nor Cr, where the column's other "
+              "figures say which\n");
+    EXPECT_FALSE(fs::exists("BAD 61"));
+}
+
+// The source's own totals, where the map names them, check the lines: a P&L
+// with its expenses in parentheses, mapped as if they were positive, would
+// otherwise earn 870,110 instead of 70,310.
+TEST(ImportTables, TheSourcesTotalsMustBeWhatItsLinesMake) {
+    Scratch s;
+    spit("pl.csv",
+         "Account,2025,2024\nSales,\"470,210\",\"400,000\"\nCost of sales,\"(250,000)\",\"(200,000)\"\n"
+         "Gross profit,\"220,210\",\"200,000\"\nOperating expenses,\"(149,900.40)\",\"(150,000)\"\n"
+         "Net income,\"70,310\",\"50,000\"\n");
+    const char* totals = "[totals]\nmargross = [\"gross profit\"]\nearnings_after_taxes = [\"net income\"]\n";
+    spit("wrong.toml", std::string("[lines]\nsales = [\"sales\"]\ngoodcost = [\"cost of sales\"]\n"
+                                   "operate = [\"operating expenses\"]\n") +
+                           totals);
+    spit("right.toml", std::string("[lines]\nsales = [\"sales\"]\ngoodcost = [\"-cost of sales\"]\n"
+                                   "operate = [\"-operating expenses\"]\n") +
+                           totals);
+    Ran r = korvanta("import pl.csv -n pl -m wrong.toml --rates 1,2");
+    EXPECT_EQ(r.code, EXIT_TOTAL);
+    EXPECT_EQ(
+        r.err,
+        "korvanta: pl.csv: row 4 \"Gross profit\", column \"2025\": the source's margross (Gross Profit on Sales) "
+        "is 220210, its lines make 720210; is a pattern's sign wrong?\n"
+        "korvanta: pl.csv: row 4 \"Gross profit\", column \"2024\": the source's margross (Gross Profit on Sales) "
+        "is 200000, its lines make 600000; is a pattern's sign wrong?\n"
+        "korvanta: pl.csv: row 6 \"Net income\", column \"2025\": the source's earnaft (Earnings after Taxes) is "
+        "70310, its lines make 870110; is a pattern's sign wrong?\n"
+        "korvanta: pl.csv: row 6 \"Net income\", column \"2024\": the source's earnaft (Earnings after Taxes) is "
+        "50000, its lines make 750000; is a pattern's sign wrong?\n");
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"pl.csv", "right.toml", "wrong.toml"}));
+    // Rounded lines may miss the exact total by their rounding, no more.
+    r = korvanta("import pl.csv -n pl -m right.toml --rates 1,2");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(values(reportjson("pl"), "earnaft"), (std::vector<double>{70310, 50000}));
+    r = korvanta("import pl.csv -n k -m right.toml --rates 1,2 --scale 1000");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(values(reportjson("k"), "earnaft"), (std::vector<double>{70, 50}));
 }
 
 // ------------------------------------------------------------ refusals
@@ -716,17 +986,39 @@ TEST(ImportFigures, ExportFormsAreReadExactly) {
 TEST(ImportFigures, ScaleAndDecimalCommaThroughTheCommand) {
     Scratch s;
     spit("map.toml", "[lines]\ncash = [\"bank\"]\naccountpay = [\"payables\"]\n");
-    spit("t.csv", "Konto;2025\nbank;\"123.456.789,00 \xE2\x82\xAC\"\npayables;(1.000)\n");
-    // A semicolon-separated table is not RFC 4180: one column, refused.
-    Ran r = korvanta("import t.csv -n x -m map.toml --decimal-comma --scale 1000");
-    EXPECT_NE(r.code, 0);
-    spit("t.csv", "Konto,2025\nbank,\"123.456.789,00 \xE2\x82\xAC\"\npayables,\"(1.000)\"\n");
-    r = korvanta("import t.csv -n x -m map.toml --decimal-comma --scale 1000");
-    EXPECT_EQ(r.code, 1) << r.err;
-    EXPECT_NE(r.out.find("figures divided by 1000"), std::string::npos) << r.out;
-    json f = reportjson("x");
-    EXPECT_EQ(values(f, "cash")[0], 123457);
-    EXPECT_EQ(values(f, "accountpay")[0], -1);
+    // The delimiter is the one the first line holds, or the one named.
+    const char* tables[][2] = {
+        {"Konto;2025\nbank;\"123.456.789,00 \xE2\x82\xAC\"\npayables;(1.000)\n", ""},
+        {"Konto,2025\nbank,\"123.456.789,00 \xE2\x82\xAC\"\npayables,\"(1.000)\"\n", ""},
+        {"Konto\t2025\nbank\t123.456.789,00\npayables\t(1.000)\n", ""},
+        {"Konto, Stand;2025\nbank;123.456.789,00\npayables;(1.000)\n", " --delimiter ';'"},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t[0]);
+        spit("t.csv", t[0]);
+        Ran r = korvanta(std::string("import t.csv -n x -m map.toml --decimal-comma --scale 1000 --replace") + t[1]);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.out.find("figures divided by 1000"), std::string::npos) << r.out;
+        json f = reportjson("x");
+        EXPECT_EQ(values(f, "cash")[0], 123457);
+        EXPECT_EQ(values(f, "accountpay")[0], -1);
+    }
+}
+
+TEST(ImportFigures, DotsBetweenThousandsWithoutDecimalCommaAreRefusedWithTheHint) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"bank\"]\naccountpay = [\"payables\"]\ninventory = [\"stock\"]\n");
+    spit("t.csv", "Konto;31.12.2025\nbank;1.234\npayables;\"(1.234,56)\"\nstock;0.125\n");
+    Ran r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FIGURE);
+    EXPECT_EQ(r.err,
+              "korvanta: t.csv: row 2 \"bank\", column B \"31.12.2025\": \"1.234\" is written with a decimal comma or "
+              "dots between thousands; give --decimal-comma\n"
+              "korvanta: t.csv: row 3 \"payables\", column B \"31.12.2025\": \"(1.234,56)\" is written with a decimal "
+              "comma or dots between thousands; give --decimal-comma\n");
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"map.toml", "t.csv"}));
+    r = korvanta("import t.csv -n x -m map.toml --delimiter x");
+    EXPECT_EQ(r.code, EXIT_USAGE);
 }
 
 // The module and its readers' libraries are mapped only by import: between

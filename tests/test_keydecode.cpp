@@ -442,8 +442,15 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
                      {"e acute", utf8(0xE9), B(130)},
                      {"e grave (138, the code of Alt-P, on the PC)", utf8(0xE8), B(138)},
                      {"black square", utf8(0x25A0), B(254)},
-                     {"a rounded corner has no PC glyph", utf8(0x256D), ""},
-                     {"emoji", utf8(0x1F600), ""},
+                     {"a rounded corner has no PC glyph", utf8(0x256D), B(NO_GLYPH)},
+                     {"emoji", utf8(0x1F600), B(NO_GLYPH)},
+                     {"CJK", utf8(0x4E2D), B(NO_GLYPH)},
+                     {"euro sign", utf8(0x20AC), B(NO_GLYPH)},
+                     {"minus sign", utf8(0x2212), "-"},
+                     {"en dash", utf8(0x2013), "-"},
+                     {"em dash", utf8(0x2014), "-"},
+                     {"fullwidth hyphen-minus", utf8(0xFF0D), "-"},
+                     {"a C1 control is no character", utf8(0x9B), ""},
                      {"stray continuation byte",
                       "\x80"
                       "a",
@@ -460,18 +467,21 @@ TEST(KeyDecode, TypedCharactersBeyondAscii) {
                       "a"},
                      {"Alt with a character", "\x1b" + utf8(0x2554), B(K_ESC) + B(201)},
                  });
-    // Whatever is typed, at most one byte comes out, never a key pair or a
-    // control byte: the code page's byte whose glyph it is, or for a letter
-    // without one the square that stands for it.
+    // Whatever is typed, one byte comes out, never a key pair or a control
+    // byte: the code page's byte whose glyph it is, a minus for a dash, or
+    // the square that stands for any other character; only a C1 control
+    // gives nothing.
     for (char32_t cp = 0x80; cp < 0x30000; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;
         std::string out = decode(d, utf8(cp));
-        ASSERT_LE(out.size(), 1u) << std::hex << (unsigned)cp;
-        if (!out.empty()) {
-            unsigned char b = (unsigned char)out[0];
-            ASSERT_TRUE(b >= 128 && (cp437_unicode[b] == cp || b == NO_GLYPH))
-                << std::hex << (unsigned)cp << " gave " << std::dec << (int)b;
+        if (cp < 0xA0) {
+            ASSERT_EQ(out, "") << std::hex << (unsigned)cp;
+            continue;
         }
+        ASSERT_EQ(out.size(), 1u) << std::hex << (unsigned)cp;
+        unsigned char b = (unsigned char)out[0];
+        ASSERT_TRUE((b >= 128 && (cp437_unicode[b] == cp || b == NO_GLYPH)) || b == '-')
+            << std::hex << (unsigned)cp << " gave " << std::dec << (int)b;
     }
 }
 
@@ -508,7 +518,7 @@ TEST(KeyDecode, EighthBitAltKeys) {
         {"n tilde, not Alt-Q", 0xF1, B(164), B(164)},
         {"degree sign, not Alt-0", 0xB0, B(248), B(248)},
         {"A tilde, a letter without a glyph", 0xC3, B(NO_GLYPH), B(NO_GLYPH)},
-        {"multiplication sign, no letter", 0xD7, "", ""},
+        {"multiplication sign, no glyph", 0xD7, B(NO_GLYPH), B(NO_GLYPH)},
     };
     for (auto& c : cases) {
         EXPECT_EQ(show(decode(u, utf8(c.ch))), show(c.utf8)) << c.what << " in UTF-8";

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,15 +61,29 @@ bool utf8(const std::string& s, std::u32string& out) {
     return true;
 }
 
-// Why an output is not valid UTF-8 free of control characters (line ends
-// and the characters in `allowed` aside); "" when it is.
+// The bidirectional controls, which reorder the text around them.
+const char32_t BIDI[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                         0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+
+bool bidi(char32_t c) { return std::find(std::begin(BIDI), std::end(BIDI), c) != std::end(BIDI); }
+
+// Why an output is not valid UTF-8 free of control characters, the
+// bidirectional ones included (line ends and the characters in `allowed`
+// aside); "" when it is.
 std::string unclean(const std::string& s, const char32_t* allowed = U"\n") {
     std::u32string cps;
     if (!utf8(s, cps)) return "not valid UTF-8";
     for (char32_t c : cps)
-        if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && std::u32string_view(allowed).find(c) == std::u32string_view::npos)
+        if ((c < 0x20 || (c >= 0x7F && c < 0xA0) || bidi(c)) &&
+            std::u32string_view(allowed).find(c) == std::u32string_view::npos)
             return "control character U+" + std::to_string((unsigned)c);
     return "";
+}
+
+// The UTF-8 of a character from U+0080 to U+FFFF.
+std::string utf8of(char32_t cp) {
+    if (cp < 0x800) return {(char)(0xC0 | (cp >> 6)), (char)(0x80 | (cp & 0x3F))};
+    return {(char)(0xE0 | (cp >> 12)), (char)(0x80 | ((cp >> 6) & 0x3F)), (char)(0x80 | (cp & 0x3F))};
 }
 
 // The byte whose glyph the screens show as cp.
@@ -135,6 +152,53 @@ TEST(OutputText, NineCharacterFiguresInTheLastColumnArePrintedWhole) {
     }
 }
 
+// No two figures of the text report touch, in any section: a figure is at
+// most 9 characters, so a longer word with a digit in it, or a percent
+// sign, n/a or a digit run into the next figure's sign or digit, is two
+// figures read as one. A random mix of sizes and signs over three periods,
+// and the widest change beside the widest share.
+TEST(OutputText, EveryFigureStandsApartFromTheNext) {
+    Scratch d;
+    std::mt19937 rng(20270104);
+    auto typed = [&]() -> std::string {
+        switch (rng() % 6) {
+        case 0: return "0";
+        case 1: return std::to_string(rng() % 100);
+        case 2: return std::to_string(rng() % 1000000);
+        case 3: return "-" + std::to_string(rng() % 10000000);
+        default: return std::to_string(rng() % 100000000);
+        }
+    };
+    std::string names;
+    for (int f = 0; f < 30; ++f) {
+        std::vector<std::map<int, std::string>> texts(3);
+        for (auto& period : texts)
+            for (int k = 0; k < 27; ++k) period[k] = typed();
+        std::string name = "R" + std::to_string(100 + f);
+        spit(name + "61", datafile(texts));
+        names += " " + name;
+    }
+    // Cash 1, 44860, 99999999 and -9999999: 9-character changes and shares.
+    spit("WIDE61", datafile({{{0, "99999999"}}, {{0, "44860"}}, {{0, "1"}}}));
+    spit("WNEG61", datafile({{{0, "-9999999"}}, {{0, "44860"}}, {{0, "1"}}}));
+    Ran r = korvanta("report" + names + " wide wneg");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // A token that starts like a figure is one figure, or two that touch.
+    const std::regex one("-?([0-9]+(\\.[0-9]*)?(e[-+]?[0-9]+)?|inf)%?|nan|n/a");
+    std::istringstream lines(r.out);
+    int bad = 0;
+    for (std::string line; std::getline(lines, line) && bad < 10;) {
+        if (line.find("(annualised by") != std::string::npos || line.rfind("n/a: ", 0) == 0) continue;
+        std::istringstream words(line);
+        for (std::string w; words >> w;)
+            if (std::strchr("-0123456789in", w[0]) && !std::regex_match(w, one) && w != "-" &&
+                w.find_first_of("0123456789/") != std::string::npos) {
+                ADD_FAILURE() << "\"" << w << "\" in: " << line;
+                ++bad;
+            }
+    }
+}
+
 // A field's bytes reach every output as the screens show them (code page
 // 437, written as UTF-8), the upper half's C1 range too, which an 8-bit
 // terminal takes as control sequences. A path's own
@@ -183,6 +247,52 @@ TEST(OutputText, FieldBytesShowAsTheScreensShowThem) {
         << c.out;
     Ran e = korvanta("report " + shell_word(dir + "/NONE61"));
     EXPECT_EQ(e.err, "korvanta: caf\u00e9\u2190[31m/NONE61: No such file or directory\n");
+}
+
+// A bidirectional control in a path (U+202E, say) would reorder the name
+// around it wherever it is shown: every output and every error line shows
+// its bytes as the screens' glyphs, as it shows a control byte.
+TEST(OutputText, BidiControlsInAPathShowAsGlyphs) {
+    Scratch d;
+    for (char32_t cp : BIDI) {
+        const std::string dir = "co" + utf8of(cp) + "rp";
+        SCOPED_TRACE((unsigned)cp);
+        mkdir(dir.c_str(), 0755);
+        copy_fixture("trio3.61", dir + "/TRIO61");
+        std::string shown = "co" + screentext(utf8of(cp)) + "rp";
+        if (cp == 0x202E) {
+            EXPECT_EQ(shown, "co\u0393\u00c7\u00abrp");
+        }
+        const std::string path = shell_word(dir + "/TRIO61");
+        std::vector<Ran> runs = {korvanta("check " + path)};
+        if (cp == 0x202E)
+            for (const char* format : {"text", "csv", "json", "html"}) {
+                runs.push_back(korvanta("report " + path + " -f " + format));
+                // compare's text heads a column by the file's own name.
+                if (std::strcmp(format, "text") != 0) runs.push_back(korvanta("compare " + path + " -f " + format));
+            }
+        for (const Ran& r : runs) {
+            EXPECT_LE(r.code, EXIT_FOUND) << r.err;
+            EXPECT_EQ(unclean(r.out, U"\r\n\f"), "");
+            EXPECT_NE(r.out.find(shown), std::string::npos) << r.out.substr(0, 200);
+        }
+        const struct {
+            std::string args, err;
+        } errors[] = {
+            {"report " + shell_word(dir + "/NONE61"), "korvanta: " + shown + "/NONE61: No such file or directory\n"},
+            {"-C " + shell_word(dir + "/none") + " list", "korvanta: " + shown + "/none: No such file or directory\n"},
+            {"report " + path + " -f " + shell_word(dir),
+             "korvanta: unknown format '" + shown + "' (text, csv, json, html or xlsx); see 'korvanta --help'\n"},
+            {"import -n abcd " + shell_word(dir + "/none.csv"), shown + "/none.csv"},
+            {"import -n " + shell_word(dir) + " x.csv", "korvanta: import: -n takes a name"},
+        };
+        for (const auto& e : errors) {
+            Ran r = korvanta(e.args);
+            EXPECT_NE(r.code, 0) << e.args;
+            EXPECT_EQ(unclean(r.err), "") << e.args;
+            EXPECT_NE(r.err.find(e.err), std::string::npos) << e.args << ": " << r.err;
+        }
+    }
 }
 
 // Every CSV row has the line's key (unique in its file, the same keys as
@@ -298,17 +408,20 @@ TEST(OutputCsv, TypedLinesAsReadTotalsAsComputed) {
 
 // A text cell that starts like a formula (=, +, -, @, a tab) is written so
 // that a spreadsheet takes it as text: LibreOffice, told to evaluate
-// formulas, makes none of the file names one.
+// formulas, makes none of the file names one, in the report's CSV or in
+// compare's.
 TEST(OutputCsv, FormulaLikeNamesStayText) {
     Scratch d;
-    const char* dirs[] = {"=1+2", "+1+2", "@SUM(1)"};
+    const std::vector<std::string> names = {"=1+2/TRIO61", "+1+2/TRIO61", "@SUM(1)/TRIO61", "=1+161"};
     std::string args;
-    for (const char* dir : dirs) {
-        mkdir(dir, 0755);
-        copy_fixture("trio3.61", std::string(dir) + "/TRIO61");
-        args += " " + shell_word(std::string(dir) + "/TRIO61");
+    for (const std::string& name : names) {
+        if (name.find('/') != std::string::npos) mkdir(name.substr(0, name.find('/')).c_str(), 0755);
+        copy_fixture("trio3.61", name);
+        args += " " + shell_word(name);
     }
     Ran r = korvanta("report" + args + " -f csv -o names.csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = korvanta("compare" + args + " -f csv -o peers.csv");
     ASSERT_EQ(r.code, 0) << r.err;
 
     // A name the command line cannot take (one starting with '-') through
@@ -335,13 +448,17 @@ TEST(OutputCsv, FormulaLikeNamesStayText) {
     // CSV import: comma, quote, UTF-8, from line 1, evaluate formulas.
     std::string cmd = "timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" + prof.string() +
                       " --headless --norestore --nologo --infilter='Text - txt - csv (StarCalc):44,34,76,1,,1033,"
-                      "false,true,false,false,false,-1,true' --convert-to fods --outdir out names.csv >lo.log 2>&1";
+                      "false,true,false,false,false,-1,true' --convert-to fods --outdir out names.csv peers.csv "
+                      ">lo.log 2>&1";
     ASSERT_EQ(shell(cmd).code, 0) << slurp("lo.log");
-    std::string sheet = slurp("out/names.fods");
-    ASSERT_NE(sheet.find("office:spreadsheet"), std::string::npos) << slurp("lo.log");
-    EXPECT_EQ(sheet.find("table:formula="), std::string::npos);
-    for (const char* dir : dirs)
-        EXPECT_NE(sheet.find(std::string("<text:p>&apos;") + dir + "/TRIO61</text:p>"), std::string::npos) << dir;
+    for (const char* out : {"out/names.fods", "out/peers.fods"}) {
+        SCOPED_TRACE(out);
+        std::string sheet = slurp(out);
+        ASSERT_NE(sheet.find("office:spreadsheet"), std::string::npos) << slurp("lo.log");
+        EXPECT_EQ(sheet.find("table:formula="), std::string::npos);
+        for (const std::string& name : names)
+            EXPECT_NE(sheet.find("<text:p>&apos;" + name + "</text:p>"), std::string::npos) << name;
+    }
 }
 
 // The reports' figure forms are the screens' own, byte for byte: ties

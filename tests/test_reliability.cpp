@@ -309,24 +309,32 @@ TEST(Signals, ASaveCutOffOrCompleted) {
     EXPECT_TRUE(std::regex_search(trace.substr(at), dirsync)) << trace.substr(at);
 }
 
-// A name holding a letter outside ASCII typed as a new file's name is
+// A name holding a character outside ASCII typed as a new file's name is
 // refused, as every such name: nothing is saved. A letter is a letter in
 // UTF-8, whether the code page has it (é) or not (ø, which a terminal
-// setting the eighth bit for Meta would send for Alt-X): the program goes
-// on, and F10 asks before the figures typed are lost.
+// setting the eighth bit for Meta would send for Alt-X), and so is any
+// other character (an emoji), typed first or anywhere else: the program
+// goes on, and F10 asks before the figures typed are lost. The file that
+// the name without its character would make is left alone.
 TEST(Faults, ANameOutsideAsciiSavesNothing) {
     SKIP_WITHOUT_TMUX();
     const struct {
         const char* what;
         std::vector<std::string> hex;  // the name's bytes as the terminal sends them
+        const char* without;           // the file of the name without them
     } cases[] = {
-        {"café", {"63", "61", "66", "c3", "a9"}},
-        {"høy", {"68", "c3", "b8", "79", "0d"}},
+        {"café", {"63", "61", "66", "c3", "a9"}, "CAF 61"},
+        {"høy", {"68", "c3", "b8", "79", "0d"}, "HY  61"},
+        {"ÅSE", {"c3", "85", "53", "45", "0d"}, "SE  61"},
+        {"éZ", {"c3", "a9", "5a", "0d"}, "Z   61"},
+        {"ab😀", {"61", "62", "f0", "9f", "98", "80", "0d"}, "AB  61"},
+        {"q🙂r", {"71", "f0", "9f", "99", "82", "72", "0d"}, "QR  61"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Pane p;
         spit(p.dir / "SAVE61", oldfile());
+        spit(p.dir / c.without, oldfile());
         ASSERT_TRUE(p.start("xterm-256color"));
         ASSERT_TRUE(to_save_question(p));
         p.type("n");
@@ -341,8 +349,85 @@ TEST(Faults, ANameOutsideAsciiSavesNothing) {
         ASSERT_TRUE(p.shows("Do you want to terminate")) << p.screen();
         p.type("y");
         EXPECT_EQ(p.status(), 0);
-        EXPECT_EQ(datafiles(p), std::set<std::string>{"SAVE61"});
+        EXPECT_EQ(datafiles(p), (std::set<std::string>{"SAVE61", c.without}));
         EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
+        EXPECT_EQ(slurp(p.dir / c.without), oldfile());
+    }
+}
+
+// "Save to (N)ew File" with the name of a file that exists asks first, in
+// the statements' save and in the growth file's: the default keeps the old
+// file (and the current file stays the one recalled, so F10 asks before the
+// figures are lost), Y replaces it.
+TEST(Faults, ANewFileOfAnExistingNameIsReplacedOnlyWhenAsked) {
+    SKIP_WITHOUT_TMUX();
+    const std::string kept = "OTHER FILE \r\nkeep me\r\n";
+    const struct {
+        const char* what;
+        const char* file;
+        bool growth;
+        const char* answer;
+        bool replaced;
+    } cases[] = {
+        {"statements, the default", "OTHR61", false, "\r", false},
+        {"statements, n", "OTHR61", false, "n", false},
+        {"statements, y", "OTHR61", false, "y", true},
+        {"growth, the default", "OTHR62", true, "\r", false},
+        {"growth, y", "OTHR62", true, "Y", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane p;
+        spit(p.dir / "SAVE61", oldfile());
+        spit(p.dir / c.file, kept);
+        ASSERT_TRUE(p.start("xterm-256color"));
+        if (c.growth) {
+            // Growth, Entry, input of the present year, then its report.
+            ASSERT_TRUE(tmuxpane::to_menu(p));
+            p.type("g\r\r");
+            ASSERT_TRUE(p.shows("Use data from (F)inancial")) << p.screen();
+            p.type("IP ");
+            ASSERT_TRUE(p.shows("Dividends Paid")) << p.screen();
+            p.type("100\r10\r300\r8\r1000\r200\r240\r50\r30\r ");
+            ASSERT_TRUE(p.shows("Display")) << p.screen();
+            p.type("d\r");
+            ASSERT_TRUE(p.shows("CAPITALIZATION")) << p.screen();
+            p.type(" ");
+            ASSERT_TRUE(p.shows("PROFITABILITY")) << p.screen();
+            p.type(" ");
+            ASSERT_TRUE(p.shows("Modify and re-run")) << p.screen();
+            p.type("\r");
+            ASSERT_TRUE(p.shows("Save to (C)urrent or (N)ew File or (D)isregard")) << p.screen();
+        } else {
+            ASSERT_TRUE(to_save_question(p));
+        }
+        p.type("n");
+        ASSERT_TRUE(p.shows("File Name"));
+        p.type("othr");
+        ASSERT_TRUE(p.shows("File exists. Replace it? (Y/N) N")) << p.screen();
+        p.type(c.answer);
+        ASSERT_TRUE(p.shows("Press any key to continue")) << p.screen();
+        p.type(" ");
+        // Back at the menu (Growth's sub-menu), then out of it.
+        if (c.growth) {
+            ASSERT_TRUE(p.shows("Display")) << p.screen();
+            p.keys({"F10"});
+        }
+        ASSERT_TRUE(p.shows("Financials"));
+        p.keys({"F10"});
+        if (!c.replaced) {
+            ASSERT_TRUE(p.shows("Do you want to terminate")) << p.screen();
+            p.type("y");
+        }
+        EXPECT_EQ(p.status(), 0);
+        EXPECT_EQ(slurp(p.dir / "SAVE61"), oldfile());
+        std::string now = slurp(p.dir / c.file);
+        if (c.replaced) {
+            EXPECT_EQ(now.substr(0, 12), "OTHR FILE \r\n");
+        } else {
+            EXPECT_EQ(now, kept);
+        }
+        EXPECT_EQ(datafiles(p), (std::set<std::string>{"SAVE61", c.file}));
     }
 }
 
