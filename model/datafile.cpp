@@ -33,7 +33,7 @@ void addfld(char* line, size_t room, const char* text, size_t textroom) {
 }
 
 int save(const char* name, FILE*& handle, int (*title)(const char*), const char* stem, const char* line, int err,
-         const char** why) {
+         const char** why, bool fresh = false) {
     con_poll_end();
     if (!name[0]) {
         *why = "No file name given yet";
@@ -69,8 +69,9 @@ int save(const char* name, FILE*& handle, int (*title)(const char*), const char*
     ok = ok && std::fflush(handle) == 0;
     ok = std::fclose(handle) == 0 && ok;
     handle = nullptr;
-    switch (ok ? replace_commit(r) : (replace_abort(r), REPLACE_NOWRITE)) {
+    switch (!ok ? (replace_abort(r), REPLACE_NOWRITE) : fresh ? replace_commit_new(r) : replace_commit(r)) {
     case REPLACED: return 0;
+    case REPLACE_EXISTS: *why = "File exists"; return err + 6;
     case REPLACE_NOCREATE: *why = "Cannot create the file"; return err + 2;
     case REPLACE_NOWRITE: *why = "Error writing the file"; return err + 3;
     case REPLACE_NORENAME: *why = "Cannot replace the file"; return err + 4;
@@ -139,6 +140,12 @@ int finwrite(const char** why) {
     char line[FIN_LINE];
     finline(line, sizeof line);
     return save(vfile, sfile, header, fnamee, line, 350, why);
+}
+
+int finwritenew(const char** why) {
+    char line[FIN_LINE];
+    finline(line, sizeof line);
+    return save(vfile, sfile, header, fnamee, line, 350, why, true);
 }
 
 int growwrite(const char** why) {

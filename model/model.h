@@ -155,6 +155,10 @@ const char* gopneedsat(const char* path);
 // the error number the screens' save shows (350.. or 360..) with its
 // message in *why; and the title lines they write.
 int finwrite(const char** why);
+// finwrite for a file that must not exist: FIN_EXISTS ("File exists") when one
+// does, however close the runs that race for its name.
+constexpr int FIN_EXISTS = 356;
+int finwritenew(const char** why);
 int growwrite(const char** why);
 int header(const char* hname);
 int gheader(const char* hname);

@@ -143,10 +143,17 @@ bool replace_begin(Replacement& r, int dir, const char* name, const struct stat*
     return true;
 }
 
-ReplaceResult replace_commit(Replacement& r) {
+namespace {
+
+// Puts the temporary file in place: renamed over the old file, or (fresh)
+// linked in where no file of its name exists, its temporary name removed.
+ReplaceResult commit(Replacement& r, bool fresh) {
     ReplaceResult out = REPLACED;
     if (fsync(r.fd) != 0) out = REPLACE_NOWRITE;
     else if (r.tmp.empty() && !link_tmp(r) && !copy_tmp(r)) out = r.tmp.empty() ? REPLACE_NOCREATE : REPLACE_NOWRITE;
+    else if (fresh && linkat(r.dir, r.tmp.c_str(), r.dir, r.name.c_str(), 0) != 0)
+        out = errno == EEXIST ? REPLACE_EXISTS : REPLACE_NORENAME;
+    else if (fresh) unlinkat(r.dir, r.tmp.c_str(), 0);
     else if (renameat(r.dir, r.tmp.c_str(), r.dir, r.name.c_str()) != 0) out = REPLACE_NORENAME;
     int err = errno;
     if (out != REPLACED) {
@@ -166,6 +173,12 @@ ReplaceResult replace_commit(Replacement& r) {
     errno = err;
     return out;
 }
+
+}  // namespace
+
+ReplaceResult replace_commit(Replacement& r) { return commit(r, false); }
+
+ReplaceResult replace_commit_new(Replacement& r) { return commit(r, true); }
 
 void replace_abort(Replacement& r) {
     if (!r.tmp.empty()) unlinkat(r.dir, r.tmp.c_str(), 0);

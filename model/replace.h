@@ -22,7 +22,7 @@ struct Replacement {
     std::string tmp;   // its name in dir; "" while it has none
 };
 
-enum ReplaceResult { REPLACED, REPLACE_NOCREATE, REPLACE_NOWRITE, REPLACE_NORENAME };
+enum ReplaceResult { REPLACED, REPLACE_NOCREATE, REPLACE_NOWRITE, REPLACE_NORENAME, REPLACE_EXISTS };
 
 // Makes the temporary file for name in dir. old: the file being replaced,
 // whose mode and owner the new one takes, or nullptr for a new file. False
@@ -32,6 +32,12 @@ bool replace_begin(Replacement& r, int dir, const char* name, const struct stat*
 // Puts the complete temporary file in the old one's place and closes it;
 // anything but REPLACED leaves the old file as it was (errno set).
 ReplaceResult replace_commit(Replacement& r);
+
+// The same for a file that must not exist yet: linked in under its name,
+// never over another file, so that of many runs racing for one name
+// exactly one writes it. REPLACE_EXISTS (errno EEXIST) when the name is
+// taken, and nothing changed.
+ReplaceResult replace_commit_new(Replacement& r);
 
 // Drops the temporary file; the old file stays as it was.
 void replace_abort(Replacement& r);

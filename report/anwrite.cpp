@@ -69,9 +69,11 @@ int figtextout(const Report& r, FILE* out) {
         at(head, 1, sec);
         if (change) {
             for (int c = 0; c + 1 < r.periods; ++c)
-                at(head, CHGCOL[c][0], c ? "Year 2 vs Year 3" : "Present vs Year 2");
+                at(head, CHGCOL[c][0],
+                   r.facts.period_labels.empty() ? (c ? "Year 2 vs Year 3" : "Present vs Year 2")
+                                                 : systext(changehead(r, c)));
         } else {
-            for (int t = 0; t < r.periods; ++t) at(head, periodcol[t], periodname[t]);
+            for (int t = 0; t < r.periods; ++t) at(head, periodcol[t], systext(periodhead(r, t)));
         }
         bad |= line(out, "") | line(out, head);
         if (change && r.periods < 2) {
@@ -115,7 +117,7 @@ std::string fightml(const Report& r, const std::string& id) {
         h += "<table class=\"further\"><caption>" + htmlesc(sec) +
              "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
         for (int t = 0; t < n; ++t)
-            h += "<th scope=\"col\">" + htmlesc(change ? changename(t) : periodname[t]) + "</th>";
+            h += "<th scope=\"col\">" + htmlesc(systext(change ? changehead(r, t) : periodhead(r, t))) + "</th>";
         h += "</tr></thead>\n<tbody>\n";
         for (size_t k = 0; k < tb.size(); ++k) {
             const FigDef& d = tb[k];

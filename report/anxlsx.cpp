@@ -105,8 +105,8 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
     auto ok = [](lxw_error e) { return e == LXW_NO_ERROR; };
     bool good = ok(worksheet_write_string(ws, 0, 0, "Further analysis: an empty cell is undefined", f.head));
     for (int t = 0; t < 3; ++t) {
-        std::string h = t < r.periods ? periodname[t] : "";
-        if (t + 1 < r.periods) h += " (changes: " + changename(t) + ")";
+        std::string h = t < r.periods ? systext(periodhead(r, t)) : "";
+        if (t + 1 < r.periods) h += " (changes: " + systext(changehead(r, t)) + ")";
         if (!h.empty()) good = good && ok(worksheet_write_string(ws, 0, (lxw_col_t)(FIRSTCOL + t), h.c_str(), f.head));
     }
     sec.clear();

@@ -115,6 +115,7 @@ bool peeradd(Peers& p, const char* name, std::string& why) {
     Report r;
     if (!buildreport(name, nullptr, r, why)) return false;
     p.names.push_back(systext(r.path));  // shown, never a control character
+    p.companies.push_back(systext(r.facts.company));
     bool has = p.period < r.periods;
     p.has.push_back(has);
     const float none = std::numeric_limits<float>::quiet_NaN();
@@ -161,10 +162,11 @@ int peertext(const Peers& p, FILE* out) {
     // same (2024/ACME61 and 2025/ACME61), one does not fit its column or a
     // rank's head would cut a character, the files are numbered instead, and
     // a legend gives each number's path.
+    // A file with a file of facts is headed by its company.
     std::vector<std::string> heads, ranks;
-    for (const std::string& name : p.names) {
-        heads.push_back(basename(name));
-        ranks.push_back("rank " + basename(name).substr(0, 4));
+    for (size_t f = 0; f < n; ++f) {
+        heads.push_back(peerhead(p, f, basename(p.names[f])));
+        ranks.push_back("rank " + heads.back().substr(0, 4));
     }
     bool legend = false;
     for (const std::vector<std::string>* h : {&heads, &ranks}) {
@@ -176,7 +178,8 @@ int peertext(const Peers& p, FILE* out) {
     for (size_t f = 0; legend && f < n; ++f) {
         heads[f] = "#" + std::to_string(f + 1);
         ranks[f] = "rank " + heads[f];
-        head.insert(head.size() - 1, heads[f] + "  " + p.names[f] + "\n");
+        head.insert(head.size() - 1, heads[f] + "  " + peerhead(p, f, p.names[f]) +
+                                         (peerhead(p, f, "").empty() ? "" : " (" + p.names[f] + ")") + "\n");
     }
     std::string cols = std::string(40, ' ');
     auto cell = [](std::string& s, const std::string& t, size_t w) {
@@ -224,9 +227,9 @@ std::string csvnum(double v) {
 int peercsv(const Peers& p, FILE* out) {
     size_t n = p.names.size();
     std::string h = "period,key,label";
-    for (const std::string& name : p.names) h += "," + csvfield(name);
+    for (size_t f = 0; f < n; ++f) h += "," + csvfield(peerhead(p, f, p.names[f]));
     h += ",median,lower_quartile,upper_quartile,count";
-    for (const std::string& name : p.names) h += "," + csvfield("rank " + name);
+    for (size_t f = 0; f < n; ++f) h += "," + csvfield("rank " + peerhead(p, f, p.names[f]));
     if (std::fprintf(out, "%s,note\r\n", h.c_str()) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
@@ -265,6 +268,7 @@ int peerjson(const Peers& p, FILE* out) {
     j.w.StartArray();
     for (size_t f = 0; f < p.names.size(); ++f) {
         j.w.StartObject();
+        if (!p.companies[f].empty()) j.field("company", p.companies[f]);
         j.field("file", p.names[f]);
         j.key("has_period");
         j.w.Bool(p.has[f]);
@@ -337,7 +341,8 @@ int peerhtml(const Peers& p, FILE* out) {
         " files</h1>\n<p>n/a: undefined (a zero divisor); no period: the file does not hold the period. Neither "
         "counts in the statistics. Rank 1 is the largest figure.</p>\n";
     h += "<table class=\"peers\"><thead><tr><th scope=\"col\">Figure</th>";
-    for (const std::string& n : p.names) h += "<th scope=\"col\">" + htmlesc(n) + "</th>";
+    for (size_t f = 0; f < p.names.size(); ++f)
+        h += "<th scope=\"col\">" + htmlesc(peerhead(p, f, p.names[f])) + "</th>";
     h += "<th scope=\"col\">Median</th><th scope=\"col\">Lower quartile</th><th scope=\"col\">Upper quartile</th>"
          "<th scope=\"col\">Files</th></tr></thead>\n<tbody>\n";
     for (size_t row = 0; row < p.rows.size(); ++row) {

@@ -22,7 +22,14 @@ struct Peers {
     std::vector<bool> has;           // the file holds the period
     std::vector<float> v;            // names.size() x rows.size(), NaN undefined
     float at(size_t file, size_t row) const { return v[file * rows.size() + row]; }
+    // Each file's company from its file of facts, or "".
+    std::vector<std::string> companies;
 };
+
+// The head of file f's columns: its company, else the fallback (the file).
+inline std::string peerhead(const Peers& p, size_t f, const std::string& fallback) {
+    return f < p.companies.size() && !p.companies[f].empty() ? p.companies[f] : fallback;
+}
 
 // The statistics of one row over the files whose figure is defined.
 struct PeerStats {

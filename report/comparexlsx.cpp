@@ -85,10 +85,11 @@ void bycolumns(Sheet& sh, const Peers& p) {
     size_t stat0 = 1 + n, rank0 = stat0 + 4;
     sh.put(worksheet_write_string(ws, 0, 0, (std::string("Figure, ") + periodtitle(p)).c_str(), sh.bold));
     for (size_t f = 0; f < n; ++f)
-        sh.put(worksheet_write_string(ws, 0, (lxw_col_t)(1 + f), p.names[f].c_str(), sh.bold));
+        sh.put(worksheet_write_string(ws, 0, (lxw_col_t)(1 + f), peerhead(p, f, p.names[f]).c_str(), sh.bold));
     for (int k = 0; k < 4; ++k) sh.put(worksheet_write_string(ws, 0, (lxw_col_t)(stat0 + k), STATS[k], sh.bold));
     for (size_t f = 0; f < n; ++f)
-        sh.put(worksheet_write_string(ws, 0, (lxw_col_t)(rank0 + f), ("Rank " + p.names[f]).c_str(), sh.bold));
+        sh.put(worksheet_write_string(ws, 0, (lxw_col_t)(rank0 + f), ("Rank " + peerhead(p, f, p.names[f])).c_str(),
+                                      sh.bold));
     for (size_t row = 0; sh.ok && row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
         lxw_row_t y = (lxw_row_t)(row + 1);

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/facts.h"
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
@@ -35,7 +36,7 @@ namespace {
 
 struct ImportOpts {
     std::vector<std::string> sources;
-    std::string name, map, periods, rates, sheet;
+    std::string name, map, periods, rates, sheet, company, currency;
     char kind = 0;
     long long scale = 1;
     char delim = 0;  // a CSV table's delimiter; 0: as its first line shows
@@ -50,7 +51,7 @@ struct IOpt {
 };
 
 // Long options without a letter have codes above any character.
-enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_DELIM, O_SHEET, O_REPLACE, O_HELP };
+enum { O_PERIODS = 256, O_KIND, O_RATES, O_SCALE, O_COMMA, O_DELIM, O_SHEET, O_REPLACE, O_HELP, O_COMPANY, O_CURRENCY };
 
 const IOpt iopts[] = {
     {"name", 'n', "NAME", "the data file to write: acme writes ACME61"},
@@ -59,14 +60,22 @@ const IOpt iopts[] = {
     {"kind", O_KIND, "A|M|Q", "the kind of period (else the source's, else A)"},
     {"rates", O_RATES, "SHORT,LONG", "interest rates in percent, where the source has none"},
     {"scale", O_SCALE, "N", "divide a table's figures by N (1000: in thousands)"},
+    {"company", O_COMPANY, "TEXT", "whose figures they are, for the reports' titles"},
+    {"currency", O_CURRENCY, "CODE", "their currency, three letters (EUR)"},
     {"decimal-comma", O_COMMA, nullptr, "figures are written 1.234.567,89"},
     {"delimiter", O_DELIM, "C", "a CSV table's , ; or tab (else as its first line)"},
     {"sheet", O_SHEET, "SHEET", "a workbook's sheet to read (default: the first)"},
     {"replace", O_REPLACE, nullptr, "replace an existing data file, whole or not at all"},
 };
 
+std::string trimall(const std::string& s);
+
+// A line of import's own on standard error, in the printable form of every
+// command's: a path, label or sheet name holds no control character then.
+void say(const std::string& line) { std::fprintf(stderr, "korvanta: %s\n", systext(line).c_str()); }
+
 int wrongopt(const std::string& what) {
-    std::fprintf(stderr, "korvanta: import: %s; see 'korvanta --help'\n", systext(what).c_str());
+    say("import: " + what + "; see 'korvanta --help'");
     return EXIT_USAGE;
 }
 
@@ -99,6 +108,23 @@ int parseopts(int argc, char** argv, ImportOpts& o) {
             break;
         }
         case O_REPLACE: o.replace = true; break;
+        case O_COMPANY: {
+            o.company = trimall(optarg);
+            bool plain = !o.company.empty();
+            for (char ch : o.company) plain = plain && (unsigned char)ch >= 32 && ch != 127;
+            if (!plain) return wrongopt("--company takes a name without control characters");
+            break;
+        }
+        case O_CURRENCY: {
+            o.currency = optarg;
+            bool code = o.currency.size() == 3;
+            for (char& ch : o.currency) {
+                if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
+                code = code && ch >= 'A' && ch <= 'Z';
+            }
+            if (!code) return wrongopt("--currency takes a code of three letters (EUR, USD)");
+            break;
+        }
         case O_KIND: {
             std::string k = optarg;
             if (k.size() != 1 || !std::strchr("AMQamq", k[0])) return wrongopt("--kind takes A, M or Q");
@@ -141,6 +167,7 @@ struct Col {
     std::string head;
     long date = -1;  // yyyymmdd from the heading (month and day 0 when absent), or -1
     bool period = true;
+    std::string label;  // the period's label where it is not the heading
 };
 
 // What one source gives: per line, one figure per column.
@@ -149,6 +176,8 @@ struct Got {
     std::vector<Col> cols;              // its period columns
     bool ordered = false;               // the columns are already in the data file's order
     bool raw = false;                   // texts as typed, written unchanged (else as a field pads them)
+    bool labelled = false;              // its headings name the periods (a year, a date)
+    Facts facts;                        // what the program's own JSON report said of its figures
     std::vector<std::vector<Fig>> fig;  // [line][column]
     std::string where[27];              // where each line came from, for messages
     bool has[27] = {};
@@ -363,6 +392,10 @@ struct OwnJson {
     };
     std::vector<Line> lines;
     std::string bad;  // the first value of the wrong kind
+    // What its file of facts said, where it had one.
+    std::string company, currency;
+    long long scale = 1;
+    std::vector<std::string> labels;
 };
 
 struct OwnJsonSax {
@@ -415,8 +448,15 @@ struct OwnJsonSax {
                 else wrong("period_kind");
             } else if (nm == "statements") {
                 r.hasstatements = array;
+            } else if (nm == "company" && text) {
+                r.company = *text;
+            } else if (nm == "currency" && text) {
+                r.currency = *text;
+            } else if (nm == "scale" && number && *number > 0) {
+                r.scale = *number;
             }
         }
+        if (d == 3 && infile(3) && path[2] == "period_labels") r.labels.push_back(text ? *text : "");
         if (d == 3 && instatements(3)) {
             r.lines.emplace_back();
             r.lines.back().object = container && !array;
@@ -506,6 +546,11 @@ bool fromjson(const std::string& bytes, Got& g, Refusal& no, std::string& why) {
     g.ordered = g.raw = true;
     g.size(g.cols.size());
     g.kind = kindof(r.kind.c_str()[0]);
+    g.facts.company = r.company;
+    g.facts.currency = r.currency;
+    g.facts.scale = r.scale;
+    for (size_t t = 0; t < r.labels.size() && t < g.cols.size(); ++t)
+        if (!r.labels[t].empty()) g.cols[t].label = r.labels[t], g.labelled = true;
     for (const OwnJson::Line& l : r.lines) {
         if (!l.object || !l.haskey) return notreport("a statement without a key");
         int k = linekey(l.key);
@@ -1035,6 +1080,7 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
                 no.add(EXIT_COLUMN, g.source + ": column " + colname(colof[i]) + " " + inq(g.cols[i].head) +
                                         " is not a period; pick the periods with --periods");
     // Only the columns to be taken are read: those --periods names, else the periods.
+    g.labelled = true;
     std::vector<bool> wanted(g.cols.size());
     std::vector<std::string> picked = periodnames(o.periods);
     for (size_t i = 0; i < g.cols.size(); ++i) {
@@ -1118,6 +1164,9 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
     std::vector<bool> overflow(sum.size());
     std::string section;
     std::vector<const Pattern*> hits, changing;
+    std::unordered_map<std::string, size_t> rowof;  // section and account: its row
+    bool trial = false;
+    for (size_t i = 0; i < g.cols.size(); ++i) trial = trial || crof[i] != NONE || marked[i];
     for (size_t r = hr + 1; r < t.rows.size(); ++r) {
         const std::vector<TCell>& row = t.rows[r];
         std::string label = clabel < row.size() ? trimall(row[clabel].text) : "";
@@ -1180,6 +1229,14 @@ bool fromtable(const Table& t, const Map* m, const ImportOpts& o, Got& g, Refusa
             g.has[c.line] = true;
         }
         if (p.line < 0) continue;
+        // One account twice under one heading would be counted twice; a
+        // trial balance may give its debit and its credit a row each.
+        auto [was, fresh] = rowof.try_emplace(section + '\n' + lower(label), r + 1);
+        if (!fresh && !trial) {
+            no.add(EXIT_TWICE, g.source + ": account " + inq(label) + " is in row " + std::to_string(was->second) +
+                                   " and in row " + std::to_string(r + 1));
+            continue;
+        }
         misleads(p, label, at, notes);
         g.accounts.push_back({lower(label), "row " + std::to_string(r + 1)});
         for (size_t i = 0; i < g.cols.size(); ++i) {
@@ -1225,11 +1282,27 @@ bool fromworkbook(const Table& t, Got& g, Refusal& no, std::vector<std::string>&
                 }
                 break;
             }
+    // A workbook of a data file with a file of facts heads its periods with
+    // their labels: the row above the first screen's title.
+    for (size_t r = 1; r < t.rows.size() && pcol.empty(); ++r) {
+        const TCell* a = cellat(r, 0);
+        if (!a || trimall(a->text) != screenname[0]) continue;
+        headrow = r - 1;
+        for (size_t j = 1; j <= 3; ++j) {
+            const TCell* c = cellat(headrow, j);
+            if (!c || trimall(c->text).empty()) break;
+            pcol.push_back(j);
+        }
+    }
     if (pcol.empty()) {
         why = g.source + ": the sheet has no \"" + std::string(periodname[0]) + "\" column";
         return false;
     }
-    for (size_t p = 0; p < pcol.size(); ++p) g.cols.push_back({periodname[p], -1, true});
+    for (size_t p = 0; p < pcol.size(); ++p) {
+        std::string h = trimall(cellat(headrow, pcol[p])->text);
+        g.labelled = g.labelled || h != periodname[p];
+        g.cols.push_back({h, -1, true});
+    }
     g.ordered = true;
     g.size(g.cols.size());
     auto readcell = [&](size_t r, size_t j, const std::string& what, Fig& out) {
@@ -1372,6 +1445,15 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
         if (own && !m) return fromworkbook(t, g, no, notes, why);
         return fromtable(t, m, o, g, no, notes, why);
     }
+    if (bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0) {
+        // An OLE2 compound file: a workbook encrypted with a password keeps
+        // its package in a stream of this name; otherwise an old .xls.
+        static const std::string ENCRYPTED("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+        why = g.source + (bytes.find(ENCRYPTED) != std::string::npos
+                              ? ": a password-protected workbook; save it without a password first"
+                              : ": an old Excel workbook (.xls); save it as .xlsx first");
+        return false;
+    }
     size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') return fromjson(bytes, g, no, why);
     Table t;
@@ -1398,7 +1480,8 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
 // The columns of a source that become periods 1 to 3: those --periods
 // names, else the newest first (by the heading's date, else the rightmost),
 // the program's own reports in their own order.
-bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no) {
+bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no,
+                 std::vector<std::string>& notes) {
     pick.clear();
     if (!o.periods.empty()) {
         for (const std::string& want : periodnames(o.periods)) {
@@ -1408,6 +1491,10 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             if (found.size() != 1) {
                 no.add(EXIT_COLUMN, g.source + ": --periods: " +
                                         (found.empty() ? "no column " : "more than one column ") + inq(want));
+                return false;
+            }
+            if (std::find(pick.begin(), pick.end(), found[0]) != pick.end()) {
+                no.add(EXIT_COLUMN, g.source + ": --periods: column " + inq(g.cols[found[0]].head) + " named twice");
                 return false;
             }
             pick.push_back(found[0]);
@@ -1436,7 +1523,13 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             return false;
         }
     }
-    if (pick.size() > 3) pick.resize(3);
+    if (pick.size() > 3) {
+        std::string left;
+        for (size_t i = 3; i < pick.size(); ++i) left += (i > 3 ? ", " : "") + inq(g.cols[pick[i]].head);
+        notes.push_back(g.source + ": " + left + (pick.size() > 4 ? " are" : " is") +
+                        " left out: at most three periods (--periods picks them)");
+        pick.resize(3);
+    }
     if (pick.empty()) no.add(EXIT_COLUMN, g.source + ": no period column");
     return !pick.empty();
 }
@@ -1471,6 +1564,60 @@ void matchperiods(const std::vector<Got>& got, const std::vector<std::vector<siz
         for (size_t c : pick[i]) list += (list.empty() ? "" : ", ") + inq(got[i].cols[c].head);
         no.add(EXIT_COLUMN, got[i].source + ": " + list);
     }
+}
+
+// ------------------------------------------------------------ facts
+
+// What the reports say of the figures: the options' company, currency and
+// unit, and each period's heading in the first source that names periods.
+Facts factsof(const ImportOpts& o, const std::vector<Got>& got, const std::vector<std::vector<size_t>>& pick,
+              int nper) {
+    Facts f;
+    f.company = o.company;
+    f.currency = o.currency;
+    f.scale = o.scale;
+    // Those the program's own report carries, unless the options say otherwise.
+    for (const Got& g : got) {
+        if (f.company.empty()) f.company = systext(g.facts.company);
+        if (f.currency.empty()) f.currency = systext(g.facts.currency);
+        if (f.scale == 1) f.scale = g.facts.scale;
+    }
+    for (size_t i = 0; i < got.size() && f.period_labels.empty(); ++i)
+        if (got[i].labelled)
+            for (int t = 0; t < nper; ++t) {
+                const Col& c = got[i].cols[pick[i][(size_t)t]];
+                // A heading's control character as its glyph: the file holds none.
+                f.period_labels.push_back(systext(c.label.empty() && !got[i].raw ? c.head : c.label));
+            }
+    return f;
+}
+
+bool hasfacts(const Facts& f) {
+    return !f.company.empty() || !f.currency.empty() || f.scale > 1 || !f.period_labels.empty();
+}
+
+// The file of facts once the data file is in place; without facts, an old
+// one goes, as it speaks of figures that are no longer there. When it
+// cannot be written, a new data file goes too (a replaced one cannot come
+// back, so it stays, without facts), and the message says which.
+bool writefacts(const std::string& path, const std::string& body, const std::string& datafile, bool replaced) {
+    std::string why;
+    if (body.empty()) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            say(path + ": " + std::strerror(errno) + "; it no longer fits " + datafile + ", remove it");
+        return true;
+    }
+    try {
+        if (factswrite(path, body, why)) return true;
+    } catch (const std::bad_alloc&) {
+        // Nothing half done: a new data file goes, and stale facts with it.
+        unlink(replaced ? path.c_str() : datafile.c_str());
+        throw;
+    }
+    if (!replaced) unlink(datafile.c_str());
+    else unlink(path.c_str());
+    say(path + ": " + why + "; " + datafile + (replaced ? " is written without it" : " is not written"));
+    return false;
 }
 
 std::string stemof(const std::string& name) {
@@ -1552,8 +1699,12 @@ void importhelp(FILE* f) {
                  "reports; 6 a row not mapped exactly once; 7 a figure not read exactly\n"
                  "(a formula without a stored result too), too wide, or a sum too large;\n"
                  "8 the data file exists (no --replace); 9 two sources hold one account or\n"
-                 "line; 10 a column neither a period nor the label, or the sources' periods\n"
-                 "do not match; 11 a total of the source that its lines do not make.\n");
+                 "line, or one source an account twice; 10 a column neither a period nor the\n"
+                 "label, or the sources' periods do not match; 11 a total of the source that\n"
+                 "its lines do not make.\n"
+                 "Beside NAME's data file import writes NAME's file of facts (ACME61.toml):\n"
+                 "--company, --currency, --scale and a table's period headings, which the\n"
+                 "reports' titles and period columns show.\n");
     std::fprintf(f,
                  "\nThe lines a map names, by key or by the label's name (the label in lower\n"
                  "case, words joined by _: interest_and_other_income):\n");
@@ -1575,14 +1726,14 @@ int cmdimport(int argc, char** argv) {
     const std::string file = vfile;
     struct stat sb;
     if (!o.replace && lstat(file.c_str(), &sb) == 0) {
-        std::fprintf(stderr, "korvanta: %s: exists; --replace replaces it\n", file.c_str());
+        say(file + ": exists; --replace replaces it");
         return EXIT_EXISTS;
     }
 
     std::string why;
     Map map;
     if (!o.map.empty() && !readmap(o.map, map, why)) {
-        std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
+        say(why);
         return EXIT_FILE;
     }
     if (o.periods.empty())
@@ -1595,7 +1746,8 @@ int cmdimport(int argc, char** argv) {
         std::string part[2] = {o.rates.substr(0, comma), o.rates.substr(comma + 1)};
         for (int k = 0; k < 2; ++k) {
             Fixed v;
-            if (readfig(part[k], false, false, v) != FIG_OK || !floatfig(fixedld(v), optrate[k]))
+            if (trimall(part[k]).empty() || readfig(part[k], false, false, v) != FIG_OK ||
+                !floatfig(fixedld(v), optrate[k]))
                 return wrongopt("--rates: " + inq(part[k]) + " is not a rate");
         }
     }
@@ -1605,7 +1757,7 @@ int cmdimport(int argc, char** argv) {
     std::vector<Got> got(o.sources.size());
     for (size_t i = 0; i < o.sources.size(); ++i) {
         if (!readsource(o.sources[i], o, o.map.empty() ? nullptr : &map, got[i], no, warnings, why)) {
-            std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
+            say(why);
             return EXIT_FILE;
         }
     }
@@ -1618,7 +1770,7 @@ int cmdimport(int argc, char** argv) {
     // Periods per source, and every line and account from one source only.
     std::vector<std::vector<size_t>> pick(got.size());
     bool picked = true;
-    for (size_t i = 0; i < got.size(); ++i) picked = pickperiods(got[i], o, pick[i], no) && picked;
+    for (size_t i = 0; i < got.size(); ++i) picked = pickperiods(got[i], o, pick[i], no, warnings) && picked;
     if (picked) matchperiods(got, pick, o, no);
     for (size_t i = 1; picked && i < got.size(); ++i)
         if (pick[i].size() != pick[0].size() && (!got[i].changes.empty() || !got[0].changes.empty())) {
@@ -1652,7 +1804,7 @@ int cmdimport(int argc, char** argv) {
     if (!no.code)
         for (size_t i = 0; i < got.size(); ++i) checktotals(got[i], pick[i], o.scale, no);
     if (no.code) {
-        for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", systext(l).c_str());
+        for (const std::string& l : no.lines) say(l);
         return no.code;
     }
 
@@ -1728,12 +1880,23 @@ int cmdimport(int argc, char** argv) {
         said.push_back(line);
     }
 
-    for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", systext(n).c_str());
+    for (std::string& l : said) l = systext(l);
+    Facts facts = factsof(o, got, pick, nper);
+    const std::string factsfile = factspath(file);
+    const std::string factsbody = hasfacts(facts) ? factstext(facts) : "";
+
+    for (const std::string& n : warnings) say(n);
     const char* err = "";
-    if (finwrite(&err) != 0) {
-        std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
+    int e = o.replace ? finwrite(&err) : finwritenew(&err);
+    if (e == FIN_EXISTS) {
+        say(file + ": exists; --replace replaces it");
+        return EXIT_EXISTS;
+    }
+    if (e != 0) {
+        say(file + ": " + err);
         return EXIT_OUTPUT;
     }
-    for (const std::string& l : said) std::printf("%s\n", systext(l).c_str());
+    if (!writefacts(factsfile, factsbody, file, o.replace)) return EXIT_OUTPUT;
+    for (const std::string& l : said) std::printf("%s\n", l.c_str());
     return unbalanced ? EXIT_FOUND : 0;
 }

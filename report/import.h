@@ -10,7 +10,7 @@ enum {
     EXIT_UNMAPPED = 6,    // an account row matched by no pattern or by two
     EXIT_FIGURE = 7,      // a figure not read exactly, or too wide for its field
     EXIT_EXISTS = 8,      // the data file exists and --replace was not given
-    EXIT_TWICE = 9,       // two sources hold one account or line
+    EXIT_TWICE = 9,       // two sources hold one account or line, or one an account twice
     EXIT_COLUMN = 10,     // a column that is neither a period nor the label
     EXIT_TOTAL = 11,      // a total of the source that its lines, as mapped, do not make
     EXIT_NOIMPORT = 127,  // the import module is not installed or cannot be loaded

@@ -1,9 +1,12 @@
 // The exact reading of exported figures, their texts for the data file, and
 // the maps from account labels to statement lines.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <toml++/toml.h>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -390,6 +393,32 @@ std::string shipped(const std::string& name) {
 
 namespace {
 
+// A map's text. Opened without waiting, so that a FIFO or a device of its
+// name is refused rather than read for ever; the system's reason otherwise.
+bool slurpmap(const std::string& path, std::string& text, std::string& why) {
+    constexpr size_t MOST = 1u << 20;  // far beyond any map a person writes
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat sb;
+    bool ok = fstat(fd, &sb) == 0;
+    if (!ok) why = std::strerror(errno);
+    else if (!S_ISREG(sb.st_mode)) why = "not a plain file", ok = false;
+    char buf[65536];
+    while (ok) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::strerror(errno), ok = false;
+        if (n <= 0) break;
+        text.append(buf, (size_t)n);
+        if (text.size() > MOST) why = "too large for a map (over 1 MB)", ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
 // A key's list of patterns, each for line (or total) ref.
 bool patterns(const toml::node& v, const std::string& key, int ref, const Map& m, std::vector<Pattern>& out,
               std::string& why) {
@@ -445,9 +474,14 @@ bool readmap(const std::string& named, Map& m, std::string& why) {
             return false;
         }
     }
+    std::string text;
+    if (!slurpmap(m.path, text, why)) {
+        why = m.path + ": " + why;
+        return false;
+    }
     toml::table doc;
     try {
-        doc = toml::parse_file(m.path);
+        doc = toml::parse(text, m.path);
     } catch (const toml::parse_error& e) {
         const auto& at = e.source().begin;
         why = m.path + ": line " + std::to_string(at.line) + ": " + std::string(e.description());

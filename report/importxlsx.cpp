@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "report/import.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr zip_uint64_t MAXPART = 256u << 20;
 constexpr size_t MAXCOLS = 1024;
 constexpr size_t MAXROOM = 16u << 20;
+// What the cells' texts may expand to: one shared string is stored once
+// but copied into every cell that names it.
+constexpr size_t MAXTEXT = 32u << 20;
 
 struct Archive {
     zip_t* z = nullptr;
@@ -37,6 +41,22 @@ bool nomem(const zip_error_t* e) {
     return code == ZIP_ER_MEMORY || (code == ZIP_ER_ZLIB && zip_error_code_system(e) == Z_MEM_ERROR);
 }
 
+// Every part named once: of two parts of one name, which one a reader takes
+// is the archive's accident.
+bool onceeach(Archive& a, std::string& why) {
+    zip_int64_t n = zip_get_num_entries(a.z, 0);
+    std::unordered_set<std::string> seen;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(a.z, (zip_uint64_t)i, ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        if (!seen.insert(name).second) {
+            why = std::string("not a workbook: the part ") + name + " is in it twice";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool openzip(const std::string& bytes, Archive& a, std::string& why) {
     zip_error_t err;
     zip_error_init(&err);
@@ -47,7 +67,7 @@ bool openzip(const std::string& bytes, Archive& a, std::string& why) {
     if (!a.z && !shortage) why = std::string("not a workbook: ") + zip_error_strerror(&err);
     zip_error_fini(&err);
     if (shortage) throw std::bad_alloc();
-    return a.z != nullptr;
+    return a.z != nullptr && onceeach(a, why);
 }
 
 // One part of the archive; false when it is not there (why says so).
@@ -272,10 +292,11 @@ bool cellref(const char* r, size_t& col, size_t& row) {
     col = 0;
     row = 0;
     const char* p = r;
-    while (*p >= 'A' && *p <= 'Z') col = col * 26 + (size_t)(*p++ - 'A' + 1);
+    // Bounded as they are read: a long reference never wraps to a small one.
+    while (*p >= 'A' && *p <= 'Z' && col <= 16384) col = col * 26 + (size_t)(*p++ - 'A' + 1);
     if (p == r || col > 16384) return false;
     const char* d = p;
-    while (*p >= '0' && *p <= '9') row = row * 10 + (size_t)(*p++ - '0');
+    while (*p >= '0' && *p <= '9' && row <= 1048576) row = row * 10 + (size_t)(*p++ - '0');
     if (p == d || *p || row == 0 || row > 1048576) return false;
     --col;
     --row;
@@ -289,7 +310,7 @@ struct Cells {
     const std::vector<bool>* dates;  // by cell format: whether it shows a date
     bool date1904;
     size_t style = 0;
-    size_t col = 0, row = 0, nextcol = 0, currow = 0, room = 0;
+    size_t col = 0, row = 0, nextcol = 0, currow = 0, room = 0, textbytes = 0;
     bool in_v = false, in_is = false, in_t = false, formula = false, inrow = false;
     void start(const char* n, const char** a) {
         if (std::strcmp(n, "row") == 0) {
@@ -340,6 +361,11 @@ struct Cells {
             unsigned long i = std::strtoul(val.c_str(), &end, 10);
             if (val.empty() || *end || i >= strings->size()) {
                 bad = "a shared string that is not there";
+                return;
+            }
+            textbytes += (*strings)[i].size();
+            if (textbytes > MAXTEXT) {
+                bad = "cells holding more than " + std::to_string(MAXTEXT >> 20) + " MB of text";
                 return;
             }
             c.text = (*strings)[i];

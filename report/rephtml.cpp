@@ -2,6 +2,7 @@
 // ratio table, the projection and charts drawn as inline SVG. The page
 // needs no script and fetches nothing.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -110,10 +111,38 @@ void headrow(Page& p, const char* first, int n, const char* const* names) {
     p.put("</tr></thead>\n");
 }
 
+// The period columns' heading row: the labels of the file of facts, where
+// it gives them.
+void periodrow(Page& p, const char* first, const Report& r) {
+    p.put("<thead><tr><th scope=\"col\">");
+    p.put(first);
+    p.put("</th>");
+    for (int t = 0; t < r.periods; ++t) p.put("<th scope=\"col\">" + esc(systext(periodhead(r, t))) + "</th>");
+    p.put("</tr></thead>\n");
+}
+
+// An amount as the page shows it: grouped by thousands for a data file with
+// a file of facts (as its reader expects), else as today.
+std::string amount(const Report& r, const std::string& text) {
+    if (!r.facts.known) return text;
+    size_t from = !text.empty() && text[0] == '-' ? 1 : 0, i = from;
+    while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i;
+    size_t dot = i;
+    if (i < text.size() && text[i] == '.') ++i;
+    while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i;
+    if (dot == from || i != text.size() || dot + 1 == text.size()) return text;
+    std::string o = text.substr(0, from);
+    for (size_t k = from; k < dot; ++k) {
+        o += text[k];
+        if (k + 1 < dot && (dot - k - 1) % 3 == 0) o += ',';
+    }
+    return o + text.substr(dot);
+}
+
 void statements(Page& p, const Report& r) {
     for (int s = 0; s < 3; ++s) {
         p.printf("<table class=\"statement\"><caption>%s</caption>\n", SCREENS[s]);
-        headrow(p, "Line", r.periods, periodname);
+        periodrow(p, "Line", r);
         p.put("<tbody>\n");
         for (const RepLine& l : r.lines) {
             if (l.screen != s) continue;
@@ -125,7 +154,7 @@ void statements(Page& p, const Report& r) {
             p.put(l.item >= 0 ? "<tr class=\"item\">" : "<tr class=\"total\">");
             p.put("<th scope=\"row\">" + esc(trimlead(l.label)) + "</th>");
             for (int t = 0; t < r.periods; ++t)
-                p.put(numcell(l.item >= 0 ? screentext(trimmed(l.text[t])) : figtext(l.value[t], true)));
+                p.put(numcell(amount(r, l.item >= 0 ? screentext(trimmed(l.text[t])) : figtext(l.value[t], true))));
             p.put("</tr>\n");
         }
         p.put("</tbody></table>\n");
@@ -140,7 +169,7 @@ void statements(Page& p, const Report& r) {
 
 void ratios(Page& p, const Report& r) {
     p.put("<table class=\"ratios\"><caption>Ratios</caption>\n");
-    headrow(p, "Ratio", r.periods, periodname);
+    periodrow(p, "Ratio", r);
     p.put("<tbody>\n");
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
@@ -148,7 +177,8 @@ void ratios(Page& p, const Report& r) {
             p.printf("<tr class=\"head\"><th scope=\"rowgroup\" colspan=\"%d\">%s</th></tr>\n", r.periods + 1,
                      esc(q.group).c_str());
         p.put("<tr class=\"item\"><th scope=\"row\">" + esc(q.label) + "</th>");
-        for (int t = 0; t < r.periods; ++t) p.put(numcell(figtext(q.value[t], q.whole)));
+        for (int t = 0; t < r.periods; ++t)
+            p.put(numcell(q.whole ? amount(r, figtext(q.value[t], true)) : figtext(q.value[t], false)));
         p.put("</tr>\n");
     }
     p.put("</tbody></table>\n");
@@ -169,7 +199,10 @@ void growth(Page& p, const Report& r) {
             }
             p.put(g.label[0] == ' ' ? "<tr class=\"item\">" : "<tr>");
             p.put("<th scope=\"row\">" + esc(trimlead(g.label)) + "</th>");
-            for (int c = 0; c < 5; ++c) p.put(numcell(growtext(r.grow[g.row][c], g.form)));
+            for (int c = 0; c < 5; ++c) {
+                std::string t = growtext(r.grow[g.row][c], g.form);
+                p.put(numcell(g.form == 0 ? amount(r, t) : t));
+            }
             p.put("</tr>\n");
         }
         p.put("</tbody></table>\n");
@@ -532,12 +565,15 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     for (int k = first; k < last; ++k) {
         desc += std::string(" ") + r.ratios[k].label + ":";
         for (int t = 0; t < r.periods; ++t)
-            desc += std::string(" ") + periodname[t] + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
+            desc += " " + systext(periodhead(r, t)) + " " + figtext(r.ratios[k].value[t], r.ratios[k].whole) +
                     (t + 1 < r.periods ? "," : ".");
     }
     p.put("<figure><figcaption>" + esc(group) + " per period</figcaption>\n");
     svgopen(p, id, W, H, group + " per period", desc);
-    legend(p, X0, 18, r.periods, periodname, FILLS);
+    std::string heads[3];
+    const char* names[3];
+    for (int t = 0; t < r.periods; ++t) heads[t] = systext(periodhead(r, t)), names[t] = heads[t].c_str();
+    legend(p, X0, 18, r.periods, names, FILLS);
     for (int k = first; k < last; ++k) {
         const RepRatio& q = r.ratios[k];
         int y = T + band * (k - first);
@@ -569,7 +605,8 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
             p.printf("<g class=\"point\"><path class=\"mark\"%s d=\"%s\" fill=\"%s\">",
                      markattr(id + "-" + std::to_string(k), "x", v).c_str(), d.c_str(),
                      std::isnan(v) ? "#fff" : FILLS[t]);
-            p.put("<title>" + esc(q.label) + ", " + periodname[t] + ": " + esc(txt) + "</title></path>");
+            p.put("<title>" + esc(q.label) + ", " + esc(systext(periodhead(r, t))) + ": " + esc(txt) +
+                  "</title></path>");
             double tx = std::isnan(v) ? x(0) + 8 : end + (v < 0 ? -4 : 4);
             p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%d\" text-anchor=\"%s\">%s</text></g>\n", tx,
                      by + BAR - 3, v < 0 ? "end" : "start", esc(txt).c_str());
@@ -584,10 +621,12 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
 
 void onereport(Page& p, const Report& r, int n, const std::string& date) {
     std::string id = "r" + std::to_string(n);
-    p.put("<section class=\"report\" id=\"" + id + "\">\n<h1>" + esc(r.name) + "</h1>\n<dl class=\"meta\">");
+    std::string title = factshead(r);
+    p.put("<section class=\"report\" id=\"" + id + "\">\n<h1>" + esc(title.empty() ? r.name : systext(title)) +
+          "</h1>\n<dl class=\"meta\">");
     p.put("<dt>Data file</dt><dd>" + esc(r.path) + "</dd>");
     p.printf("<dt>Periods</dt><dd>%d (", r.periods);
-    for (int t = 0; t < r.periods; ++t) p.printf("%s%s", t ? ", " : "", periodname[t]);
+    for (int t = 0; t < r.periods; ++t) p.put((t ? ", " : "") + esc(systext(periodhead(r, t))));
     p.printf(")</dd><dt>Kind of period</dt><dd>%s (ratios annualised by %d)</dd>", kindname(r.kind), r.mult);
     p.put("<dt>Growth inputs</dt><dd>" + esc(r.growsrc == "statements" ? "from the statements" : r.growsrc) + "</dd>");
     p.put("<dt>Date of the run</dt><dd>" + date + "</dd></dl>\n");
@@ -639,7 +678,8 @@ int htmlbegin(FILE* out) {
 int htmlone(const Report& rep, int index, FILE* out) {
     Page p{out};
     if (index == 0) {
-        run.name = rep.name;
+        std::string title = factshead(rep);
+        run.name = title.empty() ? rep.name : systext(title);
         p.held = &run.first;
     } else if (index == 1) {
         release(p, "KORVANTA report");

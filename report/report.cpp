@@ -105,6 +105,11 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     out.name = name;
     out.path.clear();
     if (!readfile(name, false, out.path, why)) return false;
+    std::string facts = factspath(out.path);
+    if (!factsread(facts, out.facts, why)) {
+        why = systext(facts) + ": " + why;
+        return false;
+    }
 
     takesetup();
     alltot();
@@ -176,6 +181,21 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         }
     analyse(out);
     return true;
+}
+
+std::string periodhead(const Report& r, int t) {
+    const std::vector<std::string>& l = r.facts.period_labels;
+    return t >= 0 && (size_t)t < l.size() && !l[(size_t)t].empty() ? l[(size_t)t] : periodname[t];
+}
+
+std::string changehead(const Report& r, int slot) { return periodhead(r, slot) + " vs " + periodhead(r, slot + 1); }
+
+std::string factshead(const Report& r) {
+    const Facts& f = r.facts;
+    std::string unit = scaleunit(f.scale), in = f.currency;
+    if (!unit.empty()) in += (in.empty() ? "" : ", ") + unit;
+    if (f.company.empty()) return in;
+    return f.company + (in.empty() ? "" : " (" + in + ")");
 }
 
 const RepLine& repline(const Report& r, const char* key) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/facts.h"
 #include "model/figtext.h"
 #include "model/model.h"
 #include "report/analysis.h"
@@ -66,7 +67,16 @@ struct Report {
     float grow[GR_ROWS][5] = {};         // the growth table after the projection
     std::vector<RepGrowLine> growlines;  // the report screens' lines, in order
     std::vector<RepFigure> figures;      // the further analysis, in figtable()'s order
+    Facts facts;                         // whose figures, in what, and the periods' labels
 };
+
+// Period t's heading: the label of the file of facts, else the screens'.
+std::string periodhead(const Report& r, int t);
+// What change slot compares: "Present Year vs Year 2", or by the labels.
+std::string changehead(const Report& r, int slot);
+// The report's title from its facts: "Acme Ltd (EUR, in thousands)", or ""
+// when the data file has no file of facts or it names none of them.
+std::string factshead(const Report& r);
 
 // Reads one financial data file and computes everything its screens would
 // show. name: the four-character name as typed in the program ("acme" reads
@@ -74,7 +84,8 @@ struct Report {
 // four-character name or path for the projection's inputs, or nullptr to take them
 // from the statements. False with a one-line reason (naming the file) when
 // a file cannot be read as a data file; the program's data are reset
-// first either way. Nothing is written.
+// first either way. The file of facts beside the data file (facts.h) is
+// read too; one that does not read fails the report. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
 // The line or total of a built report with that key ("cash", "totalas").
 const RepLine& repline(const Report& r, const char* key);

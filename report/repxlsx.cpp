@@ -120,6 +120,7 @@ std::string totalformula(int k, const Addr& a) {
 struct Book {
     lxw_workbook* wb = nullptr;
     lxw_format *input, *inputpct, *whole, *dec, *pct, *plain, *bold, *boldwhole, *head, *headwrap;
+    lxw_format *inputwhole, *inputdec;  // typed amounts of a data file with a file of facts
     FigFormats fig{};
     bool ok = true;
     BookFile file;
@@ -178,6 +179,19 @@ bool number(Book& b, lxw_worksheet* ws, int row, int col, double v, lxw_format* 
 bool text(Book& b, lxw_worksheet* ws, int row, int col, const std::string& s, lxw_format* fmt = nullptr) {
     if (!b.ok) return false;
     return check(b, worksheet_write_string(ws, row, (lxw_col_t)col, s.c_str(), fmt));
+}
+
+// A typed amount's format: grouped by thousands for a data file with a file
+// of facts, plain as before for one without.
+lxw_format* inputfmt(const Book& b, const Report& r, double v) {
+    if (!r.facts.known) return b.input;
+    return v == std::floor(v) ? b.inputwhole : b.inputdec;
+}
+
+// A typed amount.
+bool typed(Book& b, lxw_worksheet* ws, const Report& r, int row, int col, const std::string& t) {
+    double v = amount(t.c_str());
+    return number(b, ws, row, col, v, inputfmt(b, r, v));
 }
 
 // Sheet names: the plain names for one report, else numbered with the name.
@@ -299,7 +313,9 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
         number(b, ws, L.sint, 1, amount(r.sint.c_str()), b.input);
     text(b, ws, L.lint, 0, "Long-Term Interest Rate (percent)", b.bold) &&
         number(b, ws, L.lint, 1, amount(r.lint.c_str()), b.input);
-    for (int t = 0; t < r.periods; ++t) text(b, ws, 6, FIRSTCOL + t, periodname[t], b.head);
+    std::string title = factshead(r);
+    if (!title.empty()) text(b, ws, 5, 0, systext(title), b.bold);
+    for (int t = 0; t < r.periods; ++t) text(b, ws, 6, FIRSTCOL + t, systext(periodhead(r, t)), b.head);
     int row = 7, screen = -1;
     for (const RepLine& l : r.lines) {
         if (l.screen != screen) {
@@ -310,7 +326,7 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
         bool tot = l.total >= 0 && l.total < 13;
         text(b, ws, row, 0, trimlead(l.label), tot || l.item < 0 ? b.bold : nullptr);
         for (int t = 0; t < r.periods; ++t) {
-            if (l.item >= 0) number(b, ws, row, FIRSTCOL + t, amount(l.text[t].c_str()), b.input);
+            if (l.item >= 0) typed(b, ws, r, row, FIRSTCOL + t, l.text[t]);
             else if (tot)
                 formula(b, ws, row, FIRSTCOL + t, totalformula(l.total, Addr(L, L.stmt, t)), b.boldwhole, l.value[t]);
         }
@@ -321,7 +337,9 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 
 bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     text(b, ws, 0, 0, "File", b.bold) && text(b, ws, 0, 1, systext(r.name));
-    for (int t = 0; t < r.periods; ++t) text(b, ws, 1, FIRSTCOL + t, periodname[t], b.head);
+    std::string title = factshead(r);
+    if (!title.empty()) text(b, ws, 0, 2, systext(title), b.bold);
+    for (int t = 0; t < r.periods; ++t) text(b, ws, 1, FIRSTCOL + t, systext(periodhead(r, t)), b.head);
     for (int k = 0; k < 17; ++k) {
         const RepRatio& q = r.ratios[k];
         if (k == 0 || std::strcmp(q.group, r.ratios[k - 1].group) != 0) text(b, ws, L.ratio[k] - 1, 0, q.group, b.head);
@@ -335,6 +353,8 @@ bool ratios(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
 
 bool growth(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     text(b, ws, 0, 0, "Inputs from", b.bold) && text(b, ws, 0, 1, systext(r.growsrc));
+    std::string title = factshead(r);
+    if (!title.empty()) text(b, ws, 1, 0, systext(title), b.bold);
     for (int c = 0; c < 5; ++c) text(b, ws, 2, FIRSTCOL + c, "Year" + std::to_string(c + 1), b.head);
     int row = 3;
     for (const GrowSlot& s : growslots(r)) {
@@ -519,7 +539,7 @@ bool rows(Book& b, const Report& r) {
         }
         Addr a(L, L.stmt, t);
         for (const RepLine& l : r.lines) {
-            if (l.item >= 0 && l.item < 27) number(b, b.ts, row, L.item[l.item], amount(l.text[t].c_str()), b.input);
+            if (l.item >= 0 && l.item < 27) typed(b, b.ts, r, row, L.item[l.item], l.text[t]);
             else if (l.total >= 0 && l.total < 13)
                 formula(b, b.ts, row, L.total[l.total], totalformula(l.total, a), b.boldwhole, l.value[t]);
         }
@@ -594,6 +614,8 @@ int xlsxbegin(FILE*) {
     };
     b.input = fmt(nullptr, false, true);
     b.inputpct = fmt("0.00%", false, true);
+    b.inputwhole = fmt("#,##0", false, true);
+    b.inputdec = fmt("#,##0.00", false, true);
     b.whole = fmt("#,##0", false, false);
     b.dec = fmt("#,##0.00", false, false);
     b.pct = fmt("0.00%", false, false);

@@ -115,13 +115,32 @@ void analysis(Json& j, const Report& r) {
     j.w.EndArray();
 }
 
+// A text of the file of facts, or null where it names none.
+void fact(Json& j, const std::string& t) {
+    if (t.empty()) j.w.Null();
+    else j.str(systext(t));
+}
+
 void file(Json& j, const Report& r) {
+    const Facts& f = r.facts;
     j.w.StartObject();
     analysis(j, r);
     j.field("annualising_factor", r.mult);
+    if (f.known) {
+        j.key("company");
+        fact(j, f.company);
+        j.key("currency");
+        fact(j, f.currency);
+    }
     j.field("file", systext(r.path));
     j.field("name", systext(r.name));
     j.field("period_kind", std::string(1, r.kind));
+    if (f.known) {
+        j.key("period_labels");
+        j.w.StartArray();
+        for (int t = 0; t < r.periods; ++t) fact(j, (size_t)t < f.period_labels.size() ? f.period_labels[t] : "");
+        j.w.EndArray();
+    }
     j.field("period_name", kindname(r.kind));
     j.field("periods", r.periods);
 
@@ -170,6 +189,10 @@ void file(Json& j, const Report& r) {
     }
     j.w.EndArray();
 
+    if (f.known) {
+        j.key("scale");
+        j.w.Int64(f.scale);
+    }
     for (int total = 0; total < 2; ++total) {
         if (total) j.key("totals");
         else j.key("statements");

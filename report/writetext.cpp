@@ -2,6 +2,7 @@
 // own text forms, one section after another.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,28 @@ struct Page {
     }
 };
 
-// The period headings of the statement and ratio screens.
-void periodheads(Page& p, int periods) {
-    for (int t = 0; t < 3; ++t)
-        if (t == 0 || periods > t) p.put(1, periodcol[t], periodname[t]);
+// The period headings of the statement and ratio screens; a label of the
+// file of facts stands over its figures' column (col), cut to its width.
+void periodheads(Page& p, const Report& r, int (*col)(int)) {
+    int free = 1;  // the first column after the last heading and a blank
+    for (int t = 0; t < 3; ++t) {
+        if (t > 0 && r.periods <= t) continue;
+        std::string h = periodhead(r, t);
+        if (h == periodname[t]) {
+            p.put(1, periodcol[t], h);
+            continue;
+        }
+        // The page holds the screens' bytes: a label's characters as theirs.
+        std::string b;
+        if (!screenbytes(h, b)) {
+            b.clear();
+            for (char c : h) b += (unsigned char)c < 32 || (unsigned char)c >= 127 ? '?' : c;
+        }
+        h = b.substr(0, 10);
+        int x = std::max(free, col(t) + 8 - (int)h.size());
+        p.put(1, x, h);
+        free = x + (int)h.size() + 1;
+    }
 }
 
 int statements(const Report& r, int s, FILE* out) {
@@ -56,7 +75,7 @@ int statements(const Report& r, int s, FILE* out) {
         p.put(stmthead[4].row, ratecol, r.sint);
         p.put(stmthead[5].row, ratecol, r.lint);
     }
-    periodheads(p, r.periods);
+    periodheads(p, r, stmtcol);
     if (std::fprintf(out, "%s\n", screenname[s]) < 0) return -1;
     return p.write(out);
 }
@@ -69,7 +88,7 @@ int ratios(const Report& r, FILE* out) {
         for (int t = 0; t < r.periods; ++t)
             p.put(q.row, ratcol(t), q.whole ? wholeform(q.value[t]) : decform(q.value[t]));
     }
-    periodheads(p, r.periods);
+    periodheads(p, r, ratcol);
     if (std::fprintf(out, "RATIOS\n") < 0) return -1;
     return p.write(out);
 }
@@ -100,6 +119,8 @@ int textone(const Report& r, int index, FILE* out) {
     // A form feed parts the reports for a printer; a terminal gets no
     // control character.
     if (index > 0 && std::fputs(isatty(fileno(out)) ? "\n" : "\f\n", out) < 0) return -1;
+    std::string title = factshead(r);
+    if (!title.empty() && std::fprintf(out, "%s\n", systext(title).c_str()) < 0) return -1;
     if (std::fprintf(out, "%s: %d %s, %s figures (annualised by %d)\n\n", systext(r.path).c_str(), r.periods,
                      r.periods == 1 ? "period" : "periods", kindname(r.kind), r.mult) < 0)
         return -1;

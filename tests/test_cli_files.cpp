@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -507,6 +508,56 @@ TEST(CliFiles, ARefusedFileSaysWhatItIs) {
     EXPECT_NE(l.out.find("BIG   statements  too large for a data file (over 16 KB)"), std::string::npos) << l.out;
     EXPECT_NE(l.out.find("GROW  statements  a growth file, not statements: use -g"), std::string::npos) << l.out;
     EXPECT_NE(l.out.find("STAT  growth      statements, not a growth file"), std::string::npos) << l.out;
+}
+
+// The file of facts beside a data file reads as a person edits it; one
+// that does not read is refused in one line, never waited on.
+TEST(CliFiles, AFileOfFactsIsReadAsEditedOrRefusedInOneLine) {
+    Scratch s;
+    copy_fixture("trio3.61", "TRIO61");
+    spit("TRIO61.toml",
+         "# by hand\ncompany = 'Acme \"North\"'   # a literal text\ncurrency=\"USD\"\r\n"
+         "period_labels = [\n  \"FY2025\",  # the newest\n  \"Caf\\u00e9\",\n]\nscale = 1_000\n");
+    Ran r = korvanta("report trio -f json");
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json f = nlohmann::json::parse(r.out)["files"][0];
+    EXPECT_EQ(f["company"], "Acme \"North\"");
+    EXPECT_EQ(f["currency"], "USD");
+    EXPECT_EQ(f["scale"], 1000);
+    EXPECT_EQ(f["period_labels"], nlohmann::json::parse(R"(["FY2025","Café",null])"));
+
+    const struct {
+        std::string text;
+        const char* err;
+    } cases[] = {
+        {"compnay = \"x\"\n", "line 1: unknown key \"compnay\" (company, currency, scale, period_labels)"},
+        {"company = \"x\n", "line 1: a string without its closing quote"},
+        {"\ncompany = \"a\"\ncompany = \"b\"\n", "line 3: \"company\" given twice"},
+        {"scale = 0\n", "line 1: scale is a whole number above 0"},
+        {"scale = 99999999999999999999\n", "line 1: a whole number too large"},
+        {"scale = \"1000\"\n", "line 1: not a quoted text, a whole number or a list of texts"},
+        {"period_labels = [\"a\", \"b\", \"c\", \"d\"]\n", "line 1: period_labels holds more than three periods"},
+        {"period_labels = [\"a\" \"b\"]\n", "line 1: a list without a comma or its closing ]"},
+        {"company = \"\\u001b[2J\"\n", "line 1: a string with a control character"},
+        {"company = \"a\" b\n", "line 1: more after the value of \"company\""},
+        {"[facts]\n", "line 1: not a key = value"},
+        {std::string("company = \"a\0\"\n", 15), "not a text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        spit("TRIO61.toml", c.text);
+        r = korvanta("report trio");
+        EXPECT_EQ(r.code, EXIT_FILE);
+        EXPECT_EQ(r.err, std::string("korvanta: TRIO61.toml: ") + c.err + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    fs::remove("TRIO61.toml");
+    ASSERT_EQ(mkfifo("TRIO61.toml", 0600), 0);
+    r = korvanta("report trio");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: TRIO61.toml: not a plain file\n");
+    fs::remove("TRIO61.toml");
+    EXPECT_EQ(korvanta("report trio").code, 0);
 }
 
 TEST(CliFiles, ListSaysWhenADirectoryHoldsNoDataFile) {

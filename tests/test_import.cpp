@@ -370,6 +370,61 @@ TEST(ImportHledger, PeriodsTakenNewestFirstOrAsNamed) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// ------------------------------------------------------------ whose figures
+
+TEST(ImportFacts, CompanyCurrencyUnitAndPeriodHeadingsHeadTheReports) {
+    Books b;
+    SKIP_WITHOUT(b.ok, "no hledger");
+    Ran r = korvanta("import bse.csv is.csv -n co -m hledger --company " + shell_word("Acme & Söhne") +
+                     " --currency eur --scale 1000");
+    ASSERT_LE(r.code, 1) << r.err;
+    EXPECT_TRUE(fs::exists("CO  61.toml"));
+    json f = reportjson("co");
+    EXPECT_EQ(f["company"], "Acme & Söhne");
+    EXPECT_EQ(f["currency"], "EUR");
+    EXPECT_EQ(f["scale"], 1000);
+    EXPECT_EQ(f["period_labels"], json::parse(R"(["2025-12-31","2024-12-31"])"));
+    EXPECT_EQ(values(f, "cash"), (std::vector<double>{35, 27}));
+
+    r = korvanta("report co");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Acme & Söhne (EUR, in thousands)");
+    EXPECT_NE(r.out.find("CURRENT ASSETS                              2025-12-31 2024-12-31\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Present Year"), std::string::npos);
+
+    // compare heads a file's columns with its company.
+    copy_fixture("trio3.61", "TRIO61");
+    r = korvanta("compare co trio");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("#1  Acme & Söhne (CO  61)\n"), std::string::npos) << r.out;
+    r = korvanta("compare co trio -f csv");
+    EXPECT_NE(r.out.find(",Acme & Söhne,TRIO61,"), std::string::npos) << r.out;
+
+    // The program's own report carries them to a copy; figures imported
+    // again without any leave none of the old ones.
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report co -f json > co.json").code, 0);
+    r = korvanta("import co.json -n copy");
+    EXPECT_LE(r.code, 1) << r.err;
+    EXPECT_EQ(slurp("COPY61.toml"), slurp("CO  61.toml"));
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report trio -f json > trio.json").code, 0);
+    r = korvanta("import trio.json -n co --replace");
+    EXPECT_LE(r.code, 1) << r.err;
+    EXPECT_FALSE(fs::exists("CO  61.toml"));
+    EXPECT_FALSE(reportjson("co").contains("company"));
+}
+
+TEST(ImportFacts, AFileOfFactsThatCannotBeWrittenLeavesNoDataFile) {
+    Scratch s;
+    spit("t.csv", "Account,2024\ncash,10\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    fs::create_directory("X   61.toml");
+    std::vector<std::string> before = s.files();
+    Ran r = korvanta("import t.csv -n x -m map.toml --company Acme");
+    EXPECT_EQ(r.code, EXIT_OUTPUT);
+    EXPECT_NE(r.err.find("korvanta: X   61.toml: Is a directory; X   61 is not written\n"), std::string::npos) << r.err;
+    EXPECT_EQ(s.files(), before);
+}
+
 // hledger writes a lone "total" row for a section without accounts; the
 // rows after it stay in the section before.
 TEST(ImportHledger, BooksWithEmptySectionsImport) {
@@ -770,6 +825,14 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
          EXIT_FILE, "'kash' is not a line's name"},
         {"a table without a map", "t.csv=Account,2024\ncash,10\n", "t.csv -n x", EXIT_FILE, "needs a map"},
         {"missing source", "", "none.csv -n x", EXIT_FILE, "none.csv: No such file or directory"},
+        {"one account twice in one source", "t.csv=Account,2024\ncash,10\ncash,11\n", "t.csv -n x -m map.toml",
+         EXIT_TWICE, "t.csv: account \"cash\" is in row 2 and in row 3"},
+        {"one period named twice", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --periods 2024,2024",
+         EXIT_COLUMN, "t.csv: --periods: column \"2024\" named twice"},
+        {"rates without figures", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m map.toml --rates ,", EXIT_USAGE,
+         "--rates: \"\" is not a rate"},
+        {"missing map", "t.csv=Account,2024\ncash,10\n", "t.csv -n x -m none.toml", EXIT_FILE,
+         "korvanta: none.toml: No such file or directory\n"},
         {"no name", "t.csv=Account,2024\n", "t.csv", EXIT_USAGE, "no -n NAME given"},
     };
     for (const Case& c : cases) {
@@ -790,6 +853,35 @@ TEST(ImportRefusal, EachNamesItsCauseAndLeavesNothing) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(s.files(), before);
     }
+}
+
+// What a table of texts cannot hold: a map that is a FIFO (never waited
+// on), a workbook under a password, and periods beyond the third.
+TEST(ImportRefusal, AFifoMapAnEncryptedWorkbookAndAFourthPeriodAreNamed) {
+    Scratch s;
+    spit("t.csv", "Account,2021,2022,2023,2024\ncash,1,2,3,4\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);
+    Ran r = korvanta("import t.csv -n x -m fifo.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: fifo.toml: not a plain file\n");
+    std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    spit("locked.xlsx",
+         ole + std::string(512, '\0') + std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
+    spit("old.xls", ole + std::string(512, '\0'));
+    r = korvanta("import locked.xlsx -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: locked.xlsx: a password-protected workbook; save it without a password first\n");
+    r = korvanta("import old.xls -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_EQ(r.err, "korvanta: old.xls: an old Excel workbook (.xls); save it as .xlsx first\n");
+    EXPECT_FALSE(fs::exists("X   61"));
+    r = korvanta("import t.csv -n x -m map.toml");
+    EXPECT_EQ(r.code, 1) << r.err;  // cash alone does not balance
+    EXPECT_NE(r.err.find("korvanta: t.csv: \"2021\" is left out: at most three periods (--periods picks them)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(values(reportjson("x"), "cash"), (std::vector<double>{4, 3, 2}));
 }
 
 TEST(ImportRefusal, EveryUnmappedRowIsListedInOnePass) {
@@ -821,7 +913,134 @@ TEST(ImportRefusal, AnExistingFileIsReplacedOnlyWhenAskedKeepingItsMode) {
     struct stat sb;
     ASSERT_EQ(stat("X   61", &sb), 0);
     EXPECT_EQ(sb.st_mode & 07777, 0640u);
-    EXPECT_EQ(s.files(), (std::vector<std::string>{"X   61", "map.toml", "t.csv"}));
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"X   61", "X   61.toml", "map.toml", "t.csv"}));
+}
+
+TEST(ImportRefusal, OfTwentyRunsRacingForOneNameExactlyOneWrites) {
+    Scratch s;
+    copy_fixture("trio3.61", "TRIO61");
+    ASSERT_EQ(shell(shell_word(KV_BINARY) + " report trio -f json > r.json").code, 0);
+    ASSERT_EQ(shell("for i in $(seq 20); do (" + shell_word(KV_BINARY) +
+                    " import r.json -n race > out.$i 2> err.$i; echo $? > rc.$i) & done; wait")
+                  .code,
+              0);
+    int wrote = 0, refused = 0;
+    for (int i = 1; i <= 20; ++i) {
+        std::string rc = slurp("rc." + std::to_string(i)), err = slurp("err." + std::to_string(i));
+        if (rc == "0\n" || rc == "1\n") ++wrote;
+        else if (rc == std::to_string(EXIT_EXISTS) + "\n" && err == "korvanta: RACE61: exists; --replace replaces it\n")
+            ++refused;
+        else ADD_FAILURE() << "run " << i << ": exit " << rc << err;
+    }
+    EXPECT_EQ(wrote, 1);
+    EXPECT_EQ(refused, 19);
+    EXPECT_EQ(dataline("RACE61"), dataline("TRIO61"));
+    for (const std::string& f : s.files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+}
+
+// No control byte of a path or a label reaches the terminal: ESC, BEL and
+// the C1 bytes show as every command shows them.
+TEST(ImportRefusal, ControlBytesOfNamesAndLabelsArePrintedAsGlyphs) {
+    Scratch s;
+    const std::string src = "t\x1b]0;x\x07\x9b.csv";
+    spit(src, "Account,2024\ncash,10\nre\x1b[2Jnt\x9b,5\n");
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    spit("o\x1b[31m.csv",
+         "Account,FY\x1b"
+         "24\ncash,10\n");
+    // Valid UTF-8 without a control character but the line end.
+    auto plain = [](const std::string& t) {
+        for (size_t i = 0; i < t.size();) {
+            unsigned char c = (unsigned char)t[i];
+            size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            char32_t cp = n == 1 ? c : c & (0x7F >> n);
+            for (size_t k = 1; k < n; ++k) {
+                unsigned char d = i + k < t.size() ? (unsigned char)t[i + k] : 0;
+                if ((d & 0xC0) != 0x80) n = 0;
+                cp = cp << 6 | (d & 0x3F);
+            }
+            if (n == 0 || (cp < 32 && cp != '\n') || (cp >= 127 && cp < 0xA0))
+                return ::testing::AssertionFailure() << "byte " << (int)c << " at " << i << " of " << t;
+            i += n;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    Ran r = korvanta("import " + shell_word(src) + " -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_UNMAPPED);
+    EXPECT_NE(r.err.find(".csv: row 3 \"re"), std::string::npos) << r.err;
+    EXPECT_TRUE(plain(r.err));
+    r = korvanta("import " + shell_word("none\x1b[2J.csv") + " -n x -m map.toml");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_TRUE(plain(r.err));
+    r = korvanta("import " + shell_word("o\x1b[31m.csv") + " -n x -m map.toml");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("1 period from o"), std::string::npos) << r.out;
+    EXPECT_TRUE(plain(r.out));
+    EXPECT_TRUE(plain(r.err));
+    // A heading's control byte reaches the file of facts as its glyph.
+    EXPECT_TRUE(plain(slurp("X   61.toml")));
+    EXPECT_EQ(reportjson("x")["period_labels"][0],
+              "FY\u2190"
+              "24");
+}
+
+// Workbooks made to mislead the reader or to exhaust it: each refused by
+// name, in the memory of an ordinary import.
+TEST(ImportRefusal, AWorkbookBuiltToMisleadOrExhaustTheReaderIsRefused) {
+    Scratch s;
+    spit("map.toml", "[lines]\ncash = [\"cash\"]\n");
+    spit("make.py", R"py(import sys, zipfile, warnings
+warnings.simplefilter("ignore")
+kind, out = sys.argv[1], sys.argv[2]
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+strings = ["Account", "2024", "cash"]
+cells = '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>'
+cell = "A3"
+if kind == "huge":
+    strings.append("x" * (10 << 20))
+    cells += '<row r="2">' + "".join('<c t="s"><v>3</v></c>' for _ in range(150)) + "</row>"
+if kind == "farrow":
+    cell = "A18446744073709551617"
+cells += '<row r="3"><c r="%s" t="s"><v>2</v></c><c r="B3"><v>10</v></c></row>' % cell
+z = zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED)
+book = ('<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+        '<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % ns)
+z.writestr("xl/workbook.xml", book)
+if kind == "twice":
+    z.writestr("xl/workbook.xml", book.replace('name="S"', 'name="T"'))
+z.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>'
+           '</Relationships>')
+z.writestr("xl/sharedStrings.xml", "<sst %s>" % ns + "".join("<si><t>%s</t></si>" % t for t in strings) + "</sst>")
+z.writestr("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (ns, cells))
+z.close()
+)py");
+    const struct {
+        const char* kind;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"plain", 0, ""},
+        {"huge", EXIT_FILE, "w.xlsx: xl/worksheets/sheet1.xml: cells holding more than 32 MB of text\n"},
+        {"farrow", EXIT_FILE, "w.xlsx: xl/worksheets/sheet1.xml: a cell reference A18446744073709551617\n"},
+        {"twice", EXIT_FILE, "w.xlsx: not a workbook: the part xl/workbook.xml is in it twice\n"},
+    };
+    // Half a gigabyte of address space: the 10 MB string copied into 150
+    // cells asks for 1.5 GB.
+    std::string limit = tmuxpane::sanitized() ? "" : "ulimit -v 524288; ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(shell(python() + " make.py " + c.kind + " w.xlsx").code, 0);
+        EXPECT_LT(fs::file_size("w.xlsx"), 64u << 10);
+        std::vector<std::string> before = s.files();
+        Ran r = shell(limit + shell_word(KV_BINARY) + " import w.xlsx -n x -m map.toml");
+        EXPECT_EQ(r.code, c.code == 0 ? 1 : c.code) << r.err;  // cash alone does not balance
+        if (c.code) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(s.files(), before);
+        }
+        fs::remove("X   61");
+        fs::remove("X   61.toml");
+    }
 }
 
 // ------------------------------------------------------------ figures

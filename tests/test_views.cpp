@@ -951,6 +951,46 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
 // The projection chart over figures of every size and a ratio of every
 // shape: each mark over its year, no figure on the line or on a tick, and
 // ticks as people read them.
+// A data file with a file of facts: the page and the workbook, as the
+// browser and a spreadsheet library read them, name whose figures they are,
+// their unit and periods, and group the amounts by thousands.
+TEST(Page, AndWorkbookSayWhoseFiguresInWhatUnitForWhichPeriods) {
+    Workdir s;
+    copy_fixture("trio3.61", "TRIO61");
+    spit("TRIO61.toml",
+         "company = \"Acme & Co\"\ncurrency = \"EUR\"\nscale = 1000\n"
+         "period_labels = [\"2025\", \"2024\", \"2023\"]\n");
+    ASSERT_EQ(korvanta("report trio -f html -o report.html").code, 0);
+    std::string dom = unescape(chromium("--dump-dom", "report.html"));
+    EXPECT_NE(dom.find("<h1>Acme & Co (EUR, in thousands)</h1>"), std::string::npos) << dom.substr(0, 2000);
+    EXPECT_NE(dom.find("<th scope=\"col\">Line</th><th scope=\"col\">2025</th><th scope=\"col\">2024</th>"
+                       "<th scope=\"col\">2023</th>"),
+              std::string::npos);
+    EXPECT_NE(dom.find("<th scope=\"row\">Cash</th><td>1,000</td><td>2,000</td>"), std::string::npos);
+    EXPECT_EQ(dom.find("Present Year"), std::string::npos);
+
+    ASSERT_EQ(korvanta("report trio -f xlsx -o book.xlsx").code, 0);
+    std::string py = openpyxl_python();
+    ASSERT_NE(py, "");
+    spit("check.py", R"py(import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+st = wb["Statements"]
+assert st["A6"].value == "Acme & Co (EUR, in thousands)", st["A6"].value
+assert [st.cell(7, c).value for c in (2, 3, 4)] == ["2025", "2024", "2023"], [c.value for c in st[7]]
+assert st["A9"].value == "Cash", st["A9"].value
+for c in (st["B9"], st["C9"]):
+    assert isinstance(c.value, (int, float)) and c.number_format == "#,##0", (c.value, c.number_format)
+assert st["B9"].value == 1000, st["B9"].value
+ra = wb["Ratios"]
+assert ra["C1"].value == "Acme & Co (EUR, in thousands)", ra["C1"].value
+assert [ra.cell(2, c).value for c in (2, 3, 4)] == ["2025", "2024", "2023"]
+assert wb["Growth"]["A2"].value == "Acme & Co (EUR, in thousands)"
+print("ok")
+)py");
+    Ran r = shell(py + " check.py book.xlsx");
+    EXPECT_EQ(r.out, "ok\n") << r.err;
+}
+
 TEST(Page, TheProjectionChartKeepsItsFiguresClearAtEverySize) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
