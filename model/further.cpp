@@ -15,6 +15,13 @@ const char* const DUPONT = "DUPONT ANALYSIS (Annualized)";
 const char* const CYCLE = "CASH CONVERSION CYCLE";
 const char* const COVER = "INTEREST COVER AND LEVERAGE";
 const char* const ALTMAN = "ALTMAN Z'' SCORE (non-manufacturing)";
+const char* const DUPONT5 = "DUPONT, FIVE FACTORS (Annualized)";
+const char* const AVERAGE = "ON AVERAGE BALANCES (Annualized)";
+const char* const OPERATING = "CASH FLOWS: OPERATING (derived)";
+const char* const INVESTING = "CASH FLOWS: INVESTING";
+const char* const FINANCING = "CASH FLOWS: FINANCING";
+const char* const CASH = "CASH FLOWS: CHANGE IN CASH";
+const char* const CASHRATIOS = "CASH FLOW RATIOS (Annualized)";
 const char* const COMMON = "COMMON-SIZE STATEMENTS";
 const char* const CHANGE = "CHANGE BETWEEN PERIODS";
 
@@ -26,7 +33,8 @@ struct Fixed {
     const char* formula;
     int form;
     const char* unit;
-    bool peer = true;  // compared: false for a ratio shown again under another name
+    bool peer = true;   // compared: false for a ratio shown again under another name
+    bool flow = false;  // a period's flow: held only where the period before is
 };
 
 // A figure may name only those above it.
@@ -39,9 +47,57 @@ const Fixed fixed[] = {
      "totalas/totstockeq", FIG_TIMES, "times"},
     {"dupont_return_on_equity", "Return on Equity (DuPont)", DUPONT, "Net Margin x Asset Turnover x Equity Multiplier",
      "dupont_net_margin*dupont_asset_turnover*dupont_equity_multiplier", FIG_TIMES, "fraction"},
+    // Five factors: the tax and interest burdens split the net margin.
+    {"dupont_tax_burden", "Tax Burden (EAT / EBT)", DUPONT5, "Earnings after Taxes / Earnings Before Taxes",
+     "earnaft/earnbef", FIG_TIMES, "fraction"},
+    {"dupont_interest_burden", "Interest Burden (EBT / EBIT)", DUPONT5,
+     "Earnings Before Taxes / Earnings Before Interest and Taxes", "earnbef/beforein", FIG_TIMES, "fraction"},
+    {"dupont_ebit_margin", "EBIT Margin", DUPONT5, "Earnings Before Interest and Taxes / Sales", "beforein/grossale",
+     FIG_TIMES, "fraction"},
+    {"dupont5_asset_turnover", "Asset Turnover (Annualized)", DUPONT5, "the DuPont analysis's Asset Turnover",
+     "dupont_asset_turnover", FIG_TIMES, "times", false},
+    {"dupont5_equity_multiplier", "Equity Multiplier", DUPONT5, "the DuPont analysis's Equity Multiplier",
+     "dupont_equity_multiplier", FIG_TIMES, "times", false},
+    {"dupont5_return_on_equity", "Return on Equity (five factors)", DUPONT5,
+     "Tax Burden x Interest Burden x EBIT Margin x Asset Turnover x Equity Multiplier",
+     "dupont_tax_burden*dupont_interest_burden*dupont_ebit_margin*dupont5_asset_turnover*dupont5_equity_multiplier",
+     FIG_TIMES, "fraction"},
+    // Days in inventory as inventory over cost, so that a business without
+    // inventory has none rather than an undefined cycle.
     {"cash_conversion_cycle", "Cash Conversion Cycle (days)", CYCLE,
-     "Days Sales in Receivables + Days Cost of Goods Sold in Inventory - Days Cost of Goods Sold in Payables",
-     "daysrec+daysinv-dayspay", FIG_DAYS, "days"},
+     "Days Sales in Receivables + Inventory x 365 / (Cost of Goods Sold x annualising factor) - Days Cost of Goods "
+     "Sold in Payables",
+     "daysrec+inventory*365/(goodcost*mult)-dayspay", FIG_DAYS, "days"},
+    // The average of the opening and closing balance, as analysts take it.
+    {"return_on_assets_avg", "Return on Average Total Assets", AVERAGE,
+     "Earnings after Taxes x annualising factor / the average of this and the period before's TOTAL ASSETS",
+     "earnaft*mult/((totalas+PREV(totalas))/2)", FIG_TIMES, "fraction"},
+    {"return_on_equity_avg", "Return on Average Equity", AVERAGE,
+     "Earnings after Taxes x annualising factor / the average of this and the period before's TOTAL STOCKHOLDERS' "
+     "EQUITY",
+     "earnaft*mult/((totstockeq+PREV(totstockeq))/2)", FIG_TIMES, "fraction"},
+    {"asset_turnover_avg", "Asset Turnover on Average Assets", AVERAGE,
+     "Sales x annualising factor / the average of this and the period before's TOTAL ASSETS",
+     "grossale*mult/((totalas+PREV(totalas))/2)", FIG_TIMES, "times"},
+    {"inventory_turnover_avg", "Inventory Turnover on Average Inventory", AVERAGE,
+     "Cost of Goods Sold x annualising factor / the average of this and the period before's Inventory",
+     "goodcost*mult/((inventory+PREV(inventory))/2)", FIG_TIMES, "times"},
+    {"sales_fixed_assets_avg", "Sales / Average Fixed Assets", AVERAGE,
+     "Sales x annualising factor / the average of this and the period before's NET PROPERTY",
+     "grossale*mult/((netprop+PREV(netprop))/2)", FIG_TIMES, "times"},
+    {"days_sales_in_receivables_avg", "Days Sales in Average Receivables", AVERAGE,
+     "the average of this and the period before's Net Accounts Receivable x 365 / (Sales x annualising factor)",
+     "(netaccrec+PREV(netaccrec))/2*365/(grossale*mult)", FIG_DAYS, "days"},
+    {"days_cost_in_payables_avg", "Days Cost in Average Payables", AVERAGE,
+     "the average of this and the period before's Accounts Payable x 365 / (Cost of Goods Sold x annualising "
+     "factor)",
+     "(accountpay+PREV(accountpay))/2*365/(goodcost*mult)", FIG_DAYS, "days"},
+    {"days_cost_in_inventory_avg", "Days Cost in Average Inventory", AVERAGE,
+     "the average of this and the period before's Inventory x 365 / (Cost of Goods Sold x annualising factor)",
+     "(inventory+PREV(inventory))/2*365/(goodcost*mult)", FIG_DAYS, "days"},
+    {"cash_conversion_cycle_avg", "Cash Conversion Cycle on Averages", AVERAGE,
+     "Days Sales in Average Receivables + Days Cost in Average Inventory - Days Cost in Average Payables",
+     "days_sales_in_receivables_avg+days_cost_in_inventory_avg-days_cost_in_payables_avg", FIG_DAYS, "days"},
     {"ebit_interest_cover", "Interest Cover (EBIT / Interest)", COVER,
      "Earnings Before Interest and Taxes / Interest Expense", "beforein/intexpen", FIG_TIMES, "times"},
     {"ebt_interest_cover", "Times Interest Earned (EBT / Interest)", COVER,
@@ -50,6 +106,8 @@ const Fixed fixed[] = {
     {"all_liabilities", "All Liabilities", COVER,
      "TOTAL CURRENT LIABILITIES + Long-Term Debt + Other Long-Term Liabilities", "totalculi+longdebt+othlong",
      FIG_AMOUNT, "amount"},
+    {"interest_bearing_debt", "Interest-Bearing Debt", COVER,
+     "Short-Term Debt + Current Long-Term Debt + Long-Term Debt", "notes+curldeb+longdebt", FIG_AMOUNT, "amount"},
     {"debt_ratio", "Debt Ratio (All Liabilities / Assets)", COVER, "All Liabilities / TOTAL ASSETS",
      "all_liabilities/totalas", FIG_TIMES, "fraction"},
     {"equity_ratio", "Equity Ratio (Equity / Assets)", COVER, "TOTAL STOCKHOLDERS' EQUITY / TOTAL ASSETS",
@@ -67,6 +125,88 @@ const Fixed fixed[] = {
      "6.56*altman_x1+3.26*altman_x2+6.72*altman_x3+1.05*altman_x4", FIG_TIMES, "score"},
     {"altman_zone", "Zone", ALTMAN, "safe above 2.6, grey from 1.1 to 2.6, distress below 1.1", "altman_z", FIG_ZONE,
      "zone"},
+    // The statement of cash flows by the indirect method, from the change in
+    // each balance: gross property is what is bought, since the change in
+    // accumulated depreciation is the depreciation added back.
+    {"cf_earnings", "Earnings after Taxes", OPERATING, "Earnings after Taxes", "earnaft", FIG_AMOUNT, "amount", false,
+     true},
+    {"cf_depreciation", "Add: Depreciation", OPERATING, "the increase in Less: Accumulated Depreciation",
+     "accdep-PREV(accdep)", FIG_AMOUNT, "amount", false},
+    {"cf_receivables", "Decrease in Receivables", OPERATING,
+     "the period before's Net Accounts Receivable less this period's", "PREV(netaccrec)-netaccrec", FIG_AMOUNT,
+     "amount", false},
+    {"cf_inventory", "Decrease in Inventory", OPERATING, "the period before's Inventory less this period's",
+     "PREV(inventory)-inventory", FIG_AMOUNT, "amount", false},
+    {"cf_prepaid", "Decrease in Prepaid Expenses", OPERATING, "the period before's Prepaid Expenses less this period's",
+     "PREV(prepaidex)-prepaidex", FIG_AMOUNT, "amount", false},
+    {"cf_other_current", "Decrease in Other Current Assets", OPERATING,
+     "the period before's Other Current Assets less this period's", "PREV(other)-other", FIG_AMOUNT, "amount", false},
+    {"cf_payables", "Increase in Accounts Payable", OPERATING, "the increase in Accounts Payable",
+     "accountpay-PREV(accountpay)", FIG_AMOUNT, "amount", false},
+    {"cf_accrued", "Increase in Accrued Expenses", OPERATING, "the increase in Accrued Expenses",
+     "accrued-PREV(accrued)", FIG_AMOUNT, "amount", false},
+    {"cf_other_current_liab", "Increase in Other Current Liabilities", OPERATING,
+     "the increase in Other Current Liabilities", "liother-PREV(liother)", FIG_AMOUNT, "amount", false},
+    {"operating_cash_flow", "Net Cash from Operating Activities", OPERATING,
+     "Earnings after Taxes + Depreciation + the decreases in the current assets but cash and securities + the "
+     "increases in the current liabilities but debt",
+     "cf_earnings+cf_depreciation+cf_receivables+cf_inventory+cf_prepaid+cf_other_current+cf_payables+cf_accrued+cf_"
+     "other_current_liab",
+     FIG_AMOUNT, "amount", true},
+    {"cf_property", "Decrease in Property, Plant, and Equipment", INVESTING,
+     "the period before's Property, Plant, and Equipment (gross) less this period's", "PREV(proppleq)-proppleq",
+     FIG_AMOUNT, "amount", false},
+    {"cf_other_noncurrent", "Decrease in Other Non-Current Assets", INVESTING,
+     "the period before's Other Non-Current Assets less this period's", "PREV(invsub)-invsub", FIG_AMOUNT, "amount",
+     false},
+    {"cf_securities", "Decrease in Marketable Securities", INVESTING,
+     "the period before's Marketable Securities less this period's", "PREV(marksec)-marksec", FIG_AMOUNT, "amount",
+     false},
+    {"investing_cash_flow", "Net Cash from Investing Activities", INVESTING,
+     "the decreases in Property, Plant, and Equipment, Other Non-Current Assets and Marketable Securities",
+     "cf_property+cf_other_noncurrent+cf_securities", FIG_AMOUNT, "amount", true},
+    {"cf_short_debt", "Increase in Short-Term Debt", FINANCING, "the increase in Short-Term Debt", "notes-PREV(notes)",
+     FIG_AMOUNT, "amount", false},
+    {"cf_current_long_debt", "Increase in Current Long-Term Debt", FINANCING, "the increase in Current Long-Term Debt",
+     "curldeb-PREV(curldeb)", FIG_AMOUNT, "amount", false},
+    {"cf_long_debt", "Increase in Long-Term Debt", FINANCING, "the increase in Long-Term Debt",
+     "longdebt-PREV(longdebt)", FIG_AMOUNT, "amount", false},
+    {"cf_other_long", "Increase in Other Long-Term Liabilities", FINANCING,
+     "the increase in Other Long-Term Liabilities", "othlong-PREV(othlong)", FIG_AMOUNT, "amount", false},
+    {"cf_common_stock", "Increase in Common Stock", FINANCING, "the increase in Common Stock or Capital Investment",
+     "commonst-PREV(commonst)", FIG_AMOUNT, "amount", false},
+    {"cf_dividends", "Cash Dividends Paid", FINANCING, "- Cash Dividends", "0-divcash", FIG_AMOUNT, "amount", false,
+     true},
+    {"financing_cash_flow", "Net Cash from Financing Activities", FINANCING,
+     "the increases in debt, other long-term liabilities and common stock - Cash Dividends",
+     "cf_short_debt+cf_current_long_debt+cf_long_debt+cf_other_long+cf_common_stock+cf_dividends", FIG_AMOUNT, "amount",
+     true},
+    {"cash_flow_other", "Other Changes in Equity and Balance", CASH,
+     "Net Change in Cash - Net Cash from Operating, Investing and Financing Activities: retained earnings that "
+     "earnings and dividends do not explain, and any change in the imbalance of the balance sheet",
+     "cash-PREV(cash)-operating_cash_flow-investing_cash_flow-financing_cash_flow", FIG_AMOUNT, "amount", true},
+    {"cash_change", "Net Change in Cash", CASH, "this period's Cash less the period before's", "cash-PREV(cash)",
+     FIG_AMOUNT, "amount", true},
+    {"cash_opening", "Cash at Beginning of Period", CASH, "the period before's Cash", "PREV(cash)", FIG_AMOUNT,
+     "amount", false},
+    {"cash_closing", "Cash at End of Period", CASH, "Cash at Beginning of Period + Net Change in Cash",
+     "cash_opening+cash_change", FIG_AMOUNT, "amount", false},
+    {"free_cash_flow", "Free Cash Flow", CASHRATIOS,
+     "Net Cash from Operating Activities - the increase in Property, Plant, and Equipment",
+     "operating_cash_flow+cf_property", FIG_AMOUNT, "amount"},
+    {"operating_cash_flow_ratio", "Operating Cash Flow Ratio", CASHRATIOS,
+     "Net Cash from Operating Activities x annualising factor / TOTAL CURRENT LIABILITIES",
+     "operating_cash_flow*mult/totalculi", FIG_TIMES, "times"},
+    {"cash_flow_to_debt", "Cash Flow to Debt", CASHRATIOS,
+     "Net Cash from Operating Activities x annualising factor / Interest-Bearing Debt",
+     "operating_cash_flow*mult/interest_bearing_debt", FIG_TIMES, "times"},
+    {"cash_flow_to_earnings", "Cash Flow to Earnings", CASHRATIOS,
+     "Net Cash from Operating Activities / Earnings after Taxes", "operating_cash_flow/earnaft", FIG_TIMES, "times"},
+    {"ebitda", "EBITDA", CASHRATIOS, "Earnings Before Interest and Taxes + Depreciation", "beforein+cf_depreciation",
+     FIG_AMOUNT, "amount"},
+    {"ebitda_margin", "EBITDA Margin", CASHRATIOS, "EBITDA / Sales", "ebitda/grossale", FIG_TIMES, "fraction"},
+    {"debt_to_ebitda", "Debt / EBITDA", CASHRATIOS, "Interest-Bearing Debt / (EBITDA x annualising factor)",
+     "interest_bearing_debt/(ebitda*mult)", FIG_TIMES, "times"},
 };
 
 std::string trimlead(const char* s) {
@@ -80,7 +220,7 @@ const std::vector<FigDef>& written() {
     static const std::vector<FigDef> made = [] {
         std::vector<FigDef> t;
         for (const Fixed& f : fixed)
-            t.push_back({f.key, f.label, f.section, f.words, f.formula, f.form, f.unit, false, f.peer, {}});
+            t.push_back({f.key, f.label, f.section, f.words, f.formula, f.form, f.unit, f.flow, f.peer, {}});
         // Every line and total in the screens' order.
         std::vector<std::pair<int, std::pair<std::string, std::string>>> rows;
         for (const StmtLine& l : stmtline) rows.push_back({l.screen * 100 + l.row, {l.name, trimlead(l.label)}});
@@ -162,6 +302,8 @@ const Compiled& compiled() {
                 if (r.src == Src::fig) {
                     if ((size_t)r.index >= k) fault(d.expr, "a figure not above it");
                     for (const std::string& s : c.defs[(size_t)r.index].from) add(s);
+                    // A figure over a flow is itself one.
+                    if (c.defs[(size_t)r.index].change) d.change = true;
                 }
                 if (r.when == When::prev) d.change = true;
             }
@@ -174,8 +316,10 @@ const Compiled& compiled() {
 
 }  // namespace
 
-const char* const figsections[] = {DUPONT, CYCLE, COVER, ALTMAN, COMMON, CHANGE};
-const int nfigsections = 6;
+const char* const figsections[] = {DUPONT,    DUPONT5,   CYCLE, AVERAGE,    COVER,  ALTMAN, OPERATING,
+                                   INVESTING, FINANCING, CASH,  CASHRATIOS, COMMON, CHANGE};
+const int nfigsections = sizeof figsections / sizeof figsections[0];
+const int figcommon = nfigsections - 2, figchange = nfigsections - 1;
 
 const std::vector<FigDef>& figtable() { return compiled().defs; }
 

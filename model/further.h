@@ -35,3 +35,6 @@ const std::vector<FigDef>& figtable();
 // The section headings of the table, in order.
 extern const char* const figsections[];
 extern const int nfigsections;
+// The sections of every line's common-size share and of every line's
+// change, the last two.
+extern const int figcommon, figchange;

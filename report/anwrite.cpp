@@ -56,16 +56,18 @@ int figtextout(const Report& r, FILE* out) {
     int bad = line(out, "FURTHER ANALYSIS") | line(out, "n/a: undefined, for a zero divisor or a period not held");
     for (int s = 0; s < nfigsections; ++s) {
         const std::string sec = figsections[s];
-        bool change = false;
+        // The change section pairs each amount with its share; a section of
+        // flows (the cash flows) has a column for each period with one before it.
+        bool change = false, pairs = s == figchange;
         for (const FigDef& d : tb)
             if (d.section == sec) change = d.change;
         std::string head;
         at(head, 1, sec);
-        if (change) {
+        if (pairs) {
             for (int c = 0; c + 1 < r.periods; ++c)
                 at(head, CHGCOL[c][0], c ? "Year 2 vs Year 3" : "Present vs Year 2");
         } else {
-            for (int t = 0; t < r.periods; ++t) at(head, periodcol[t], periodname[t]);
+            for (int t = 0; t < (change ? r.periods - 1 : r.periods); ++t) at(head, periodcol[t], periodname[t]);
         }
         bad |= line(out, "") | line(out, head);
         if (change && r.periods < 2) {
@@ -74,18 +76,18 @@ int figtextout(const Report& r, FILE* out) {
         }
         for (size_t k = 0; k < tb.size(); ++k) {
             const FigDef& d = tb[k];
-            if (d.section != sec || (change && d.form == FIG_SHARE)) continue;
+            if (d.section != sec || (pairs && d.form == FIG_SHARE)) continue;
             std::string row;
             at(row, 3, d.label);
             const float* v = r.figures[k].value;
-            if (change) {
+            if (pairs) {
                 const float* share = r.figures[k + 1].value;  // each amount is followed by its share
                 for (int c = 0; c + 1 < r.periods; ++c) {
                     at(row, CHGCOL[c][0], right(figshown(d, v[c]), 8));
                     at(row, CHGCOL[c][1], right(figshown(tb[k + 1], share[c]), 9));
                 }
             } else {
-                for (int t = 0; t < r.periods; ++t) at(row, 47 + 10 * t, right(figshown(d, v[t]), 8));
+                for (int t = 0; t < figslots(d, r.periods); ++t) at(row, 47 + 10 * t, right(figshown(d, v[t]), 8));
             }
             bad |= line(out, row);
         }
@@ -108,7 +110,7 @@ std::string fightml(const Report& r, const std::string& id) {
         h += "<table class=\"further\"><caption>" + htmlesc(sec) +
              "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
         for (int t = 0; t < n; ++t)
-            h += "<th scope=\"col\">" + htmlesc(change ? changename(t) : periodname[t]) + "</th>";
+            h += "<th scope=\"col\">" + htmlesc(s == figchange ? changename(t) : periodname[t]) + "</th>";
         h += "</tr></thead>\n<tbody>\n";
         for (size_t k = 0; k < tb.size(); ++k) {
             const FigDef& d = tb[k];

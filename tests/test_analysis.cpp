@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,109 @@ TEST(Analysis, HandWorkedFiguresOneEach) {
     }
 }
 
+// The period after hand(): receivables, inventory, property, depreciation,
+// securities, payables, accrued expenses, debt and stock move, and retained
+// earnings grow by 10 more than earnings less dividends explain. Balanced at
+// 1815 by cash 345.
+Year later() {
+    return with(hand(), {{"cash", "345"},
+                         {"marksec", "40"},
+                         {"accrec", "340"},
+                         {"inventory", "180"},
+                         {"proppleq", "700"},
+                         {"accdep", "140"},
+                         {"notes", "120"},
+                         {"accountpay", "170"},
+                         {"accrued", "45"},
+                         {"longdebt", "360"},
+                         {"commonst", "440"},
+                         {"retained", "480"}});
+}
+
+TEST(Analysis, CashFlowsAndAveragesByHand) {
+    Lab lab;
+    Report r = build(datafile('A', {later(), hand()}));
+    const struct {
+        const char* key;
+        const char* want;
+        const char* how;
+    } cases[] = {
+        {"cf_earnings", "220", "Earnings after Taxes"},
+        {"cf_depreciation", "40", "accumulated depreciation 140 - 100"},
+        {"cf_receivables", "-40", "net receivables 280 - 320"},
+        {"cf_inventory", "20", "200 - 180"},
+        {"cf_payables", "20", "170 - 150"},
+        {"cf_accrued", "-5", "45 - 50"},
+        {"operating_cash_flow", "255", "220 + 40 - 40 + 20 + 0 + 0 + 20 - 5 + 0"},
+        {"cf_property", "-100", "gross property 600 - 700"},
+        {"investing_cash_flow", "-90", "-(100 + 0 - 10): securities sold"},
+        {"cf_dividends", "-50", "Cash Dividends"},
+        {"financing_cash_flow", "70", "short-term debt 20 + long-term debt 60 + stock 40 - dividends 50"},
+        {"cash_flow_other", "10", "245 - 255 + 90 - 70: retained 180 against 220 - 50"},
+        {"cash_change", "245", "345 - 100"},
+        {"cash_opening", "100", "the period before's cash"},
+        {"cash_closing", "345", "100 + 245"},
+        {"free_cash_flow", "155", "255 - 100"},
+        {"operating_cash_flow_ratio", "0.59", "255 / 435"},
+        {"interest_bearing_debt", "560", "120 + 80 + 360"},
+        {"cash_flow_to_debt", "0.46", "255 / 560"},
+        {"cash_flow_to_earnings", "1.16", "255 / 220"},
+        {"ebitda", "400", "360 + 40"},
+        {"ebitda_margin", "0.20", "400 / 2000"},
+        {"debt_to_ebitda", "1.40", "560 / 400"},
+        {"dupont_tax_burden", "0.73", "220 / 300"},
+        {"dupont_interest_burden", "0.83", "300 / 360"},
+        {"dupont_ebit_margin", "0.18", "360 / 2000"},
+        {"dupont5_return_on_equity", "0.24", "0.7333 x 0.8333 x 0.18 x 2000/1815 x 1815/920 = 220 / 920"},
+        {"cash_conversion_cycle", "61", "320/2000 x 365 = 58.40 + 180 x 365 / 1200 = 54.75 - 170/1200 x 365 = 51.71"},
+        {"return_on_assets_avg", "0.13", "220 / ((1815 + 1500) / 2) = 220 / 1657.5"},
+        {"return_on_equity_avg", "0.27", "220 / ((920 + 700) / 2) = 220 / 810"},
+        {"asset_turnover_avg", "1.21", "2000 / 1657.5"},
+        {"inventory_turnover_avg", "6.32", "1200 / ((180 + 200) / 2)"},
+        {"sales_fixed_assets_avg", "3.77", "2000 / ((560 + 500) / 2)"},
+        {"days_sales_in_receivables_avg", "55", "(320 + 280) / 2 x 365 / 2000 = 54.75"},
+        {"days_cost_in_payables_avg", "49", "(170 + 150) / 2 x 365 / 1200 = 48.67"},
+        {"days_cost_in_inventory_avg", "58", "(180 + 200) / 2 x 365 / 1200 = 57.79"},
+        {"cash_conversion_cycle_avg", "64", "54.75 + 57.79 - 48.67 = 63.88"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.how);
+        EXPECT_EQ(shown(r, c.key, 0), c.want);
+    }
+    // A flow needs the period before: none for the earliest.
+    EXPECT_EQ(figslots(figtable()[figindex("cf_earnings")], r.periods), 1);
+    EXPECT_EQ(figslots(figtable()[figindex("operating_cash_flow")], r.periods), 1);
+    EXPECT_EQ(shown(r, "operating_cash_flow", 1), "n/a");
+    // Monthly figures: the flows are the month's, the ratios on balances
+    // annualised as the ratio report's are.
+    Report m = build(datafile('M', {later(), hand()}), "MONTH61");
+    EXPECT_EQ(shown(m, "operating_cash_flow", 0), "255");
+    EXPECT_EQ(shown(m, "operating_cash_flow_ratio", 0), "7.03");  // 255 x 12 / 435
+    EXPECT_EQ(shown(m, "debt_to_ebitda", 0), "0.12");             // 560 / (400 x 12)
+}
+
+// The days in inventory are inventory over cost, 0 without inventory; the
+// cycle is undefined only without the cost or the sales it divides by.
+TEST(Analysis, CycleWithoutInventoryCountsNoDaysInInventory) {
+    Lab lab;
+    const struct {
+        Year changes;
+        const char* want;
+        const char* how;
+    } cases[] = {
+        {{{"inventory", "0"}, {"accrec", "570"}, {"grossale", "3650"}, {"goodcost", "1825"}},
+         "25",
+         "550 / 3650 x 365 = 55 + 0 - 150 / 1825 x 365 = 30: a service company"},
+        {{{"inventory", "0"}, {"goodcost", "0"}}, "n/a", "no cost of goods sold to divide by"},
+        {{{"inventory", "0"}, {"grossale", "0"}}, "n/a", "no sales to divide by"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Report r = build(datafile('A', {with(hand(), c.changes)}));
+        EXPECT_EQ(shown(r, "cash_conversion_cycle", 0), c.want);
+    }
+}
+
 TEST(Analysis, ZonesAtTheirEdges) {
     const struct {
         float z;
@@ -205,16 +309,60 @@ std::vector<Report> everyfixture() {
 
 TEST(Analysis, DuPontAgreesWithReturnOnEquityToTheDigitsShown) {
     Lab lab;
+    for (const char* key : {"dupont_return_on_equity", "dupont5_return_on_equity"}) {
+        int compared = 0;
+        for (const Report& r : everyfixture())
+            for (int t = 0; t < r.periods; ++t) {
+                float d = r.figures[figindex(key)].value[t];
+                if (undefined(d)) continue;
+                SCOPED_TRACE(std::string(key) + " " + r.path + " " + periodname[t]);
+                EXPECT_EQ(decform(d), decform(r.ratios[16].value[t]));
+                ++compared;
+            }
+        EXPECT_GT(compared, 5) << key;
+    }
+}
+
+// Random statements of two and three periods: each part of the cash-flow
+// statement is what the changes of its lines give, worked here from the
+// typed figures, and the four parts add up to the change in cash.
+TEST(Analysis, CashFlowsAddUpToTheChangeInCashOverRandomFiles) {
+    Lab lab;
+    std::mt19937 rng(61);
+    std::uniform_int_distribution<int> pick(0, 9), big(-50000, 900000);
+    auto fig = [](const Report& r, const char* key, int t) { return (double)r.figures[figindex(key)].value[t]; };
     int compared = 0;
-    for (const Report& r : everyfixture())
-        for (int t = 0; t < r.periods; ++t) {
-            float d = r.figures[figindex("dupont_return_on_equity")].value[t];
-            if (undefined(d)) continue;
-            SCOPED_TRACE(r.path + " " + periodname[t]);
-            EXPECT_EQ(decform(d), decform(r.ratios[16].value[t]));
+    for (int file = 0; file < 40; ++file) {
+        std::vector<Year> years(2 + file % 2);
+        for (Year& y : years)
+            for (const StmtLine& l : stmtline) y[l.name] = pick(rng) == 0 ? "0" : std::to_string(big(rng));
+        Report r = build(datafile("AMQ"[file % 3], years), "RAND61");
+        for (int t = 0; t + 1 < r.periods; ++t) {
+            SCOPED_TRACE("file " + std::to_string(file) + ", " + periodname[t]);
+            auto d = [&](const char* line) { return std::stod(years[t][line]) - std::stod(years[t + 1][line]); };
+            const Year& y = years[t];
+            double earnaft = 0;  // the total as stored
+            for (const RepLine& l : r.lines)
+                if (l.key == std::string("earnaft")) earnaft = l.value[t];
+            double netrec = d("accrec") - d("doubtacc");
+            double op = earnaft + d("accdep") - netrec - d("inventory") - d("prepaidex") - d("other") +
+                        d("accountpay") + d("accrued") + d("liother");
+            double inv = -(d("proppleq") + d("invsub") + d("marksec"));
+            double fin =
+                d("notes") + d("curldeb") + d("longdebt") + d("othlong") + d("commonst") - std::stod(y.at("divcash"));
+            double tol = 1e-6 * 9e6;  // the float of an amount of millions
+            EXPECT_NEAR(fig(r, "operating_cash_flow", t), op, tol);
+            EXPECT_NEAR(fig(r, "investing_cash_flow", t), inv, tol);
+            EXPECT_NEAR(fig(r, "financing_cash_flow", t), fin, tol);
+            EXPECT_NEAR(fig(r, "cash_change", t), d("cash"), tol);
+            EXPECT_NEAR(fig(r, "operating_cash_flow", t) + fig(r, "investing_cash_flow", t) +
+                            fig(r, "financing_cash_flow", t) + fig(r, "cash_flow_other", t),
+                        fig(r, "cash_change", t), tol);
+            EXPECT_NEAR(fig(r, "cash_closing", t), std::stod(y.at("cash")), tol);
             ++compared;
         }
-    EXPECT_GT(compared, 5);
+    }
+    EXPECT_GT(compared, 50);
 }
 
 // A CSV text's records (the tests' data hold no quoted line ends).
@@ -297,10 +445,11 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
                     EXPECT_EQ(std::strtof(rec[5 + t].c_str(), nullptr), v);
                 }
                 // The text report shows the same text in the figure's column.
-                bool share = d.change && d.form == FIG_SHARE;
+                // The change section pairs amount and share; other flows have a period's column.
+                bool pairs = d.section == figsections[figchange], share = pairs && d.form == FIG_SHARE;
                 std::string row = textrow(d.section, share ? tb[k - 1].label : d.label);
                 ASSERT_FALSE(row.empty()) << d.label;
-                size_t from = !d.change ? 46 + 10 * t : share ? 49 + 18 * t : 40 + 18 * t;
+                size_t from = !pairs ? 46 + 10 * t : share ? 49 + 18 * t : 40 + 18 * t;
                 std::string cell = row.size() > from ? row.substr(from, share ? 9 : 8) : "";
                 EXPECT_EQ(trim(cell), want) << row;
             }
