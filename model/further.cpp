@@ -22,6 +22,8 @@ const char* const INVESTING = "CASH FLOWS: INVESTING";
 const char* const FINANCING = "CASH FLOWS: FINANCING";
 const char* const CASH = "CASH FLOWS: CHANGE IN CASH";
 const char* const CASHRATIOS = "CASH FLOW RATIOS (Annualized)";
+const char* const PIOTROSKI = "PIOTROSKI F-SCORE";
+const char* const BENEISH = "BENEISH M-SCORE (eight variables)";
 const char* const COMMON = "COMMON-SIZE STATEMENTS";
 const char* const CHANGE = "CHANGE BETWEEN PERIODS";
 
@@ -207,6 +209,84 @@ const Fixed fixed[] = {
     {"ebitda_margin", "EBITDA Margin", CASHRATIOS, "EBITDA / Sales", "ebitda/grossale", FIG_TIMES, "fraction"},
     {"debt_to_ebitda", "Debt / EBITDA", CASHRATIOS, "Interest-Bearing Debt / (EBITDA x annualising factor)",
      "interest_bearing_debt/(ebitda*mult)", FIG_TIMES, "times"},
+    // Piotroski (2000): each signal 1 or 0, n/a where it needs a period the
+    // file does not hold; the score counts those it has.
+    {"piotroski_roa", "ROA on Opening Assets", PIOTROSKI, "Earnings after Taxes / the period before's TOTAL ASSETS",
+     "earnaft/PREV(totalas)", FIG_TIMES, "fraction", false},
+    {"piotroski_f_roa", "F1 Return on Assets Positive", PIOTROSKI, "1 when ROA on Opening Assets is above 0",
+     "POS(piotroski_roa)", FIG_AMOUNT, "signal", false},
+    {"piotroski_cfo", "CFO on Opening Assets", PIOTROSKI,
+     "Net Cash from Operating Activities / the period before's TOTAL ASSETS", "operating_cash_flow/PREV(totalas)",
+     FIG_TIMES, "fraction", false},
+    {"piotroski_f_cfo", "F2 Operating Cash Flow Positive", PIOTROSKI, "1 when CFO on Opening Assets is above 0",
+     "POS(piotroski_cfo)", FIG_AMOUNT, "signal", false},
+    {"piotroski_f_droa", "F3 Return on Assets Rising", PIOTROSKI,
+     "1 when ROA on Opening Assets is above the period before's", "POS(piotroski_roa-PREV(piotroski_roa))", FIG_AMOUNT,
+     "signal", false},
+    {"piotroski_f_accrual", "F4 Cash Flow above Earnings", PIOTROSKI,
+     "1 when CFO on Opening Assets is above ROA on Opening Assets", "POS(piotroski_cfo-piotroski_roa)", FIG_AMOUNT,
+     "signal", false},
+    {"piotroski_leverage", "Long-Term Debt / Average Assets", PIOTROSKI,
+     "Long-Term Debt / the average of this and the period before's TOTAL ASSETS",
+     "longdebt/((totalas+PREV(totalas))/2)", FIG_TIMES, "fraction", false},
+    {"piotroski_f_lever", "F5 Leverage Falling", PIOTROSKI,
+     "1 when Long-Term Debt / Average Assets is below the period before's",
+     "POS(PREV(piotroski_leverage)-piotroski_leverage)", FIG_AMOUNT, "signal", false},
+    {"piotroski_f_liquid", "F6 Current Ratio Rising", PIOTROSKI,
+     "1 when the Current Ratio is above the period before's", "POS(current-PREV(current))", FIG_AMOUNT, "signal",
+     false},
+    {"piotroski_f_eq_offer", "F7 No New Common Stock", PIOTROSKI,
+     "1 when Common Stock or Capital Investment is not above the period before's", "1-POS(commonst-PREV(commonst))",
+     FIG_AMOUNT, "signal", false},
+    {"piotroski_f_margin", "F8 Gross Margin Rising", PIOTROSKI,
+     "1 when Gross Profit on Sales / Sales is above the period before's",
+     "POS(margross/grossale-PREV(margross)/PREV(grossale))", FIG_AMOUNT, "signal", false},
+    {"piotroski_turnover", "Sales / Opening Assets", PIOTROSKI, "Sales / the period before's TOTAL ASSETS",
+     "grossale/PREV(totalas)", FIG_TIMES, "times", false},
+    {"piotroski_f_turn", "F9 Asset Turnover Rising", PIOTROSKI,
+     "1 when Sales / Opening Assets is above the period before's", "POS(piotroski_turnover-PREV(piotroski_turnover))",
+     FIG_AMOUNT, "signal", false},
+    {"piotroski_signals", "Signals Counted", PIOTROSKI, "the signals F1 to F9 that are not n/a",
+     "HELD(piotroski_f_roa)+HELD(piotroski_f_cfo)+HELD(piotroski_f_droa)+HELD(piotroski_f_accrual)+HELD(piotroski_f_"
+     "lever)+HELD(piotroski_f_liquid)+HELD(piotroski_f_eq_offer)+HELD(piotroski_f_margin)+HELD(piotroski_f_turn)",
+     FIG_AMOUNT, "signals"},
+    {"piotroski_f", "F-Score", PIOTROSKI, "the sum of the signals F1 to F9 that are not n/a",
+     "N(piotroski_f_roa)+N(piotroski_f_cfo)+N(piotroski_f_droa)+N(piotroski_f_accrual)+N(piotroski_f_lever)+N("
+     "piotroski_f_liquid)+N(piotroski_f_eq_offer)+N(piotroski_f_margin)+N(piotroski_f_turn)",
+     FIG_OUTOF, "score"},
+    // Beneish (1999): Operating Expenses stand for SG&A, the change in
+    // accumulated depreciation for the period's depreciation.
+    {"beneish_dsri", "DSRI Receivables Index", BENEISH,
+     "(Net Accounts Receivable / Sales) / the period before's (Net Accounts Receivable / Sales)",
+     "netaccrec/grossale/(PREV(netaccrec)/PREV(grossale))", FIG_TIMES, "times", false},
+    {"beneish_gmi", "GMI Gross Margin Index", BENEISH,
+     "the period before's (Gross Profit on Sales / Sales) / (Gross Profit on Sales / Sales)",
+     "PREV(margross)/PREV(grossale)/(margross/grossale)", FIG_TIMES, "times", false},
+    {"beneish_aqi", "AQI Asset Quality Index", BENEISH,
+     "(1 - (TOTAL CURRENT ASSETS + Net Property) / TOTAL ASSETS) / the period before's",
+     "(1-(totcuras+netprop)/totalas)/(1-(PREV(totcuras)+PREV(netprop))/PREV(totalas))", FIG_TIMES, "times", false},
+    {"beneish_sgi", "SGI Sales Growth Index", BENEISH, "Sales / the period before's Sales", "grossale/PREV(grossale)",
+     FIG_TIMES, "times", false},
+    {"beneish_depi", "DEPI Depreciation Index", BENEISH,
+     "the period before's (Depreciation / (Depreciation + Net Property)) / this period's",
+     "PREV(cf_depreciation)/(PREV(cf_depreciation)+PREV(netprop))/(cf_depreciation/(cf_depreciation+netprop))",
+     FIG_TIMES, "times", false},
+    {"beneish_sgai", "SGAI Operating Expenses Index", BENEISH,
+     "(Operating Expenses / Sales) / the period before's (Operating Expenses / Sales)",
+     "operate/grossale/(PREV(operate)/PREV(grossale))", FIG_TIMES, "times", false},
+    {"beneish_lvgi", "LVGI Leverage Index", BENEISH,
+     "((TOTAL CURRENT LIABILITIES + Long-Term Debt) / TOTAL ASSETS) / the period before's",
+     "(totalculi+longdebt)/totalas/((PREV(totalculi)+PREV(longdebt))/PREV(totalas))", FIG_TIMES, "times", false},
+    {"beneish_tata", "TATA Accruals / Assets", BENEISH,
+     "(Earnings after Taxes - Net Cash from Operating Activities) / TOTAL ASSETS",
+     "(earnaft-operating_cash_flow)/totalas", FIG_TIMES, "fraction", false},
+    {"beneish_m", "M-Score", BENEISH,
+     "-4.84 + 0.920 DSRI + 0.528 GMI + 0.404 AQI + 0.892 SGI + 0.115 DEPI - 0.172 SGAI + 4.679 TATA - 0.327 LVGI",
+     "0-4.84+0.920*beneish_dsri+0.528*beneish_gmi+0.404*beneish_aqi+0.892*beneish_sgi+0.115*beneish_depi-0.172*"
+     "beneish_sgai+4.679*beneish_tata-0.327*beneish_lvgi",
+     FIG_TIMES, "score"},
+    {"beneish_likely", "Likely Manipulator (above -1.78)", BENEISH, "1 when the M-Score is above -1.78",
+     "POS(beneish_m+1.78)", FIG_AMOUNT, "signal", false},
 };
 
 std::string trimlead(const char* s) {
@@ -316,8 +396,8 @@ const Compiled& compiled() {
 
 }  // namespace
 
-const char* const figsections[] = {DUPONT,    DUPONT5,   CYCLE, AVERAGE,    COVER,  ALTMAN, OPERATING,
-                                   INVESTING, FINANCING, CASH,  CASHRATIOS, COMMON, CHANGE};
+const char* const figsections[] = {DUPONT,    DUPONT5, CYCLE,      AVERAGE,   COVER,   ALTMAN, OPERATING, INVESTING,
+                                   FINANCING, CASH,    CASHRATIOS, PIOTROSKI, BENEISH, COMMON, CHANGE};
 const int nfigsections = sizeof figsections / sizeof figsections[0];
 const int figcommon = nfigsections - 2, figchange = nfigsections - 1;
 

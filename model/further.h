@@ -14,6 +14,7 @@ enum FigForm {
     FIG_SHARE,   // a fraction shown as a percentage
     FIG_DAYS,    // days, a whole number
     FIG_ZONE,    // the zone of the score its formula names
+    FIG_OUTOF,   // a whole score out of the count the figure before it holds: "6 of 9"
 };
 
 struct FigDef {

@@ -98,6 +98,13 @@ std::string figshown(const FigDef& d, float v) {
     }
 }
 
+std::string figshownin(const Report& r, size_t k, int t) {
+    const FigDef& d = figtable()[k];
+    float v = r.figures[k].value[t];
+    if (d.form != FIG_OUTOF || undefined(v) || k == 0) return figshown(d, v);
+    return figshown(d, v) + " of " + figshown(figtable()[k - 1], r.figures[k - 1].value[t]);
+}
+
 std::string changename(int slot) { return std::string(periodname[slot]) + " vs " + periodname[slot + 1]; }
 
 int figslots(const FigDef& d, int periods) { return d.change ? periods - 1 : periods; }

@@ -26,6 +26,9 @@ bool undefined(float v);
 // The text of a figure in the text and HTML reports: the form's text, "n/a"
 // when undefined; the zone's name for a zone.
 std::string figshown(const FigDef& d, float v);
+// Figure k of report r in slot t as figshown gives it, a score out of a
+// count as "6 of 9".
+std::string figshownin(const Report& r, size_t k, int t);
 // The zone of a score: "safe", "grey", "distress", or "" when undefined.
 const char* zonename(float z);
 // What one comparison slot compares ("Present Year vs Year 2").

@@ -87,7 +87,7 @@ int figtextout(const Report& r, FILE* out) {
                     at(row, CHGCOL[c][1], right(figshown(tb[k + 1], share[c]), 9));
                 }
             } else {
-                for (int t = 0; t < figslots(d, r.periods); ++t) at(row, 47 + 10 * t, right(figshown(d, v[t]), 8));
+                for (int t = 0; t < figslots(d, r.periods); ++t) at(row, 47 + 10 * t, right(figshownin(r, k, t), 8));
             }
             bad |= line(out, row);
         }
@@ -120,7 +120,7 @@ std::string fightml(const Report& r, const std::string& id) {
             for (int t = 0; t < n; ++t) {
                 float v = r.figures[k].value[t];
                 h += undefined(v) ? "<td class=\"na\" title=\"undefined\">n/a</td>"
-                                  : "<td>" + htmlesc(figshown(d, v)) + "</td>";
+                                  : "<td>" + htmlesc(figshownin(r, k, t)) + "</td>";
             }
             h += "</tr>\n";
         }

@@ -104,7 +104,7 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
     *last = y - 1;
     auto mine = [&](const std::string& key, int p) -> std::string {
         for (size_t k = 0; k < tb.size(); ++k)
-            if (tb[k].key == key) return p < r.periods ? cellname(row[k], FIRSTCOL + p) : "NA()";
+            if (tb[k].key == key) return p < figslots(tb[k], r.periods) ? cellname(row[k], FIRSTCOL + p) : "NA()";
         return ref(key, p);
     };
     auto ok = [](lxw_error e) { return e == LXW_NO_ERROR; };

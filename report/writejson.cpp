@@ -93,7 +93,7 @@ void analysis(Json& j, const Report& r) {
         j.put(",\"shown\":[");
         for (int i = 0; i < n; ++i) {
             j.put(i ? ",\"" : "\"");
-            j.put(figshown(d, g.value[i]));
+            j.put(figshownin(r, (size_t)g.def, i));
             j.put("\"");
         }
         j.put("],\"unit\":\"");

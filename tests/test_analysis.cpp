@@ -70,7 +70,7 @@ int figindex(const std::string& key) {
 
 std::string shown(const Report& r, const std::string& key, int slot) {
     int k = figindex(key);
-    return figshown(figtable()[k], r.figures[k].value[slot]);
+    return figshownin(r, (size_t)k, slot);
 }
 
 // The statement shapes that break naive code, beside the hand-worked one.
@@ -207,6 +207,83 @@ TEST(Analysis, CashFlowsAndAveragesByHand) {
     EXPECT_EQ(shown(m, "operating_cash_flow", 0), "255");
     EXPECT_EQ(shown(m, "operating_cash_flow_ratio", 0), "7.03");  // 255 x 12 / 435
     EXPECT_EQ(shown(m, "debt_to_ebitda", 0), "0.12");             // 560 / (400 x 12)
+}
+
+// The period after later(): sales 2400 (earnings 620), depreciation 50
+// (accumulated 190), cash 395; balanced at 1815 again.
+Year latest() { return with(later(), {{"grossale", "2400"}, {"accdep", "190"}, {"cash", "395"}}); }
+
+TEST(Analysis, PiotroskiAndBeneishByHand) {
+    Lab lab;
+    Report two = build(datafile('A', {later(), hand()}), "TWO61");
+    Report three = build(datafile('A', {latest(), later(), hand()}), "THREE61");
+    const struct {
+        const Report& r;
+        const char* key;
+        const char* want;
+        const char* how;
+    } cases[] = {
+        // Two periods: the six signals that need one period before.
+        {two, "piotroski_roa", "0.15", "220 / 1500"},
+        {two, "piotroski_f_roa", "1", "0.1467 above 0"},
+        {two, "piotroski_cfo", "0.17", "255 / 1500"},
+        {two, "piotroski_f_cfo", "1", "0.17 above 0"},
+        {two, "piotroski_f_droa", "n/a", "no Year 3 for Year 2's ROA"},
+        {two, "piotroski_f_accrual", "1", "0.17 above 0.1467"},
+        {two, "piotroski_f_lever", "n/a", "no Year 3"},
+        {two, "piotroski_f_liquid", "1", "955 / 435 = 2.20 above 700 / 400 = 1.75"},
+        {two, "piotroski_f_eq_offer", "0", "stock 400 to 440"},
+        {two, "piotroski_f_margin", "0", "800 / 2000 = 0.40, the same: not rising"},
+        {two, "piotroski_f_turn", "n/a", "no Year 3"},
+        {two, "piotroski_signals", "6", "F1, F2, F4, F6, F7, F8"},
+        {two, "piotroski_f", "4 of 6", "1 + 1 + 1 + 1 + 0 + 0"},
+        {two, "beneish_depi", "n/a", "Year 2's depreciation needs Year 3"},
+        {two, "beneish_m", "n/a", "DEPI undefined"},
+        // Three periods: all nine in the present year, six in Year 2.
+        {three, "piotroski_roa", "0.34", "620 / 1815"},
+        {three, "piotroski_cfo", "0.37", "(620 + 50) / 1815"},
+        {three, "piotroski_f_droa", "1", "0.3416 above 0.1467"},
+        {three, "piotroski_f_accrual", "1", "0.3691 above 0.3416"},
+        {three, "piotroski_leverage", "0.20", "360 / 1815"},
+        {three, "piotroski_f_lever", "1", "0.1983 below 360 / 1657.5 = 0.2172"},
+        {three, "piotroski_f_liquid", "1", "1005 / 435 = 2.31 above 2.20"},
+        {three, "piotroski_f_eq_offer", "1", "stock 440, the same"},
+        {three, "piotroski_f_margin", "1", "1200 / 2400 = 0.50 above 0.40"},
+        {three, "piotroski_f_turn", "0", "2400 / 1815 = 1.322 below 2000 / 1500 = 1.333"},
+        {three, "piotroski_f", "8 of 9", "every signal but F9"},
+        {three, "beneish_dsri", "0.83", "(320 / 2400) / (320 / 2000)"},
+        {three, "beneish_gmi", "0.80", "(800 / 2000) / (1200 / 2400)"},
+        {three, "beneish_aqi", "1.00",
+         "(1 - (1005 + 510) / 1815) / (1 - (955 + 560) / 1815) = (300/1815) / (300/1815)"},
+        {three, "beneish_sgi", "1.20", "2400 / 2000"},
+        {three, "beneish_depi", "0.75", "(40 / (40 + 560)) / (50 / (50 + 510)) = 0.06667 / 0.08929"},
+        {three, "beneish_sgai", "0.83", "(400 / 2400) / (400 / 2000)"},
+        {three, "beneish_lvgi", "1.00", "((435 + 360) / 1815) / ((435 + 360) / 1815)"},
+        {three, "beneish_tata", "-0.03", "(620 - 670) / 1815"},
+        {three, "beneish_m", "-2.69",
+         "-4.84 + 0.920 x 0.8333 + 0.528 x 0.8 + 0.404 x 1 + 0.892 x 1.2 + 0.115 x 0.7467 - 0.172 x 0.8333 + 4.679 x "
+         "-0.02755 - 0.327 x 1 = -4.84 + 2.7493 - 0.5992"},
+        {three, "beneish_likely", "0", "-2.69 not above -1.78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.how);
+        EXPECT_EQ(shown(c.r, c.key, 0), c.want);
+    }
+    EXPECT_EQ(shown(three, "piotroski_f", 1), "4 of 6");  // the two-period file's present year
+    EXPECT_EQ(shown(three, "beneish_m", 1), "n/a");
+    // One period: no score at all.
+    Report one = build(datafile('A', {hand()}), "ONE61");
+    EXPECT_EQ(figslots(figtable()[figindex("piotroski_f")], one.periods), 0);
+    // Receivables that jump 1000 on flat sales: DSRI (1320/2400) / (320/2000) = 3.44 and accruals of
+    // (620 - (670 - 1000)) / 2815 = 0.34 of assets put the score above -1.78.
+    Report grown = build(datafile('A', {with(latest(), {{"accrec", "1340"}}), later(), hand()}), "GROWN61");
+    EXPECT_EQ(shown(grown, "beneish_dsri", 0), "3.44");
+    EXPECT_EQ(shown(grown, "beneish_likely", 0), "1") << shown(grown, "beneish_m", 0);
+    // Without sales the indexes that divide by them are undefined, and so the score.
+    Report nosales = build(datafile('A', {with(latest(), {{"grossale", "0"}}), later(), hand()}), "NOSALE61");
+    EXPECT_EQ(shown(nosales, "beneish_m", 0), "n/a");
+    EXPECT_EQ(shown(nosales, "piotroski_f_margin", 0), "n/a");
+    EXPECT_EQ(shown(nosales, "piotroski_f", 0), "4 of 8");  // a loss of 1780: F1, F2, F3 and F9 are 0
 }
 
 // The days in inventory are inventory over cost, 0 without inventory; the
@@ -431,7 +508,7 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
             std::string undef;
             for (int t = 0; t < n; ++t) {
                 float v = r.figures[k].value[t];
-                std::string want = figshown(d, v);
+                std::string want = figshownin(r, k, t);
                 EXPECT_EQ(o["shown"][t], want);
                 if (undefined(v)) {
                     EXPECT_TRUE(o["value"][t].is_null());

@@ -641,7 +641,7 @@ std::vector<std::string> tablerows(const Report& r) {
         int n = figslots(tb[k], r.periods);
         if (n < 1) continue;
         std::string row = tb[k].section + "|" + tb[k].label;
-        for (int t = 0; t < n; ++t) row += "|" + figshown(tb[k], r.figures[k].value[t]);
+        for (int t = 0; t < n; ++t) row += "|" + figshownin(r, k, t);
         v.push_back(row);
     }
     static const char* const gs[2] = {"Capitalization", "Profitability"};
@@ -1060,7 +1060,8 @@ TEST(Page, TwoThousandFilesArePagedInTheMemoryOfOne) {
     }
     long one = needed(1024, 1 << 20, "report A000 -f html");
     ASSERT_GT(one, 0) << "one file's page does not run in 1 GiB";
-    long all = needed(one - 16, one + (64 << 10), "report" + names + " -f html");
+    // From below one's figure, which the search may overstate by its 16 KiB step.
+    long all = needed(one - 256, one + (64 << 10), "report" + names + " -f html");
     ASSERT_GT(all, 0) << "two thousand files' page does not run in 64 MiB more than one file's";
     std::printf("address space needed: one file %ld KiB, 2,000 files %ld KiB\n", one, all);
     EXPECT_LT(all - one, 1024) << "the page grows with the files";
