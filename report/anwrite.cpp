@@ -64,7 +64,7 @@ int figtextout(const Report& r, FILE* out) {
         std::string head;
         at(head, 1, sec);
         if (pairs) {
-            for (int c = 0; c + 1 < r.periods; ++c)
+            for (int c = 0; c + 1 < r.periods && c < 2; ++c)
                 at(head, CHGCOL[c][0], c ? "Year 2 vs Year 3" : "Present vs Year 2");
         } else {
             for (int t = 0; t < (change ? r.periods - 1 : r.periods); ++t) at(head, periodcol[t], periodname[t]);
