@@ -94,7 +94,8 @@ struct RatioFigure {
     const char* name;
     const char* formula;
     const char* key;
-    const char* unit;  // amount, fraction, times or days
+    const char* unit;   // amount, fraction, times or days
+    const char* words;  // the formula in words, as the manual and the JSON report give it
 };
 // The 17 ratios in the ratio screen's order: lines, totals, earlier
 // ratios, the factor by name.

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -440,6 +441,48 @@ TEST(Analysis, CashFlowsAddUpToTheChangeInCashOverRandomFiles) {
         }
     }
     EXPECT_GT(compared, 50);
+}
+
+// JSON's ratio rows carry their definition as the further figures do: in
+// words, as computed over the document's own keys, and the keys they rest on.
+TEST(Analysis, JsonRatioRowsSayHowEachRatioIsComputed) {
+    Lab lab;
+    copy_fixture("trio3.61", "TRIO61");
+    Ran js = korvanta("report trio -f json");
+    ASSERT_EQ(js.code, 0) << js.err;
+    const nlohmann::json f = nlohmann::json::parse(js.out)["files"][0];
+    std::set<std::string> keys;
+    for (const char* part : {"statements", "totals", "ratios"})
+        for (const auto& row : f[part]) keys.insert(row["key"].get<std::string>());
+    const struct {
+        const char* key;
+        const char* expression;
+    } cases[] = {
+        {"debt_equity", "IF(totstockeq=0,0,(longdebt+totalculi)/totstockeq)"},
+        {"days_cost_in_inventory", "IF(inventory_turnover=0,0,365/inventory_turnover)"},
+        {"return_on_assets", "IF(totalas=0,0,earnaft*annualising_factor/totalas)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        bool found = false;
+        for (const auto& row : f["ratios"])
+            if (row["key"] == c.key) {
+                found = true;
+                EXPECT_EQ(row["expression"], c.expression);
+            }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_NE(f["ratios"][0]["formula"].get<std::string>().find("other long-term liabilities are not counted"),
+              std::string::npos);
+    for (const auto& row : f["ratios"]) {
+        SCOPED_TRACE(row["key"].get<std::string>());
+        EXPECT_FALSE(row["formula"].get<std::string>().empty());
+        ASSERT_FALSE(row["from"].empty());
+        for (const auto& k : row["from"]) {
+            EXPECT_TRUE(keys.count(k.get<std::string>())) << k;
+            EXPECT_NE(row["expression"].get<std::string>().find(k.get<std::string>()), std::string::npos) << k;
+        }
+    }
 }
 
 // A CSV text's records (the tests' data hold no quoted line ends).
