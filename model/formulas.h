@@ -96,6 +96,7 @@ struct RatioFigure {
     const char* key;
     const char* unit;   // amount, fraction, times or days
     const char* words;  // the formula in words, as the manual and the JSON report give it
+    int direction;      // +1 higher is better, -1 lower is better, 0 neither
 };
 // The 17 ratios in the ratio screen's order: lines, totals, earlier
 // ratios, the factor by name.

@@ -289,6 +289,48 @@ const Fixed fixed[] = {
      "POS(beneish_m+1.78)", FIG_AMOUNT, "signal", false},
 };
 
+// Which way a figure is better, for compare's ranks; a figure not named
+// here is neither (its size says nothing good or bad by itself).
+const struct {
+    const char* key;
+    int direction;
+} better[] = {
+    {"dupont_net_margin", 1},
+    {"dupont_asset_turnover", 1},
+    {"dupont_return_on_equity", 1},
+    {"dupont_tax_burden", 1},
+    {"dupont_interest_burden", 1},
+    {"dupont_ebit_margin", 1},
+    {"dupont5_return_on_equity", 1},
+    {"cash_conversion_cycle", -1},
+    {"return_on_assets_avg", 1},
+    {"return_on_equity_avg", 1},
+    {"asset_turnover_avg", 1},
+    {"inventory_turnover_avg", 1},
+    {"sales_fixed_assets_avg", 1},
+    {"days_sales_in_receivables_avg", -1},
+    {"days_cost_in_inventory_avg", -1},
+    {"cash_conversion_cycle_avg", -1},
+    {"ebit_interest_cover", 1},
+    {"debt_ratio", -1},
+    {"equity_ratio", 1},
+    {"altman_x1", 1},
+    {"altman_x2", 1},
+    {"altman_x3", 1},
+    {"altman_x4", 1},
+    {"altman_z", 1},
+    {"operating_cash_flow", 1},
+    {"free_cash_flow", 1},
+    {"operating_cash_flow_ratio", 1},
+    {"cash_flow_to_debt", 1},
+    {"cash_flow_to_earnings", 1},
+    {"ebitda", 1},
+    {"ebitda_margin", 1},
+    {"debt_to_ebitda", -1},
+    {"piotroski_f", 1},
+    {"beneish_m", -1},
+};
+
 std::string trimlead(const char* s) {
     while (*s == ' ') ++s;
     return s;
@@ -299,8 +341,11 @@ std::string trimlead(const char* s) {
 const std::vector<FigDef>& written() {
     static const std::vector<FigDef> made = [] {
         std::vector<FigDef> t;
-        for (const Fixed& f : fixed)
+        for (const Fixed& f : fixed) {
             t.push_back({f.key, f.label, f.section, f.words, f.formula, f.form, f.unit, f.flow, f.peer, {}});
+            for (const auto& b : better)
+                if (t.back().key == b.key) t.back().direction = b.direction;
+        }
         // Every line and total in the screens' order.
         std::vector<std::pair<int, std::pair<std::string, std::string>>> rows;
         for (const StmtLine& l : stmtline) rows.push_back({l.screen * 100 + l.row, {l.name, trimlead(l.label)}});
@@ -402,6 +447,8 @@ const int nfigsections = sizeof figsections / sizeof figsections[0];
 const int figcommon = nfigsections - 2, figchange = nfigsections - 1;
 
 const std::vector<FigDef>& figtable() { return compiled().defs; }
+
+const char* directionname(int direction) { return direction > 0 ? "higher" : direction < 0 ? "lower" : "none"; }
 
 const Code& figcode(int k) { return compiled().code[(size_t)k]; }
 

@@ -27,12 +27,15 @@ struct FigDef {
     const char* unit;               // in the CSV and JSON outputs: amount, fraction, times, days, score, zone
     bool change;                    // compares a period with the one before it
     bool peer;                      // one of the figures `compare` sets side by side
+    int direction = 0;              // +1 higher is better, -1 lower is better, 0 neither
     std::vector<std::string> from;  // the line and total keys it rests on, a ratio by its key
 };
 
 // The table: the fixed figures, then common-size and change for every
 // statement line and total, in the screens' order. Built once.
 const std::vector<FigDef>& figtable();
+// A direction's word in the outputs: "higher", "lower" or "none".
+const char* directionname(int direction);
 // The section headings of the table, in order.
 extern const char* const figsections[];
 extern const int nfigsections;

@@ -167,7 +167,8 @@ const char FURTHER[] =
     "figure whose divisor is zero, or whose period is not in the file, is\n"
     "undefined: n/a in text and HTML, null in JSON, an empty cell in CSV and\n"
     "the workbook; never 0. compare sets one period of many files side by\n"
-    "side, with median, quartiles and ranks (1 the largest).\n";
+    "side, with median, quartiles and ranks: 1 the best where a figure has a\n"
+    "direction (higher or lower is better), the largest where it has none.\n";
 
 const char EXAMPLES[] =
     "Examples:\n"
