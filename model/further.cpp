@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include "model/formulas.h"
@@ -24,6 +25,7 @@ const char* const CASH = "CASH FLOWS: CHANGE IN CASH";
 const char* const CASHRATIOS = "CASH FLOW RATIOS (Annualized)";
 const char* const PIOTROSKI = "PIOTROSKI F-SCORE";
 const char* const BENEISH = "BENEISH M-SCORE (eight variables)";
+const char* const OWN = "YOUR OWN FIGURES";
 const char* const COMMON = "COMMON-SIZE STATEMENTS";
 const char* const CHANGE = "CHANGE BETWEEN PERIODS";
 
@@ -393,6 +395,13 @@ const std::vector<FigDef>& written() {
     return made;
 }
 
+// A person's own figures, in an order in which each names only those
+// before it; set before the table is first compiled.
+std::vector<FigDef>& ownlist() {
+    static std::vector<FigDef> own;
+    return own;
+}
+
 struct Compiled {
     std::vector<FigDef> defs;
     std::vector<Code> code;
@@ -409,6 +418,7 @@ const Compiled& compiled() {
     static const Compiled made = [] {
         Compiled c;
         c.defs = written();
+        c.defs.insert(c.defs.end(), ownlist().begin(), ownlist().end());
         for (size_t k = 0; k < c.defs.size(); ++k) {
             FigDef& d = c.defs[k];
             std::string why;
@@ -442,9 +452,9 @@ const Compiled& compiled() {
 }  // namespace
 
 const char* const figsections[] = {DUPONT,    DUPONT5, CYCLE,      AVERAGE,   COVER,   ALTMAN, OPERATING, INVESTING,
-                                   FINANCING, CASH,    CASHRATIOS, PIOTROSKI, BENEISH, COMMON, CHANGE};
+                                   FINANCING, CASH,    CASHRATIOS, PIOTROSKI, BENEISH, COMMON, CHANGE,    OWN};
 const int nfigsections = sizeof figsections / sizeof figsections[0];
-const int figcommon = nfigsections - 2, figchange = nfigsections - 1;
+const int figcommon = nfigsections - 3, figchange = nfigsections - 2;
 
 const std::vector<FigDef>& figtable() { return compiled().defs; }
 
@@ -464,5 +474,127 @@ bool furthername(std::string_view name, When when, Ref& out) {
             out = {Src::fig, (int)k, when};
             return true;
         }
+    const std::vector<FigDef>& own = ownlist();
+    for (size_t k = 0; k < own.size(); ++k)
+        if (name == own[k].key) {
+            out = {Src::fig, (int)(t.size() + k), when};
+            return true;
+        }
     return false;
+}
+
+namespace {
+
+// The figures being read, for the resolver, which takes no state.
+const std::vector<OwnFigure>* reading = nullptr;
+
+bool ownname(std::string_view name, When when, Ref& out) {
+    if (furthername(name, when, out)) return true;
+    for (size_t k = 0; k < reading->size(); ++k)
+        if (name == (*reading)[k].key) {
+            out = {Src::fig, (int)(written().size() + k), when};
+            return true;
+        }
+    return false;
+}
+
+bool keyword(const std::string& k) {
+    if (k.empty() || !((k[0] >= 'a' && k[0] <= 'z') || k[0] == '_')) return false;
+    for (char c : k)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ownfigures(const std::vector<OwnFigure>& own, const std::string& file, std::string& why) {
+    auto refuse = [&](const OwnFigure& f, const std::string& reason) {
+        why = file + ": line " + std::to_string(f.line) + ": " + f.key + ": " + reason;
+        return false;
+    };
+    static const struct {
+        const char* unit;
+        int form;
+        const char* shown;
+    } units[] = {{"amount", FIG_AMOUNT, "amount"},
+                 {"times", FIG_TIMES, "times"},
+                 {"fraction", FIG_TIMES, "fraction"},
+                 {"percent", FIG_SHARE, "fraction"},
+                 {"days", FIG_DAYS, "days"}};
+    std::vector<FigDef> defs;
+    std::vector<std::vector<size_t>> needs(own.size());
+    for (size_t i = 0; i < own.size(); ++i) {
+        const OwnFigure& f = own[i];
+        Ref r{};
+        if (!keyword(f.key)) return refuse(f, "a key is lower-case letters, digits and _");
+        if (stmtname(f.key, When::same, r) || furthername(f.key, When::same, r) || f.key == "annualising_factor")
+            return refuse(f, "the key is a built-in name");
+        for (size_t j = 0; j < i; ++j)
+            if (own[j].key == f.key) return refuse(f, "defined twice (line " + std::to_string(own[j].line) + ")");
+        const auto* u =
+            std::find_if(std::begin(units), std::end(units), [&](const auto& x) { return f.unit == x.unit; });
+        if (u == std::end(units))
+            return refuse(f, "unit \"" + f.unit + "\" (amount, times, fraction, percent or days)");
+        int dir = f.direction == "higher" ? 1 : f.direction == "lower" ? -1 : 0;
+        if (dir == 0 && f.direction != "none" && !f.direction.empty())
+            return refuse(f, "direction \"" + f.direction + "\" (higher, lower or none)");
+        defs.push_back({f.key,
+                        f.label.empty() ? f.key : f.label,
+                        OWN,
+                        f.formula,
+                        f.formula,
+                        u->form,
+                        u->shown,
+                        false,
+                        true,
+                        {},
+                        dir});
+    }
+    reading = &own;
+    for (size_t i = 0; i < own.size(); ++i) {
+        std::string e;
+        Code code = compile(own[i].formula.c_str(), ownname, &e);
+        if (code.empty()) {
+            // The reader's reason ends with the text it stopped at.
+            size_t at = e.rfind(" at \"");
+            size_t rest = at == std::string::npos ? 0 : e.size() - at - 6;
+            size_t col = own[i].formula.size() - std::min(rest, own[i].formula.size()) + 1;
+            // A name is read whole before it is found unknown: its first letter.
+            const std::string& t = own[i].formula;
+            if (e.starts_with("unknown name"))
+                while (col > 1 && (std::isalnum((unsigned char)t[col - 2]) || t[col - 2] == '_')) --col;
+            reading = nullptr;
+            return refuse(
+                own[i], "formula \"" + own[i].formula + "\": " + e.substr(0, at) + " at column " + std::to_string(col));
+        }
+        for (const Node& n : code)
+            if (n.op == Node::REF && n.ref.src == Src::fig && (size_t)n.ref.index >= written().size())
+                needs[i].push_back((size_t)n.ref.index - written().size());
+    }
+    reading = nullptr;
+    // Each after those it names; a figure met again on its own path is a
+    // circle.
+    std::vector<int> state(own.size(), 0);  // 0 not seen, 1 on the path, 2 placed
+    std::vector<size_t> order, path;
+    std::string circle;
+    std::function<bool(size_t)> visit = [&](size_t i) {
+        if (state[i] == 2) return true;
+        path.push_back(i);
+        if (state[i] == 1) {
+            for (size_t k = std::find(path.begin(), path.end(), i) - path.begin(); k < path.size(); ++k)
+                circle += (circle.empty() ? "" : " -> ") + own[path[k]].key;
+            return false;
+        }
+        state[i] = 1;
+        for (size_t j : needs[i])
+            if (!visit(j)) return false;
+        state[i] = 2;
+        path.pop_back();
+        order.push_back(i);
+        return true;
+    };
+    for (size_t i = 0; i < own.size(); ++i)
+        if (!visit(i)) return refuse(own[path.back()], "a circular reference: " + circle);
+    for (size_t i : order) ownlist().push_back(defs[i]);
+    return true;
 }

@@ -58,9 +58,10 @@ int figtextout(const Report& r, FILE* out) {
         const std::string sec = figsections[s];
         // The change section pairs each amount with its share; a section of
         // flows (the cash flows) has a column for each period with one before it.
-        bool change = false, pairs = s == figchange;
+        bool change = false, pairs = s == figchange, any = false;
         for (const FigDef& d : tb)
-            if (d.section == sec) change = d.change;
+            if (d.section == sec) change = d.change, any = true;
+        if (!any) continue;  // no figures of a person's own
         std::string head;
         at(head, 1, sec);
         if (pairs) {
@@ -102,11 +103,11 @@ std::string fightml(const Report& r, const std::string& id) {
         "file does not hold. Hover over a label for its formula and the lines it is computed from.</p>\n";
     for (int s = 0; s < nfigsections; ++s) {
         const std::string sec = figsections[s];
-        bool change = false;
+        bool change = false, any = false;
         for (const FigDef& d : tb)
-            if (d.section == sec) change = d.change;
+            if (d.section == sec) change = d.change, any = true;
         int n = change ? r.periods - 1 : r.periods;
-        if (n < 1) continue;
+        if (n < 1 || !any) continue;
         h += "<table class=\"further\"><caption>" + htmlesc(sec) +
              "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
         for (int t = 0; t < n; ++t)

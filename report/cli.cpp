@@ -21,6 +21,7 @@
 #include "model/replace.h"
 #include "report/cli.h"
 #include "report/compare.h"
+#include "report/figfile.h"
 #include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
@@ -35,6 +36,7 @@ struct Args {
     const char* format = nullptr;  // nullptr: from the output's name, else text
     const char* output = nullptr;
     const char* period = "1";
+    const char* figures = nullptr;  // nullptr: figures.toml of the data directory, when there
 };
 
 using Run = int (*)(const Args&);
@@ -48,7 +50,7 @@ struct Command {
     int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
-enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16 };
+enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16, OPT_FIGURES = 32 };
 
 struct Opt {
     const char* lng;
@@ -64,6 +66,7 @@ const Opt opts[] = {
     {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
+    {"figures", 'F', "FILE", OPT_FIGURES, "report, compare: your own figures (else figures.toml, when there)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -74,14 +77,14 @@ int cmdlist(const Args& a);
 int cmdcompare(const Args& a);
 
 const Command commands[] = {
-    {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
+    {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE] [-F FILE]",
      "each data file's statements, totals, 17 ratios and growth projection",
-     OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT},
+     OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT | OPT_FIGURES},
     {"check", cmdcheck, "NAME... [-o FILE]", "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
-    {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]",
+    {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE] [-F FILE]",
      "one period of many files side by side, with median, quartiles, ranks",
-     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
+     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD | OPT_FIGURES},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
     {"import", nullptr,
@@ -380,6 +383,11 @@ int cmdreport(const Args& a) {
     if (named && std::strcmp(named, fmt->name) != 0)
         return wrong(std::string("-f ") + fmt->name + ", but -o " + a.output + " is named for " + named);
     if (a.names.empty()) return wrong("report: no NAME given");
+    std::string own;
+    if (!loadfigures(a.figures, own)) {
+        std::fprintf(stderr, "korvanta: %s\n", own.c_str());
+        return EXIT_USAGE;
+    }
     if (fmt->binary && !a.output)
         return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
     std::string date, why;
@@ -558,6 +566,11 @@ int cmdcompare(const Args& a) {
     if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
     if (a.names.empty()) return wrong("compare: no NAME given");
+    std::string own;
+    if (!loadfigures(a.figures, own)) {
+        std::fprintf(stderr, "korvanta: %s\n", own.c_str());
+        return EXIT_USAGE;
+    }
     if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
     int failed = 0;
     Peers peers;
@@ -651,6 +664,7 @@ int commandline(int argc, char** argv) {
             case 'f': a->format = optarg; break;
             case 'o': a->output = optarg; break;
             case 'p': a->period = optarg; break;
+            case 'F': a->figures = optarg; break;
             }
         }
         if (a)

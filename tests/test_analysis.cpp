@@ -485,6 +485,69 @@ TEST(Analysis, JsonRatioRowsSayHowEachRatioIsComputed) {
     }
 }
 
+// A person's own figures: after the built-in ones in every format and in
+// compare, from --figures or the data directory's figures.toml; a file that
+// does not hold together is refused with the file, line, figure and reason.
+TEST(Analysis, OwnFiguresFollowTheBuiltInOnesOrAreRefusedWithWhereAndWhy) {
+    Lab lab;
+    copy_fixture("trio3.61", "TRIO61");
+    spit("figures.toml",
+         "# cover of payables\n[figures]\n"
+         "cash_cover = { label = \"Cash cover of payables\", formula = \"(cash+marksec)/accountpay\", "
+         "unit = \"times\", direction = \"higher\" }\n"
+         "twice = { label = 'Twice the cover', formula = \"2*cash_cover\" }\n");
+    Ran text = korvanta("report trio"), js = korvanta("report trio -f json"), cmp = korvanta("compare trio -f json");
+    ASSERT_EQ(text.code + js.code + cmp.code, 0) << text.err << js.err << cmp.err;
+    // (1000 + 1010) / 1110 = 1.81, and twice that; the last of the further figures.
+    size_t at = text.out.find("YOUR OWN FIGURES");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(text.out.find("Cash cover of payables                          1.81      1.90      0.97", at),
+              std::string::npos)
+        << text.out.substr(at, 300);
+    const nlohmann::json doc = nlohmann::json::parse(js.out);
+    const nlohmann::json& an = doc["files"][0]["analysis"];
+    EXPECT_EQ(an[an.size() - 2]["key"], "cash_cover");
+    EXPECT_EQ(an.back()["shown"][0], "3.62");
+    EXPECT_EQ(an.back()["from"], nlohmann::json::parse(R"(["cash","marksec","accountpay"])"));
+    bool compared = false;
+    const nlohmann::json peers = nlohmann::json::parse(cmp.out);
+    for (const auto& row : peers["rows"])
+        if (row["key"] == "cash_cover") compared = row["direction"] == "higher" && row["shown"][0] == "1.81";
+    EXPECT_TRUE(compared);
+    // In the workbook a live formula over the statements' cells.
+    ASSERT_EQ(korvanta("report trio -f xlsx -o own.xlsx").code, 0);
+    Ran py = shell(
+        "/usr/bin/python3 -c \"import openpyxl; ws = openpyxl.load_workbook('own.xlsx')['Analysis']; "
+        "print([r[1].value for r in ws.iter_rows() if r[0].value == 'Cash cover of payables'][0])\"");
+    EXPECT_EQ(py.out, "=IFERROR(('Statements'!B9+'Statements'!B10)/'Statements'!B28,\"\")\n") << py.err;
+
+    const struct {
+        const char* file;
+        const char* says;
+    } bad[] = {
+        {"a = { formula = \"(cash+\" }", "f.toml: line 1: a: formula \"(cash+\": unknown name at column 7"},
+        {"a = { formula = \"cash+nosuch\" }", "f.toml: line 1: a: formula \"cash+nosuch\": unknown name at column 6"},
+        {"a = { formula = \"b+1\" }\nb = { formula = \"a*2\" }", "a circular reference: a -> b -> a"},
+        {"a = { formula = \"a+1\" }", "a circular reference: a -> a"},
+        {"cash = { formula = \"1\" }", "line 1: cash: the key is a built-in name"},
+        {"debt_ratio = { formula = \"1\" }", "debt_ratio: the key is a built-in name"},
+        {"a = { formula = \"1\" }\n\na = { formula = \"2\" }", "line 3: a: defined twice (line 1)"},
+        {"a = { formula = \"1\", unit = \"lots\" }", "unit \"lots\""},
+        {"a = { formula = \"1\", direction = \"up\" }", "direction \"up\""},
+        {"a = { formula = \"1\"", "line 1: a: ',' or '}' expected"},
+        {"a = { label = \"no formula\" }", "a: no formula"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.file);
+        spit("f.toml", std::string(c.file) + "\n");
+        Ran r = korvanta("report trio -F f.toml");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(korvanta("report trio -F none.toml").code, 2);
+}
+
 // A CSV text's records (the tests' data hold no quoted line ends).
 std::vector<std::vector<std::string>> records(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
