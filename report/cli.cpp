@@ -66,7 +66,7 @@ const Opt opts[] = {
     {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
-    {"figures", 'F', "FILE", OPT_FIGURES, "report, compare: your own figures (else figures.toml, when there)"},
+    {"figures", 'F', "FILE", OPT_FIGURES, "report, compare: your own figures (else figures.toml)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -171,7 +171,11 @@ const char FURTHER[] =
     "undefined: n/a in text and HTML, null in JSON, an empty cell in CSV and\n"
     "the workbook; never 0. compare sets one period of many files side by\n"
     "side, with median, quartiles and ranks: 1 the best where a figure has a\n"
-    "direction (higher or lower is better), the largest where it has none.\n";
+    "direction (higher or lower is better), the largest where it has none.\n"
+    "Your own figures follow, from -F FILE or figures.toml of the data\n"
+    "directory: one a line, key = { label = \"...\", formula = \"...\", unit =\n"
+    "\"times\", direction = \"higher\" }, the formula over the keys of the lines,\n"
+    "totals, ratios and further figures, e.g. (cash+marksec)/accountpay.\n";
 
 const char EXAMPLES[] =
     "Examples:\n"
