@@ -106,9 +106,14 @@ struct Reader {
             return true;
         }
         if (w == "PREV" || w == "YEAR1") return name(word(), w == "PREV" ? When::prev : When::year1) && need(')');
-        if (w == "ABS") {
+        if (w == "ABS" || w == "POS" || w == "HELD" || w == "N") {
             if (!(expr() && need(')'))) return false;
-            out.push_back({Node::ABS, {}, 0});
+            out.push_back({w == "ABS"    ? Node::ABS
+                           : w == "POS"  ? Node::POS
+                           : w == "HELD" ? Node::HELD
+                                         : Node::ORZERO,
+                           {},
+                           0});
             return true;
         }
         if (w == "IF") {
@@ -127,13 +132,15 @@ struct Reader {
     }
 };
 
+bool unary(Node::Op op) { return op == Node::ABS || op == Node::POS || op == Node::HELD || op == Node::ORZERO; }
+
 // The stack depth the code needs; -1 for code that does not balance.
 int depth(const Code& code) {
     int d = 0, most = 0;
     for (const Node& n : code) {
         d += n.op == Node::NUM || n.op == Node::REF || n.op == Node::ISLETTER ? 1
              : n.op == Node::IF                                               ? -2
-             : n.op == Node::ABS                                              ? 0
+             : unary(n.op)                                                    ? 0
                                                                               : -1;
         if (d < 1) return -1;
         if (d > most) most = d;
@@ -169,9 +176,14 @@ long double evaluate(const Code& code, const Values& values, bool strict) {
             st[n++] = v;
             continue;
         }
-        if (k.op == Node::ABS) {
+        if (unary(k.op)) {
             if (n < 1) return nan;
-            st[n - 1] = st[n - 1] < 0 ? -st[n - 1] : st[n - 1];
+            long double& a = st[n - 1];
+            bool held = !std::isnan(a);
+            if (k.op == Node::ABS) a = a < 0 ? -a : a;
+            else if (k.op == Node::POS) a = !held ? nan : a > 0 ? 1 : 0;
+            else if (k.op == Node::HELD) a = held ? 1 : 0;
+            else a = held ? a : 0;
             continue;
         }
         int args = k.op == Node::IF ? 3 : 2;
@@ -220,6 +232,11 @@ std::string spreadsheet(const Code& code, const Cells& cells, bool strict) {
             break;
         }
         case Node::ABS: st.back() = {"ABS(" + st.back().text + ")", 3}; break;
+        // Arithmetic on a cell holding "" is an error, as an undefined
+        // figure's is; a comparison would take the text as larger.
+        case Node::POS: st.back() = {"IF(" + st.back().text + "+0>0,1,0)", 3}; break;
+        case Node::HELD: st.back() = {"IF(ISNUMBER(" + st.back().text + "),1,0)", 3}; break;
+        case Node::ORZERO: st.back() = {"IF(ISNUMBER(" + st.back().text + ")," + st.back().text + ",0)", 3}; break;
         case Node::REF: st.push_back({cells.cell(k.ref), 3}); break;
         case Node::ISLETTER: st.push_back({cells.cell(k.ref) + "=\"" + std::string(1, (char)k.num) + "\"", 0}); break;
         case Node::ADD:

@@ -16,6 +16,9 @@
 //   U(a;b)          a/b, or undefined (NaN; an #N/A cell) when b is 0;
 //   IF(n="L";a;b)   a when the letter that name n holds is L (either case);
 //   ABS(a)          the size of a;
+//   POS(a)          1 when a is above 0, else 0 (a score's signal);
+//   HELD(a)         1 when a is defined, else 0; N(a) a, or 0 when undefined
+//                   (a score that counts the signals a file allows);
 //   PREV(n), YEAR1(n)  a growth row's value in the year before, in Year1; a
 //                   further figure's name in the period before.
 // A name alone is the value of the same period (or year).
@@ -41,7 +44,7 @@ struct Ref {
 
 // A compiled formula, in postfix order.
 struct Node {
-    enum Op : unsigned char { NUM, REF, ISLETTER, ADD, SUB, MUL, DIV, QUOT0, QUOTNAN, IF, ABS } op;
+    enum Op : unsigned char { NUM, REF, ISLETTER, ADD, SUB, MUL, DIV, QUOT0, QUOTNAN, IF, ABS, POS, HELD, ORZERO } op;
     Ref ref;          // REF, ISLETTER; NUM: index, its decimals as written
     long double num;  // NUM; ISLETTER: the letter's code
 };
@@ -91,7 +94,9 @@ struct RatioFigure {
     const char* name;
     const char* formula;
     const char* key;
-    const char* unit;  // amount, fraction, times or days
+    const char* unit;   // amount, fraction, times or days
+    const char* words;  // the formula in words, as the manual and the JSON report give it
+    int direction;      // +1 higher is better, -1 lower is better, 0 neither
 };
 // The 17 ratios in the ratio screen's order: lines, totals, earlier
 // ratios, the factor by name.

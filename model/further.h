@@ -14,6 +14,7 @@ enum FigForm {
     FIG_SHARE,   // a fraction shown as a percentage
     FIG_DAYS,    // days, a whole number
     FIG_ZONE,    // the zone of the score its formula names
+    FIG_OUTOF,   // a whole score out of the count the figure before it holds: "6 of 9"
 };
 
 struct FigDef {
@@ -27,11 +28,30 @@ struct FigDef {
     bool change;                    // compares a period with the one before it
     bool peer;                      // one of the figures `compare` sets side by side
     std::vector<std::string> from;  // the line and total keys it rests on, a ratio by its key
+    int direction = 0;              // +1 higher is better, -1 lower is better, 0 neither
 };
 
 // The table: the fixed figures, then common-size and change for every
 // statement line and total, in the screens' order. Built once.
 const std::vector<FigDef>& figtable();
+// A person's own figure, as a figures file gives it.
+struct OwnFigure {
+    std::string key, label, formula, unit, direction;
+    int line;  // in the file
+};
+// Adds a person's own figures after the built-in ones, under their own
+// heading; called at most once, before the table is first used. False, with
+// the file, the line, the figure and the reason in why, for a formula that
+// does not read (with its column), an unknown name, a circular reference,
+// a key that is a name already, or a unit or direction not known. unit:
+// amount, times, fraction, percent or days; direction: higher, lower or
+// none.
+bool ownfigures(const std::vector<OwnFigure>& own, const std::string& file, std::string& why);
+// A direction's word in the outputs: "higher", "lower" or "none".
+const char* directionname(int direction);
 // The section headings of the table, in order.
 extern const char* const figsections[];
 extern const int nfigsections;
+// The sections of every line's common-size share and of every line's
+// change; the person's own figures are the last.
+extern const int figcommon, figchange;

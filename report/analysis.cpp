@@ -2,6 +2,7 @@
 // over the report's statements, and printed as spreadsheet formulas.
 #include "report/analysis.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -77,6 +78,34 @@ struct KeyNames final : Cells {
 
 std::string figexpression(int def) { return spreadsheet(figcode(def), KeyNames(), true); }
 
+const std::string& ratioexpression(int k) {
+    static const std::vector<std::string> made = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 17; ++i) v.push_back(spreadsheet(ratiocode(i), KeyNames()));
+        return v;
+    }();
+    return made[(size_t)k];
+}
+
+const std::vector<std::string>& ratiofrom(int k) {
+    static const std::vector<std::vector<std::string>> made = [] {
+        std::vector<std::vector<std::string>> v(17);
+        for (int i = 0; i < 17; ++i)
+            for (const Node& n : ratiocode(i)) {
+                if (n.op != Node::REF) continue;
+                const Ref& r = n.ref;
+                std::string key = r.src == Src::line    ? stmtline[r.index].name
+                                  : r.src == Src::total ? tottab[r.index].name
+                                  : r.src == Src::ratio ? ratiofig[r.index].key
+                                                        : "";
+                auto& f = v[(size_t)i];
+                if (!key.empty() && std::find(f.begin(), f.end(), key) == f.end()) f.push_back(key);
+            }
+        return v;
+    }();
+    return made[(size_t)k];
+}
+
 const char* ratiokey(int k) { return ratiofig[k].key; }
 
 bool ratioheld(const Report& r, int k, int t) { return t < r.periods && r.ratios[k].held[t]; }
@@ -98,6 +127,13 @@ std::string figshown(const FigDef& d, float v) {
     case FIG_TIMES: return trimmed(decform(v));
     default: return trimmed(wholeform(v));
     }
+}
+
+std::string figshownin(const Report& r, size_t k, int t) {
+    const FigDef& d = figtable()[k];
+    float v = r.figures[k].value[t];
+    if (d.form != FIG_OUTOF || undefined(v) || k == 0) return figshown(d, v);
+    return figshown(d, v) + " of " + figshown(figtable()[k - 1], r.figures[k - 1].value[t]);
 }
 
 std::string changename(int slot) { return std::string(periodname[slot]) + " vs " + periodname[slot + 1]; }

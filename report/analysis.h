@@ -26,6 +26,9 @@ bool undefined(float v);
 // The text of a figure in the text and HTML reports: the form's text, "n/a"
 // when undefined; the zone's name for a zone.
 std::string figshown(const FigDef& d, float v);
+// Figure k of report r in slot t as figshown gives it, a score out of a
+// count as "6 of 9".
+std::string figshownin(const Report& r, size_t k, int t);
 // The zone of a score: "safe", "grey", "distress", or "" when undefined.
 const char* zonename(float z);
 // What one comparison slot compares ("Present Year vs Year 2").
@@ -54,6 +57,11 @@ std::string htmlesc(const std::string& s);
 // the report's own, so that a page of many reports keeps them apart.
 std::string fightml(const Report& r, const std::string& id);
 
+// Ratio k's formula over the outputs' keys, the ratio screen's zero rule
+// written out (the JSON report's "expression"), and the keys of the lines,
+// totals and ratios it rests on.
+const std::string& ratioexpression(int k);
+const std::vector<std::string>& ratiofrom(int k);
 // Ratio k's output key, and whether it is defined in period t under the
 // further figures' rule (the ratio screen shows 0 where it is not).
 const char* ratiokey(int k);

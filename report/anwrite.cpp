@@ -62,18 +62,22 @@ int figtextout(const Report& r, FILE* out) {
     int bad = line(out, "FURTHER ANALYSIS") | line(out, "n/a: undefined, for a zero divisor or a period not held");
     for (int s = 0; s < nfigsections; ++s) {
         const std::string sec = figsections[s];
-        bool change = false;
+        // The change section pairs each amount with its share; a section of
+        // flows (the cash flows) has a column for each period with one before it.
+        bool change = false, pairs = s == figchange, any = false;
         for (const FigDef& d : tb)
-            if (d.section == sec) change = d.change;
+            if (d.section == sec) change = d.change, any = true;
+        if (!any) continue;  // no figures of a person's own
         std::string head;
         at(head, 1, sec);
-        if (change) {
-            for (int c = 0; c + 1 < r.periods; ++c)
+        if (pairs) {
+            for (int c = 0; c + 1 < r.periods && c < 2; ++c)
                 at(head, CHGCOL[c][0],
                    r.facts.period_labels.empty() ? (c ? "Year 2 vs Year 3" : "Present vs Year 2")
                                                  : systext(changehead(r, c)));
         } else {
-            for (int t = 0; t < r.periods; ++t) at(head, periodcol[t], systext(periodhead(r, t)));
+            for (int t = 0; t < (change ? r.periods - 1 : r.periods); ++t)
+                at(head, periodcol[t], systext(periodhead(r, t)));
         }
         bad |= line(out, "") | line(out, head);
         if (change && r.periods < 2) {
@@ -82,19 +86,19 @@ int figtextout(const Report& r, FILE* out) {
         }
         for (size_t k = 0; k < tb.size(); ++k) {
             const FigDef& d = tb[k];
-            if (d.section != sec || (change && d.form == FIG_SHARE)) continue;
+            if (d.section != sec || (pairs && d.form == FIG_SHARE)) continue;
             std::string row;
             at(row, 3, d.label);
             int last = (int)row.size();
             const float* v = r.figures[k].value;
-            if (change) {
+            if (pairs) {
                 const float* share = r.figures[k + 1].value;  // each amount is followed by its share
                 for (int c = 0; c + 1 < r.periods; ++c) {
                     put(row, CHGCOL[c][0], 8, figshown(d, v[c]), &last);
                     put(row, CHGCOL[c][1], 9, figshown(tb[k + 1], share[c]), &last);
                 }
             } else {
-                for (int t = 0; t < r.periods; ++t) put(row, 47 + 10 * t, 8, figshown(d, v[t]), &last);
+                for (int t = 0; t < figslots(d, r.periods); ++t) put(row, 47 + 10 * t, 8, figshownin(r, k, t), &last);
             }
             bad |= line(out, row);
         }
@@ -109,15 +113,16 @@ std::string fightml(const Report& r, const std::string& id) {
         "file does not hold. Hover over a label for its formula and the lines it is computed from.</p>\n";
     for (int s = 0; s < nfigsections; ++s) {
         const std::string sec = figsections[s];
-        bool change = false;
+        bool change = false, any = false;
         for (const FigDef& d : tb)
-            if (d.section == sec) change = d.change;
+            if (d.section == sec) change = d.change, any = true;
         int n = change ? r.periods - 1 : r.periods;
-        if (n < 1) continue;
+        if (n < 1 || !any) continue;
         h += "<table class=\"further\"><caption>" + htmlesc(sec) +
              "</caption>\n<thead><tr><th scope=\"col\">Figure</th>";
         for (int t = 0; t < n; ++t)
-            h += "<th scope=\"col\">" + htmlesc(systext(change ? changehead(r, t) : periodhead(r, t))) + "</th>";
+            h +=
+                "<th scope=\"col\">" + htmlesc(systext(s == figchange ? changehead(r, t) : periodhead(r, t))) + "</th>";
         h += "</tr></thead>\n<tbody>\n";
         for (size_t k = 0; k < tb.size(); ++k) {
             const FigDef& d = tb[k];
@@ -127,7 +132,7 @@ std::string fightml(const Report& r, const std::string& id) {
             for (int t = 0; t < n; ++t) {
                 float v = r.figures[k].value[t];
                 h += undefined(v) ? "<td class=\"na\" title=\"undefined\">n/a</td>"
-                                  : "<td>" + htmlesc(figshown(d, v)) + "</td>";
+                                  : "<td>" + htmlesc(figshownin(r, k, t)) + "</td>";
             }
             h += "</tr>\n";
         }

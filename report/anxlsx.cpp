@@ -18,10 +18,10 @@ constexpr const char* UNDEFINED = "undefined: a zero divisor or a period the fil
 // The rows of every line and total carry their formula as a note on their
 // heading, not one a row: a workbook of many files holds thousands.
 std::string familynote(const std::string& section) {
-    if (section == figsections[4])
+    if (section == figsections[figcommon])
         return "Each balance-sheet line and total / TOTAL ASSETS; each income-statement line / Sales. An empty cell is "
                "undefined: a zero divisor or a period the file does not hold.";
-    if (section == figsections[5])
+    if (section == figsections[figchange])
         return "Each line and total: this period's less the period before's, and that / the size of the period "
                "before's. An empty cell is undefined: a zero divisor or a period the file does not hold.";
     return "";
@@ -58,11 +58,16 @@ std::string fighead(const FigDef& d) {
 }
 
 std::string figheadlabel(const FigDef& d) {
-    if (d.section == figsections[4]) return d.label + ", common-size";
-    if (d.section == figsections[5]) {
+    if (d.section == figsections[figcommon]) return d.label + ", common-size";
+    if (d.section == figsections[figchange]) {
         const std::string share = " (share)";
         if (d.label.ends_with(share)) return d.label.substr(0, d.label.size() - share.size()) + ", change" + share;
         return d.label + ", change";
+    }
+    // A figure shown again under another heading is told apart by it.
+    for (const FigDef& e : figtable()) {
+        if (&e == &d) break;
+        if (e.label == d.label) return d.label + " (" + d.section + ")";
     }
     return d.label;
 }
@@ -99,7 +104,7 @@ bool figsheet(const FigFormats& f, lxw_worksheet* ws, const Report& r,
     *last = y - 1;
     auto mine = [&](const std::string& key, int p) -> std::string {
         for (size_t k = 0; k < tb.size(); ++k)
-            if (tb[k].key == key) return p < r.periods ? cellname(row[k], FIRSTCOL + p) : "NA()";
+            if (tb[k].key == key) return p < figslots(tb[k], r.periods) ? cellname(row[k], FIRSTCOL + p) : "NA()";
         return ref(key, p);
     };
     auto ok = [](lxw_error e) { return e == LXW_NO_ERROR; };

@@ -21,6 +21,7 @@
 #include "model/replace.h"
 #include "report/cli.h"
 #include "report/compare.h"
+#include "report/figfile.h"
 #include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
@@ -35,6 +36,7 @@ struct Args {
     const char* format = nullptr;  // nullptr: from the output's name, else text
     const char* output = nullptr;
     const char* period = "1";
+    const char* figures = nullptr;  // nullptr: figures.toml of the data directory, when there
 };
 
 using Run = int (*)(const Args&);
@@ -48,7 +50,7 @@ struct Command {
     int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
-enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16 };
+enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16, OPT_FIGURES = 32 };
 
 struct Opt {
     const char* lng;
@@ -64,6 +66,7 @@ const Opt opts[] = {
     {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
+    {"figures", 'F', "FILE", OPT_FIGURES, "report, compare: your own figures (else figures.toml)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
 };
@@ -74,14 +77,14 @@ int cmdlist(const Args& a);
 int cmdcompare(const Args& a);
 
 const Command commands[] = {
-    {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
+    {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE] [-F FILE]",
      "each data file's statements, totals, 17 ratios and growth projection",
-     OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT},
+     OPT_DIR | OPT_GROWTH | OPT_FORMAT | OPT_OUTPUT | OPT_FIGURES},
     {"check", cmdcheck, "NAME... [-o FILE]", "figures not read whole, and whether each period balances",
      OPT_DIR | OPT_OUTPUT},
-    {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]",
+    {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE] [-F FILE]",
      "one period of many files side by side, with median, quartiles, ranks",
-     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
+     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD | OPT_FIGURES},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
     {"import", nullptr,
@@ -147,17 +150,37 @@ const char FURTHER[] =
     "common-size statements (each balance-sheet line / total assets, each\n"
     "income line / sales); the change between periods (amount, and share of\n"
     "the size of the earlier figure); DuPont (net margin x asset turnover x\n"
-    "equity multiplier = return on equity); the cash conversion cycle (days\n"
-    "in receivables + days in inventory - days in payables); interest cover\n"
+    "equity multiplier = return on equity) and its five factors (tax burden\n"
+    "EAT/EBT x interest burden EBT/EBIT x EBIT margin x asset turnover x\n"
+    "equity multiplier); the cash conversion cycle (days in receivables +\n"
+    "inventory x 365 / cost of goods sold - days in payables, so that no\n"
+    "inventory counts 0 days); returns, turnovers and days on the average of\n"
+    "the opening and closing balance (keys ending _avg); interest cover\n"
     "(EBIT / interest) beside times interest earned (EBT / interest); the\n"
     "debt ratio (all liabilities / assets) and equity ratio (equity /\n"
     "assets); and Altman's Z'' score (6.56 X1 + 3.26 X2 + 6.72 X3 + 1.05 X4)\n"
-    "with its zone: safe above 2.6, grey 1.1 to 2.6, distress below 1.1. A\n"
-    "figure whose divisor is zero or an inf total, or whose period is not in\n"
-    "the file, is undefined: n/a in text and HTML, null in JSON, an empty cell\n"
-    "in CSV and the workbook; never 0, and never a negative zero. compare sets\n"
-    "one period of many files side by side, with median, quartiles and ranks\n"
-    "(1 the largest).\n";
+    "with its zone: safe above 2.6, grey 1.1 to 2.6, distress below 1.1.\n"
+    "For each period with one before it, a statement of cash flows derived\n"
+    "from the changes in the balances: operating (earnings after taxes + the\n"
+    "change in accumulated depreciation - the rise in current assets but cash\n"
+    "and securities + the rise in current liabilities but debt), investing\n"
+    "(- the rise in gross property, other non-current assets and securities),\n"
+    "financing (the rise in debt, other long-term liabilities and common\n"
+    "stock - dividends) and other changes, which add up to the change in\n"
+    "cash; with free cash flow, EBITDA and their ratios. Piotroski's\n"
+    "F-score (nine signals, 1 or 0, n/a without the period a signal needs;\n"
+    "\"6 of 6\" says how many it counts) and Beneish's M-score (eight indexes;\n"
+    "above -1.78 a likely manipulator; it needs three periods).\n"
+    "A figure whose divisor is zero or an inf total, or whose period is not\n"
+    "in the file, is undefined: n/a in text and HTML, null in JSON, an empty\n"
+    "cell in CSV and the workbook; never 0, and never a negative zero.\n"
+    "compare sets one period of many files side by side, with median,\n"
+    "quartiles and ranks: 1 the best where a figure has a direction (higher\n"
+    "or lower is better), the largest where it has none.\n"
+    "Your own figures follow, from -F FILE or figures.toml of the data\n"
+    "directory: one a line, key = { label = \"...\", formula = \"...\", unit =\n"
+    "\"times\", direction = \"higher\" }, the formula over the keys of the lines,\n"
+    "totals, ratios and further figures, e.g. (cash+marksec)/accountpay.\n";
 
 const char EXAMPLES[] =
     "Examples:\n"
@@ -373,6 +396,11 @@ int cmdreport(const Args& a) {
     if (named && std::strcmp(named, fmt->name) != 0)
         return wrong(std::string("-f ") + fmt->name + ", but -o " + a.output + " is named for " + named);
     if (a.names.empty()) return wrong("report: no NAME given");
+    std::string own;
+    if (!loadfigures(a.figures, own)) {
+        std::fprintf(stderr, "korvanta: %s\n", own.c_str());
+        return EXIT_USAGE;
+    }
     if (fmt->binary && !a.output)
         return wrong(std::string("format ") + fmt->name + " needs -o FILE (or -o - for a pipe)");
     if (fmt->stream == &xlsxmodstream && !xlsxready()) return EXIT_NOMODULE;
@@ -552,6 +580,11 @@ int cmdcompare(const Args& a) {
     if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
     if (a.names.empty()) return wrong("compare: no NAME given");
+    std::string own;
+    if (!loadfigures(a.figures, own)) {
+        std::fprintf(stderr, "korvanta: %s\n", own.c_str());
+        return EXIT_USAGE;
+    }
     if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
     if (w->write == peerxlsxmod && !xlsxready()) return EXIT_NOMODULE;
     int failed = 0;
@@ -648,6 +681,7 @@ int commandline(int argc, char** argv) {
             case 'f': a->format = optarg; break;
             case 'o': a->output = optarg; break;
             case 'p': a->period = optarg; break;
+            case 'F': a->figures = optarg; break;
             }
         }
         if (a)

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "model/figtext.h"
+#include "model/formulas.h"
 #include "report/analysis.h"
 #include "report/jsonout.h"
 #include "report/report.h"
@@ -60,13 +61,19 @@ std::string statshown(const Peers& p, size_t row, double v) {
 
 const char* periodtitle(const Peers& p) { return periodname[p.period]; }
 
+const char* rankorder(const PeerRow& r) {
+    if (r.zone) return "";
+    return r.direction > 0 ? "1 = highest (best)" : r.direction < 0 ? "1 = lowest (best)" : "1 = largest";
+}
+
 void peerstart(Peers& p, int period) {
     p.period = period;
     p.rows.clear();
-    for (int k = 0; k < 17; ++k) p.rows.push_back({k, -1, ratiokey(k), ratlabel[k], "", false});
+    for (int k = 0; k < 17; ++k) p.rows.push_back({k, -1, ratiokey(k), ratlabel[k], "", false, ratiofig[k].direction});
     const std::vector<FigDef>& tb = figtable();
     for (size_t k = 0; k < tb.size(); ++k)
-        if (tb[k].peer) p.rows.push_back({-1, (int)k, tb[k].key, tb[k].label, tb[k].unit, tb[k].form == FIG_ZONE});
+        if (tb[k].peer)
+            p.rows.push_back({-1, (int)k, tb[k].key, tb[k].label, tb[k].unit, tb[k].form == FIG_ZONE, tb[k].direction});
 }
 
 bool peernames(const char* name, std::vector<std::string>& out, std::string& why) {
@@ -146,8 +153,11 @@ PeerStats peerstats(const Peers& p, size_t row) {
     for (size_t f = 0; f < p.names.size(); ++f) {
         float v = p.at(f, row);
         if (!std::isfinite(v)) continue;
-        // 1 + the number of larger figures, as RANK counts.
-        s.rank[f] = 1 + (int)(vals.end() - std::upper_bound(vals.begin(), vals.end(), (double)v));
+        // 1 + the number of better figures (larger ones without a
+        // direction), as RANK counts.
+        s.rank[f] = p.rows[row].direction < 0
+                        ? 1 + (int)(std::lower_bound(vals.begin(), vals.end(), (double)v) - vals.begin())
+                        : 1 + (int)(vals.end() - std::upper_bound(vals.begin(), vals.end(), (double)v));
     }
     return s;
 }
@@ -157,7 +167,8 @@ PeerStats peerstats(const Peers& p, size_t row) {
 int peertext(const Peers& p, FILE* out) {
     size_t n = p.names.size();
     std::string head = "COMPARE: " + std::string(periodtitle(p)) + ", " + std::to_string(n) +
-                       (n == 1 ? " file" : " files") + " (n/a: undefined; ranks: 1 the largest)\n\n";
+                       (n == 1 ? " file" : " files") +
+                       " (n/a: undefined; ranks: 1 the best, or the largest, as each row says)\n\n";
     // A column is headed by its file's name. Where two heads would be the
     // same (2024/ACME61 and 2025/ACME61), one does not fit its column or a
     // rank's head would cut a character, the files are numbered instead, and
@@ -200,6 +211,7 @@ int peertext(const Peers& p, FILE* out) {
             for (double v : {s.median, s.lower, s.upper}) cell(l, s.count ? statshown(p, row, v) : "n/a", 10);
             cell(l, std::to_string(s.count), 10);
             for (size_t f = 0; f < n; ++f) cell(l, s.rank[f] ? std::to_string(s.rank[f]) : "-", 10);
+            l += std::string("  ") + rankorder(p.rows[row]);
         }
         l.erase(l.find_last_not_of(' ') + 1);
         if (std::fprintf(out, "%s\n", l.c_str()) < 0) return -1;
@@ -230,7 +242,7 @@ int peercsv(const Peers& p, FILE* out) {
     for (size_t f = 0; f < n; ++f) h += "," + csvfield(peerhead(p, f, p.names[f]));
     h += ",median,lower_quartile,upper_quartile,count";
     for (size_t f = 0; f < n; ++f) h += "," + csvfield("rank " + peerhead(p, f, p.names[f]));
-    if (std::fprintf(out, "%s,note\r\n", h.c_str()) < 0) return -1;
+    if (std::fprintf(out, "%s,rank_order,note\r\n", h.c_str()) < 0) return -1;
     for (size_t row = 0; row < p.rows.size(); ++row) {
         const PeerRow& r = p.rows[row];
         PeerStats s = peerstats(p, row);
@@ -246,6 +258,7 @@ int peercsv(const Peers& p, FILE* out) {
         l += stats ? "," + csvnum(s.median) + "," + csvnum(s.lower) + "," + csvnum(s.upper) + "," : ",,,,";
         if (!r.zone) l += std::to_string(s.count);
         for (size_t f = 0; f < n; ++f) l += "," + (s.rank[f] ? std::to_string(s.rank[f]) : std::string());
+        l += "," + csvfield(rankorder(r));
         std::string note;
         if (!none.empty()) note = "undefined: " + none;
         if (!nope.empty()) note += (note.empty() ? "" : "; ") + std::string("no such period: ") + nope;
@@ -290,6 +303,7 @@ int peerjson(const Peers& p, FILE* out) {
             else j.w.Null();
         };
         if (!r.zone) j.field("count", s.count);
+        if (!r.zone) j.field("direction", directionname(r.direction));
         j.field("key", r.key);
         j.field("label", r.label);
         if (!r.zone) {
@@ -334,12 +348,15 @@ int peerhtml(const Peers& p, FILE* out) {
         "</title>\n<style>body{font-family:sans-serif;margin:1em 2em;color:#111}"
         "table{border-collapse:collapse;margin:1em 0}th,td{border:1px solid #bbb;padding:2px 6px}"
         "td{text-align:right;font-variant-numeric:tabular-nums}th[scope=row]{text-align:left;font-weight:normal}"
-        "td.na{color:#777}figure{margin:.3em 0 1em}figcaption{font-size:90%}"
+        "td.na{color:#777}td.better{background:#e3f1e3}td.better::after{content:\" \\25B2\"}"
+        "td.worse{background:#f7e1e1}td.worse::after{content:\" \\25BC\"}figure{margin:.3em 0 "
+        "1em}figcaption{font-size:90%}"
         ".band{fill:#cfe0f0}.median{stroke:#e08a1e;stroke-width:3}.dot{fill:#1f3b73;fill-opacity:.7}"
         ".axis{stroke:#555}</style>\n</head>\n<body>\n<h1>Compare: " +
         htmlesc(periodtitle(p)) + ", " + std::to_string(p.names.size()) +
         " files</h1>\n<p>n/a: undefined (a zero divisor); no period: the file does not hold the period. Neither "
-        "counts in the statistics. Rank 1 is the largest figure.</p>\n";
+        "counts in the statistics. Rank 1 is the best figure where a figure has a direction (higher or lower is "
+        "better), else the largest; a figure above or below the median is marked better or worse.</p>\n";
     h += "<table class=\"peers\"><thead><tr><th scope=\"col\">Figure</th>";
     for (size_t f = 0; f < p.names.size(); ++f)
         h += "<th scope=\"col\">" + htmlesc(peerhead(p, f, p.names[f])) + "</th>";
@@ -347,11 +364,22 @@ int peerhtml(const Peers& p, FILE* out) {
          "<th scope=\"col\">Files</th></tr></thead>\n<tbody>\n";
     for (size_t row = 0; row < p.rows.size(); ++row) {
         PeerStats s = peerstats(p, row);
-        h += "<tr id=\"" + htmlesc(p.rows[row].key) + "\"><th scope=\"row\">" + htmlesc(p.rows[row].label) + "</th>";
+        const PeerRow& pr = p.rows[row];
+        std::string order = pr.zone ? "" : std::string(" title=\"ranks: ") + rankorder(pr) + "\"";
+        h += "<tr id=\"" + htmlesc(pr.key) + "\" data-direction=\"" + directionname(pr.direction) +
+             "\"><th scope=\"row\"" + order + ">" + htmlesc(pr.label) + "</th>";
         for (size_t f = 0; f < p.names.size(); ++f) {
             std::string t = shown(p, f, row);
-            std::string rank = s.rank[f] ? " title=\"rank " + std::to_string(s.rank[f]) + "\"" : "";
-            h += (undefined(p.at(f, row)) ? "<td class=\"na\">" : "<td" + rank + ">") + htmlesc(t) + "</td>";
+            float v = p.at(f, row);
+            // Which side of the median, as good or bad where the figure has a direction.
+            std::string side;
+            if (pr.direction != 0 && s.count && std::isfinite(v) && v != s.median)
+                side = (v > s.median) == (pr.direction > 0) ? "better" : "worse";
+            std::string rank = s.rank[f] ? " title=\"rank " + std::to_string(s.rank[f]) +
+                                               (side.empty() ? "" : ", " + side + " than the median") + "\""
+                                         : "";
+            std::string cls = side.empty() ? "" : " class=\"" + side + "\"";
+            h += (undefined(v) ? "<td class=\"na\">" : "<td" + cls + rank + ">") + htmlesc(t) + "</td>";
         }
         if (p.rows[row].zone) h += "<td></td><td></td><td></td><td></td>";
         else

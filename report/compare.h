@@ -10,7 +10,8 @@ struct PeerRow {
     int ratio;  // 0..16, or -1
     int fig;    // index in figtable(), or -1
     std::string key, label, unit;
-    bool zone;  // shown by name, no statistics
+    bool zone;      // shown by name, no statistics
+    int direction;  // +1 higher is better, -1 lower is better, 0 neither
 };
 
 // The figures of every file for one period; only the figures are kept, so
@@ -35,7 +36,9 @@ inline std::string peerhead(const Peers& p, size_t f, const std::string& fallbac
 struct PeerStats {
     int count = 0;
     double median = 0, lower = 0, upper = 0;  // the quartiles as a spreadsheet's QUARTILE gives them
-    std::vector<int> rank;                    // per file: 1 for the largest, ties alike; 0 none
+    // Per file: 1 the best (the largest for a figure without a direction),
+    // ties alike; 0 none.
+    std::vector<int> rank;
 };
 PeerStats peerstats(const Peers& p, size_t row);
 
@@ -67,5 +70,8 @@ int peerhtml(const Peers& p, FILE* out);
 int peerxlsx(const Peers& p, FILE* out, bool rows = false);
 // The same through the workbook module, loaded when it is called.
 int peerxlsxmod(const Peers& p, FILE* out);
+// How a row ranks, as the outputs say it: "1 = highest (best)", "1 = lowest
+// (best)" or "1 = largest"; "" for a zone, which has no ranks.
+const char* rankorder(const PeerRow& r);
 // The period's heading ("Present Year").
 const char* periodtitle(const Peers& p);

@@ -38,8 +38,9 @@ std::vector<Stat> statcells(const std::string& range, const PeerStats& s) {
             {"=COUNT(" + range + ")", (double)s.count, true, false}};
 }
 
-std::string rankformula(const std::string& me, const std::string& range) {
-    return "=IF(ISNUMBER(" + me + "),RANK(" + me + "," + range + "),\"\")";
+// RANK's order 1 counts from the smallest: the best where lower is better.
+std::string rankformula(const std::string& me, const std::string& range, int direction) {
+    return "=IF(ISNUMBER(" + me + "),RANK(" + me + "," + range + (direction < 0 ? ",1" : "") + "),\"\")";
 }
 
 const char* const STATS[4] = {"Median", "Lower quartile", "Upper quartile", "Files"};
@@ -94,6 +95,7 @@ void bycolumns(Sheet& sh, const Peers& p) {
         const PeerRow& r = p.rows[row];
         lxw_row_t y = (lxw_row_t)(row + 1);
         sh.put(worksheet_write_string(ws, y, 0, r.label.c_str(), nullptr));
+        if (!r.zone) sh.put(worksheet_write_comment(ws, y, 0, (std::string("Ranks: ") + rankorder(r)).c_str()));
         for (size_t f = 0; f < n; ++f) figure(sh, p, f, row, y, (lxw_col_t)(1 + f), true);
         if (r.zone || n == 0) continue;
         PeerStats s = peerstats(p, row);
@@ -103,8 +105,8 @@ void bycolumns(Sheet& sh, const Peers& p) {
             sh.live(y, (lxw_col_t)(stat0 + k), st[k].formula, st[k].count ? nullptr : sh.dec, st[k].cached,
                     st[k].empty);
         for (size_t c = 0; c < n; ++c)
-            sh.live(y, (lxw_col_t)(rank0 + c), rankformula(col(1 + c) + std::to_string(y + 1), range), nullptr,
-                    s.rank[c], s.rank[c] == 0);
+            sh.live(y, (lxw_col_t)(rank0 + c), rankformula(col(1 + c) + std::to_string(y + 1), range, r.direction),
+                    nullptr, s.rank[c], s.rank[c] == 0);
     }
 }
 
@@ -131,7 +133,10 @@ void byrows(Sheet& sh, const Peers& p) {
         sh.put(worksheet_write_string(ws, 0, x, r.label.c_str(), sh.bold));
         sh.put(worksheet_write_comment(
             ws, 0, x, "An empty cell: undefined (a zero divisor), or the file does not hold the period."));
-        if (!r.zone) sh.put(worksheet_write_string(ws, 0, rankcol[row], ("Rank " + r.label).c_str(), sh.bold));
+        if (!r.zone) {
+            sh.put(worksheet_write_string(ws, 0, rankcol[row], ("Rank " + r.label).c_str(), sh.bold));
+            sh.put(worksheet_write_comment(ws, 0, rankcol[row], rankorder(r)));
+        }
     }
     // Before the rows: the library checks the range against the row it is at.
     sh.put(worksheet_autofilter(ws, 0, 0, (lxw_row_t)n, last));
@@ -150,7 +155,8 @@ void byrows(Sheet& sh, const Peers& p) {
             figure(sh, p, f, row, y, (lxw_col_t)(2 + row), false);
             if (p.rows[row].zone) continue;
             int rank = stats[row].rank[f];
-            sh.live(y, rankcol[row], rankformula(col(2 + row) + std::to_string(y + 1), range[row]), nullptr, rank,
+            sh.live(y, rankcol[row],
+                    rankformula(col(2 + row) + std::to_string(y + 1), range[row], p.rows[row].direction), nullptr, rank,
                     rank == 0);
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/figtext.h"
+#include "report/analysis.h"
 #include "report/report.h"
 
 namespace {
@@ -318,9 +319,10 @@ std::string markattr(const std::string& scale, const char* axis, double v) {
     return b;
 }
 
-void svgopen(Page& p, const std::string& id, int w, int h, const std::string& title, const std::string& desc) {
-    p.printf("<svg viewBox=\"0 0 %d %d\" role=\"img\" aria-labelledby=\"%s-t %s-d\" class=\"chart\" id=\"%s\">\n", w, h,
-             id.c_str(), id.c_str(), id.c_str());
+void svgopen(Page& p, const std::string& id, int w, int h, const std::string& title, const std::string& desc,
+             const char* kind = "chart") {
+    p.printf("<svg viewBox=\"0 0 %d %d\" role=\"img\" aria-labelledby=\"%s-t %s-d\" class=\"%s\" id=\"%s\">\n", w, h,
+             id.c_str(), id.c_str(), kind, id.c_str());
     p.put("<title id=\"" + id + "-t\">" + esc(title) + "</title>\n<desc id=\"" + id + "-d\">" + esc(desc) +
           "</desc>\n");
 }
@@ -619,6 +621,99 @@ void ratiochart(Page& p, const Report& r, int first, int last, const std::string
     p.put("</svg></figure>\n");
 }
 
+// The cash flows of each period that has one before it as a waterfall: the
+// opening cash, each part of the statement of cash flows a step from where
+// the last ended, and the closing cash.
+void cashchart(Page& p, const Report& r, const std::string& id) {
+    static const char* const keys[6] = {"cash_opening",        "operating_cash_flow", "investing_cash_flow",
+                                        "financing_cash_flow", "cash_flow_other",     "cash_closing"};
+    static const char* const names[6] = {"Opening cash", "Operating", "Investing",
+                                         "Financing",    "Other",     "Closing cash"};
+    static const std::vector<int> at = [] {
+        std::vector<int> v;
+        const std::vector<FigDef>& tb = figtable();
+        for (const char* k : keys)
+            for (size_t i = 0; i < tb.size(); ++i)
+                if (tb[i].key == k) v.push_back((int)i);
+        return v;
+    }();
+    int bands = r.periods - 1;
+    if (bands < 1 || at.size() != 6) return;
+    const int W = 720, X0 = 80, X1 = W - 16, BAND = 200, T = 30, PLOT = 140;
+    const int H = T + BAND * bands;
+    const double CW = (X1 - X0) / 6.0;
+    std::string desc = "From the opening to the closing cash, each part of the statement of cash flows a step.";
+    for (int t = 0; t < bands; ++t) {
+        desc += " " + systext(periodhead(r, t)) + ":";
+        for (int i = 0; i < 6; ++i)
+            desc += std::string(" ") + names[i] + " " + wholeform(r.figures[(size_t)at[(size_t)i]].value[t]) +
+                    (i < 5 ? "," : ".");
+    }
+    p.put("<figure><figcaption>Cash flows per period</figcaption>\n");
+    svgopen(p, id, W, H, "Cash flows per period", desc, "waterfall");
+    for (int t = 0; t < bands; ++t) {
+        int top = T + BAND * t;
+        double v[6];
+        bool drawn = true;
+        for (int i = 0; i < 6; ++i) {
+            v[i] = r.figures[(size_t)at[(size_t)i]].value[t];
+            drawn = drawn && std::isfinite(v[i]);
+        }
+        p.printf("<text x=\"0\" y=\"%d\" font-weight=\"bold\">%s</text>\n", top - 8,
+                 esc(systext(periodhead(r, t))).c_str());
+        if (!drawn) {
+            p.printf("<text x=\"%d\" y=\"%d\">not drawn: a figure is undefined or beyond any scale</text>\n", X0,
+                     top + PLOT / 2);
+            continue;
+        }
+        // Each bar from where the one before it ended; the ends of the cash
+        // bars from 0.
+        double from[6], to[6], run = 0;
+        for (int i = 0; i < 6; ++i) {
+            from[i] = i == 0 || i == 5 ? 0 : run;
+            to[i] = i == 5 ? v[i] : from[i] + v[i];
+            run = to[i];
+        }
+        std::vector<double> levels(from, from + 6);
+        levels.insert(levels.end(), to, to + 6);
+        Scale sc = scaleof(levels);
+        auto y = [&](double a) { return top + (sc.hi - a) / (sc.hi - sc.lo) * PLOT; };
+        p.printf(
+            "<g class=\"valueaxis\" data-scale=\"%s-%d\"><line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%d\" "
+            "y2=\"%d\"/>",
+            id.c_str(), t, X0, X0, top, top + PLOT);
+        for (double a : ticks(sc))
+            p.printf(
+                "<line class=\"grid\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/><text class=\"tick\" "
+                "x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>",
+                X0, X1, y(a), y(a), X0 - 4, y(a) + 3, ticktext(a, sc.step).c_str());
+        p.put("</g>\n");
+        p.printf("<line class=\"axis\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", X0, X1, y(0), y(0));
+        for (int i = 0; i < 6; ++i) {
+            double x0 = X0 + CW * i + CW * 0.2, x1 = x0 + CW * 0.6;
+            std::string txt = wholeform((float)v[i]);
+            p.printf("<g class=\"step\" data-from=\"%.9g\" data-to=\"%.9g\"><path class=\"mark\" d=\"%s\" fill=\"%s\">",
+                     from[i], to[i], barpath(false, y(from[i]), y(to[i]), x0, x1, false).c_str(),
+                     i == 0 || i == 5 ? FILLS[0]
+                     : v[i] < 0       ? FILLS[1]
+                                      : FILLS[2]);
+            p.put("<title>" + esc(names[i]) + ", " + esc(systext(periodhead(r, t))) + ": " + esc(txt) +
+                  "</title></path>");
+            double ty = std::min(y(from[i]), y(to[i])) - 3;
+            p.printf("<text class=\"val halo\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", (x0 + x1) / 2,
+                     ty, esc(txt).c_str());
+            p.printf("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%s</text></g>\n", (x0 + x1) / 2, top + PLOT + 16,
+                     esc(names[i]).c_str());
+            if (i < 5)
+                p.printf(
+                    "<line class=\"grid\" stroke-dasharray=\"3 2\" x1=\"%.1f\" x2=\"%.1f\" y1=\"%.1f\" "
+                    "y2=\"%.1f\"/>\n",
+                    x1, x1 + CW * 0.4, y(to[i]), y(to[i]));
+        }
+    }
+    p.put("</svg></figure>\n");
+}
+
 void onereport(Page& p, const Report& r, int n, const std::string& date) {
     std::string id = "r" + std::to_string(n);
     std::string title = factshead(r);
@@ -644,6 +739,7 @@ void onereport(Page& p, const Report& r, int n, const std::string& date) {
             }
     }
     p.put(fightml(r, id));
+    cashchart(p, r, id + "-flows");
     p.put("<h2>Growth projection</h2>\n");
     projchart(p, r, id + "-proj");
     growth(p, r);

@@ -135,6 +135,7 @@ struct Book {
     struct Named {
         char sheet;  // 's' statements, 'r' ratios, 'a' analysis, 'm' the factor
         int col;
+        bool change = false;  // a figure with no cell in the earliest period
     };
     std::unordered_map<std::string, Named> names;
     std::vector<int> figcol;
@@ -477,7 +478,7 @@ bool tables(Book& b, const Report& r) {
     b.figcol.assign(tb.size(), 0);
     for (size_t k = 0; k < tb.size() && b.ok; ++k) {
         b.figcol[k] = 2 + (int)k;
-        b.names[tb[k].key] = {'a', b.figcol[k]};
+        b.names[tb[k].key] = {'a', b.figcol[k], tb[k].change};
         text(b, b.ta, 0, b.figcol[k], figheadlabel(tb[k]), b.headwrap);
         check(b, worksheet_write_comment(b.ta, 0, (lxw_col_t)b.figcol[k], fighead(tb[k]).c_str()));
     }
@@ -503,6 +504,8 @@ bool analysisrow(Book& b, const Report& r, int t) {
     auto ref = [&](const std::string& key, int p) -> std::string {
         auto at = b.names.find(key);
         if (p >= r.periods || at == b.names.end()) return "NA()";
+        // A blank cell would count as 0.
+        if (at->second.change && p + 1 >= r.periods) return "NA()";
         int col = at->second.col;
         switch (at->second.sheet) {
         case 's': return col < 0 ? "0" : sheetref(L.stmt, ANALYSIS, cell(L.base + p, col));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/formulas.h"
 #include "report/jsonout.h"
 #include "report/report.h"
 
@@ -93,7 +94,7 @@ void analysis(Json& j, const Report& r) {
         j.put(",\"shown\":[");
         for (int i = 0; i < n; ++i) {
             j.put(i ? ",\"" : "\"");
-            j.put(figshown(d, g.value[i]));
+            j.put(figshownin(r, (size_t)g.def, i));
             j.put("\"");
         }
         j.put("],\"unit\":\"");
@@ -175,9 +176,16 @@ void file(Json& j, const Report& r) {
 
     j.key("ratios");
     j.w.StartArray();
-    for (const RepRatio& q : r.ratios) {
+    for (size_t k = 0; k < 17; ++k) {
+        const RepRatio& q = r.ratios[k];
         j.w.StartObject();
+        j.field("expression", ratioexpression((int)k));
         j.field("form", q.whole ? "whole" : "decimal");
+        j.field("formula", ratiofig[k].words);
+        j.key("from");
+        j.w.StartArray();
+        for (const std::string& f : ratiofrom((int)k)) j.str(f);
+        j.w.EndArray();
         j.field("group", q.group);
         j.field("key", q.key);
         j.field("label", q.label);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +72,7 @@ int figindex(const std::string& key) {
 
 std::string shown(const Report& r, const std::string& key, int slot) {
     int k = figindex(key);
-    return figshown(figtable()[k], r.figures[k].value[slot]);
+    return figshownin(r, (size_t)k, slot);
 }
 
 // The statement shapes that break naive code, beside the hand-worked one.
@@ -125,6 +127,186 @@ TEST(Analysis, HandWorkedFiguresOneEach) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + ": " + c.how);
         EXPECT_EQ(shown(r, c.key, c.slot), c.want);
+    }
+}
+
+// The period after hand(): receivables, inventory, property, depreciation,
+// securities, payables, accrued expenses, debt and stock move, and retained
+// earnings grow by 10 more than earnings less dividends explain. Balanced at
+// 1815 by cash 345.
+Year later() {
+    return with(hand(), {{"cash", "345"},
+                         {"marksec", "40"},
+                         {"accrec", "340"},
+                         {"inventory", "180"},
+                         {"proppleq", "700"},
+                         {"accdep", "140"},
+                         {"notes", "120"},
+                         {"accountpay", "170"},
+                         {"accrued", "45"},
+                         {"longdebt", "360"},
+                         {"commonst", "440"},
+                         {"retained", "480"}});
+}
+
+TEST(Analysis, CashFlowsAndAveragesByHand) {
+    Lab lab;
+    Report r = build(datafile('A', {later(), hand()}));
+    const struct {
+        const char* key;
+        const char* want;
+        const char* how;
+    } cases[] = {
+        {"cf_earnings", "220", "Earnings after Taxes"},
+        {"cf_depreciation", "40", "accumulated depreciation 140 - 100"},
+        {"cf_receivables", "-40", "net receivables 280 - 320"},
+        {"cf_inventory", "20", "200 - 180"},
+        {"cf_payables", "20", "170 - 150"},
+        {"cf_accrued", "-5", "45 - 50"},
+        {"operating_cash_flow", "255", "220 + 40 - 40 + 20 + 0 + 0 + 20 - 5 + 0"},
+        {"cf_property", "-100", "gross property 600 - 700"},
+        {"investing_cash_flow", "-90", "-(100 + 0 - 10): securities sold"},
+        {"cf_dividends", "-50", "Cash Dividends"},
+        {"financing_cash_flow", "70", "short-term debt 20 + long-term debt 60 + stock 40 - dividends 50"},
+        {"cash_flow_other", "10", "245 - 255 + 90 - 70: retained 180 against 220 - 50"},
+        {"cash_change", "245", "345 - 100"},
+        {"cash_opening", "100", "the period before's cash"},
+        {"cash_closing", "345", "100 + 245"},
+        {"free_cash_flow", "155", "255 - 100"},
+        {"operating_cash_flow_ratio", "0.59", "255 / 435"},
+        {"interest_bearing_debt", "560", "120 + 80 + 360"},
+        {"cash_flow_to_debt", "0.46", "255 / 560"},
+        {"cash_flow_to_earnings", "1.16", "255 / 220"},
+        {"ebitda", "400", "360 + 40"},
+        {"ebitda_margin", "0.20", "400 / 2000"},
+        {"debt_to_ebitda", "1.40", "560 / 400"},
+        {"dupont_tax_burden", "0.73", "220 / 300"},
+        {"dupont_interest_burden", "0.83", "300 / 360"},
+        {"dupont_ebit_margin", "0.18", "360 / 2000"},
+        {"dupont5_return_on_equity", "0.24", "0.7333 x 0.8333 x 0.18 x 2000/1815 x 1815/920 = 220 / 920"},
+        {"cash_conversion_cycle", "61", "320/2000 x 365 = 58.40 + 180 x 365 / 1200 = 54.75 - 170/1200 x 365 = 51.71"},
+        {"return_on_assets_avg", "0.13", "220 / ((1815 + 1500) / 2) = 220 / 1657.5"},
+        {"return_on_equity_avg", "0.27", "220 / ((920 + 700) / 2) = 220 / 810"},
+        {"asset_turnover_avg", "1.21", "2000 / 1657.5"},
+        {"inventory_turnover_avg", "6.32", "1200 / ((180 + 200) / 2)"},
+        {"sales_fixed_assets_avg", "3.77", "2000 / ((560 + 500) / 2)"},
+        {"days_sales_in_receivables_avg", "55", "(320 + 280) / 2 x 365 / 2000 = 54.75"},
+        {"days_cost_in_payables_avg", "49", "(170 + 150) / 2 x 365 / 1200 = 48.67"},
+        {"days_cost_in_inventory_avg", "58", "(180 + 200) / 2 x 365 / 1200 = 57.79"},
+        {"cash_conversion_cycle_avg", "64", "54.75 + 57.79 - 48.67 = 63.88"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.how);
+        EXPECT_EQ(shown(r, c.key, 0), c.want);
+    }
+    // A flow needs the period before: none for the earliest.
+    EXPECT_EQ(figslots(figtable()[figindex("cf_earnings")], r.periods), 1);
+    EXPECT_EQ(figslots(figtable()[figindex("operating_cash_flow")], r.periods), 1);
+    EXPECT_EQ(shown(r, "operating_cash_flow", 1), "n/a");
+    // Monthly figures: the flows are the month's, the ratios on balances
+    // annualised as the ratio report's are.
+    Report m = build(datafile('M', {later(), hand()}), "MONTH61");
+    EXPECT_EQ(shown(m, "operating_cash_flow", 0), "255");
+    EXPECT_EQ(shown(m, "operating_cash_flow_ratio", 0), "7.03");  // 255 x 12 / 435
+    EXPECT_EQ(shown(m, "debt_to_ebitda", 0), "0.12");             // 560 / (400 x 12)
+}
+
+// The period after later(): sales 2400 (earnings 620), depreciation 50
+// (accumulated 190), cash 395; balanced at 1815 again.
+Year latest() { return with(later(), {{"grossale", "2400"}, {"accdep", "190"}, {"cash", "395"}}); }
+
+TEST(Analysis, PiotroskiAndBeneishByHand) {
+    Lab lab;
+    Report two = build(datafile('A', {later(), hand()}), "TWO61");
+    Report three = build(datafile('A', {latest(), later(), hand()}), "THREE61");
+    const struct {
+        const Report& r;
+        const char* key;
+        const char* want;
+        const char* how;
+    } cases[] = {
+        // Two periods: the six signals that need one period before.
+        {two, "piotroski_roa", "0.15", "220 / 1500"},
+        {two, "piotroski_f_roa", "1", "0.1467 above 0"},
+        {two, "piotroski_cfo", "0.17", "255 / 1500"},
+        {two, "piotroski_f_cfo", "1", "0.17 above 0"},
+        {two, "piotroski_f_droa", "n/a", "no Year 3 for Year 2's ROA"},
+        {two, "piotroski_f_accrual", "1", "0.17 above 0.1467"},
+        {two, "piotroski_f_lever", "n/a", "no Year 3"},
+        {two, "piotroski_f_liquid", "1", "955 / 435 = 2.20 above 700 / 400 = 1.75"},
+        {two, "piotroski_f_eq_offer", "0", "stock 400 to 440"},
+        {two, "piotroski_f_margin", "0", "800 / 2000 = 0.40, the same: not rising"},
+        {two, "piotroski_f_turn", "n/a", "no Year 3"},
+        {two, "piotroski_signals", "6", "F1, F2, F4, F6, F7, F8"},
+        {two, "piotroski_f", "4 of 6", "1 + 1 + 1 + 1 + 0 + 0"},
+        {two, "beneish_depi", "n/a", "Year 2's depreciation needs Year 3"},
+        {two, "beneish_m", "n/a", "DEPI undefined"},
+        // Three periods: all nine in the present year, six in Year 2.
+        {three, "piotroski_roa", "0.34", "620 / 1815"},
+        {three, "piotroski_cfo", "0.37", "(620 + 50) / 1815"},
+        {three, "piotroski_f_droa", "1", "0.3416 above 0.1467"},
+        {three, "piotroski_f_accrual", "1", "0.3691 above 0.3416"},
+        {three, "piotroski_leverage", "0.20", "360 / 1815"},
+        {three, "piotroski_f_lever", "1", "0.1983 below 360 / 1657.5 = 0.2172"},
+        {three, "piotroski_f_liquid", "1", "1005 / 435 = 2.31 above 2.20"},
+        {three, "piotroski_f_eq_offer", "1", "stock 440, the same"},
+        {three, "piotroski_f_margin", "1", "1200 / 2400 = 0.50 above 0.40"},
+        {three, "piotroski_f_turn", "0", "2400 / 1815 = 1.322 below 2000 / 1500 = 1.333"},
+        {three, "piotroski_f", "8 of 9", "every signal but F9"},
+        {three, "beneish_dsri", "0.83", "(320 / 2400) / (320 / 2000)"},
+        {three, "beneish_gmi", "0.80", "(800 / 2000) / (1200 / 2400)"},
+        {three, "beneish_aqi", "1.00",
+         "(1 - (1005 + 510) / 1815) / (1 - (955 + 560) / 1815) = (300/1815) / (300/1815)"},
+        {three, "beneish_sgi", "1.20", "2400 / 2000"},
+        {three, "beneish_depi", "0.75", "(40 / (40 + 560)) / (50 / (50 + 510)) = 0.06667 / 0.08929"},
+        {three, "beneish_sgai", "0.83", "(400 / 2400) / (400 / 2000)"},
+        {three, "beneish_lvgi", "1.00", "((435 + 360) / 1815) / ((435 + 360) / 1815)"},
+        {three, "beneish_tata", "-0.03", "(620 - 670) / 1815"},
+        {three, "beneish_m", "-2.69",
+         "-4.84 + 0.920 x 0.8333 + 0.528 x 0.8 + 0.404 x 1 + 0.892 x 1.2 + 0.115 x 0.7467 - 0.172 x 0.8333 + 4.679 x "
+         "-0.02755 - 0.327 x 1 = -4.84 + 2.7493 - 0.5992"},
+        {three, "beneish_likely", "0", "-2.69 not above -1.78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.how);
+        EXPECT_EQ(shown(c.r, c.key, 0), c.want);
+    }
+    EXPECT_EQ(shown(three, "piotroski_f", 1), "4 of 6");  // the two-period file's present year
+    EXPECT_EQ(shown(three, "beneish_m", 1), "n/a");
+    // One period: no score at all.
+    Report one = build(datafile('A', {hand()}), "ONE61");
+    EXPECT_EQ(figslots(figtable()[figindex("piotroski_f")], one.periods), 0);
+    // Receivables that jump 1000 on flat sales: DSRI (1320/2400) / (320/2000) = 3.44 and accruals of
+    // (620 - (670 - 1000)) / 2815 = 0.34 of assets put the score above -1.78.
+    Report grown = build(datafile('A', {with(latest(), {{"accrec", "1340"}}), later(), hand()}), "GROWN61");
+    EXPECT_EQ(shown(grown, "beneish_dsri", 0), "3.44");
+    EXPECT_EQ(shown(grown, "beneish_likely", 0), "1") << shown(grown, "beneish_m", 0);
+    // Without sales the indexes that divide by them are undefined, and so the score.
+    Report nosales = build(datafile('A', {with(latest(), {{"grossale", "0"}}), later(), hand()}), "NOSALE61");
+    EXPECT_EQ(shown(nosales, "beneish_m", 0), "n/a");
+    EXPECT_EQ(shown(nosales, "piotroski_f_margin", 0), "n/a");
+    EXPECT_EQ(shown(nosales, "piotroski_f", 0), "4 of 8");  // a loss of 1780: F1, F2, F3 and F9 are 0
+}
+
+// The days in inventory are inventory over cost, 0 without inventory; the
+// cycle is undefined only without the cost or the sales it divides by.
+TEST(Analysis, CycleWithoutInventoryCountsNoDaysInInventory) {
+    Lab lab;
+    const struct {
+        Year changes;
+        const char* want;
+        const char* how;
+    } cases[] = {
+        {{{"inventory", "0"}, {"accrec", "570"}, {"grossale", "3650"}, {"goodcost", "1825"}},
+         "25",
+         "550 / 3650 x 365 = 55 + 0 - 150 / 1825 x 365 = 30: a service company"},
+        {{{"inventory", "0"}, {"goodcost", "0"}}, "n/a", "no cost of goods sold to divide by"},
+        {{{"inventory", "0"}, {"grossale", "0"}}, "n/a", "no sales to divide by"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Report r = build(datafile('A', {with(hand(), c.changes)}));
+        EXPECT_EQ(shown(r, "cash_conversion_cycle", 0), c.want);
     }
 }
 
@@ -206,16 +388,165 @@ std::vector<Report> everyfixture() {
 
 TEST(Analysis, DuPontAgreesWithReturnOnEquityToTheDigitsShown) {
     Lab lab;
+    for (const char* key : {"dupont_return_on_equity", "dupont5_return_on_equity"}) {
+        int compared = 0;
+        for (const Report& r : everyfixture())
+            for (int t = 0; t < r.periods; ++t) {
+                float d = r.figures[figindex(key)].value[t];
+                if (undefined(d)) continue;
+                SCOPED_TRACE(std::string(key) + " " + r.path + " " + periodname[t]);
+                EXPECT_EQ(decform(d), decform(r.ratios[16].value[t]));
+                ++compared;
+            }
+        EXPECT_GT(compared, 5) << key;
+    }
+}
+
+// Random statements of two and three periods: each part of the cash-flow
+// statement is what the changes of its lines give, worked here from the
+// typed figures, and the four parts add up to the change in cash.
+TEST(Analysis, CashFlowsAddUpToTheChangeInCashOverRandomFiles) {
+    Lab lab;
+    std::mt19937 rng(61);
+    std::uniform_int_distribution<int> pick(0, 9), big(-50000, 900000);
+    auto fig = [](const Report& r, const char* key, int t) { return (double)r.figures[figindex(key)].value[t]; };
     int compared = 0;
-    for (const Report& r : everyfixture())
-        for (int t = 0; t < r.periods; ++t) {
-            float d = r.figures[figindex("dupont_return_on_equity")].value[t];
-            if (undefined(d)) continue;
-            SCOPED_TRACE(r.path + " " + periodname[t]);
-            EXPECT_EQ(decform(d), decform(r.ratios[16].value[t]));
+    for (int file = 0; file < 40; ++file) {
+        std::vector<Year> years(2 + file % 2);
+        for (Year& y : years)
+            for (const StmtLine& l : stmtline) y[l.name] = pick(rng) == 0 ? "0" : std::to_string(big(rng));
+        Report r = build(datafile("AMQ"[file % 3], years), "RAND61");
+        for (int t = 0; t + 1 < r.periods; ++t) {
+            SCOPED_TRACE("file " + std::to_string(file) + ", " + periodname[t]);
+            auto d = [&](const char* line) { return std::stod(years[t][line]) - std::stod(years[t + 1][line]); };
+            const Year& y = years[t];
+            double earnaft = 0;  // the total as stored
+            for (const RepLine& l : r.lines)
+                if (l.key == std::string("earnaft")) earnaft = l.value[t];
+            double netrec = d("accrec") - d("doubtacc");
+            double op = earnaft + d("accdep") - netrec - d("inventory") - d("prepaidex") - d("other") +
+                        d("accountpay") + d("accrued") + d("liother");
+            double inv = -(d("proppleq") + d("invsub") + d("marksec"));
+            double fin =
+                d("notes") + d("curldeb") + d("longdebt") + d("othlong") + d("commonst") - std::stod(y.at("divcash"));
+            double tol = 1e-6 * 9e6;  // the float of an amount of millions
+            EXPECT_NEAR(fig(r, "operating_cash_flow", t), op, tol);
+            EXPECT_NEAR(fig(r, "investing_cash_flow", t), inv, tol);
+            EXPECT_NEAR(fig(r, "financing_cash_flow", t), fin, tol);
+            EXPECT_NEAR(fig(r, "cash_change", t), d("cash"), tol);
+            EXPECT_NEAR(fig(r, "operating_cash_flow", t) + fig(r, "investing_cash_flow", t) +
+                            fig(r, "financing_cash_flow", t) + fig(r, "cash_flow_other", t),
+                        fig(r, "cash_change", t), tol);
+            EXPECT_NEAR(fig(r, "cash_closing", t), std::stod(y.at("cash")), tol);
             ++compared;
         }
-    EXPECT_GT(compared, 5);
+    }
+    EXPECT_GT(compared, 50);
+}
+
+// JSON's ratio rows carry their definition as the further figures do: in
+// words, as computed over the document's own keys, and the keys they rest on.
+TEST(Analysis, JsonRatioRowsSayHowEachRatioIsComputed) {
+    Lab lab;
+    copy_fixture("trio3.61", "TRIO61");
+    Ran js = korvanta("report trio -f json");
+    ASSERT_EQ(js.code, 0) << js.err;
+    const nlohmann::json f = nlohmann::json::parse(js.out)["files"][0];
+    std::set<std::string> keys;
+    for (const char* part : {"statements", "totals", "ratios"})
+        for (const auto& row : f[part]) keys.insert(row["key"].get<std::string>());
+    const struct {
+        const char* key;
+        const char* expression;
+    } cases[] = {
+        {"debt_equity", "IF(totstockeq=0,0,(longdebt+totalculi)/totstockeq)"},
+        {"days_cost_in_inventory", "IF(inventory_turnover=0,0,365/inventory_turnover)"},
+        {"return_on_assets", "IF(totalas=0,0,earnaft*annualising_factor/totalas)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        bool found = false;
+        for (const auto& row : f["ratios"])
+            if (row["key"] == c.key) {
+                found = true;
+                EXPECT_EQ(row["expression"], c.expression);
+            }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_NE(f["ratios"][0]["formula"].get<std::string>().find("other long-term liabilities are not counted"),
+              std::string::npos);
+    for (const auto& row : f["ratios"]) {
+        SCOPED_TRACE(row["key"].get<std::string>());
+        EXPECT_FALSE(row["formula"].get<std::string>().empty());
+        ASSERT_FALSE(row["from"].empty());
+        for (const auto& k : row["from"]) {
+            EXPECT_TRUE(keys.count(k.get<std::string>())) << k;
+            EXPECT_NE(row["expression"].get<std::string>().find(k.get<std::string>()), std::string::npos) << k;
+        }
+    }
+}
+
+// A person's own figures: after the built-in ones in every format and in
+// compare, from --figures or the data directory's figures.toml; a file that
+// does not hold together is refused with the file, line, figure and reason.
+TEST(Analysis, OwnFiguresFollowTheBuiltInOnesOrAreRefusedWithWhereAndWhy) {
+    Lab lab;
+    copy_fixture("trio3.61", "TRIO61");
+    spit("figures.toml",
+         "# cover of payables\n[figures]\n"
+         "cash_cover = { label = \"Cash cover of payables\", formula = \"(cash+marksec)/accountpay\", "
+         "unit = \"times\", direction = \"higher\" }\n"
+         "twice = { label = 'Twice the cover', formula = \"2*cash_cover\" }\n");
+    Ran text = korvanta("report trio"), js = korvanta("report trio -f json"), cmp = korvanta("compare trio -f json");
+    ASSERT_EQ(text.code + js.code + cmp.code, 0) << text.err << js.err << cmp.err;
+    // (1000 + 1010) / 1110 = 1.81, and twice that; the last of the further figures.
+    size_t at = text.out.find("YOUR OWN FIGURES");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(text.out.find("Cash cover of payables                          1.81      1.90      0.97", at),
+              std::string::npos)
+        << text.out.substr(at, 300);
+    const nlohmann::json doc = nlohmann::json::parse(js.out);
+    const nlohmann::json& an = doc["files"][0]["analysis"];
+    EXPECT_EQ(an[an.size() - 2]["key"], "cash_cover");
+    EXPECT_EQ(an.back()["shown"][0], "3.62");
+    EXPECT_EQ(an.back()["from"], nlohmann::json::parse(R"(["cash","marksec","accountpay"])"));
+    bool compared = false;
+    const nlohmann::json peers = nlohmann::json::parse(cmp.out);
+    for (const auto& row : peers["rows"])
+        if (row["key"] == "cash_cover") compared = row["direction"] == "higher" && row["shown"][0] == "1.81";
+    EXPECT_TRUE(compared);
+    // In the workbook a live formula over the statements' cells.
+    ASSERT_EQ(korvanta("report trio -f xlsx -o own.xlsx").code, 0);
+    Ran py = shell(
+        "/usr/bin/python3 -c \"import openpyxl; ws = openpyxl.load_workbook('own.xlsx')['Analysis']; "
+        "print([r[1].value for r in ws.iter_rows() if r[0].value == 'Cash cover of payables'][0])\"");
+    EXPECT_EQ(py.out, "=IFERROR(('Statements'!B9+'Statements'!B10)/'Statements'!B28,\"\")\n") << py.err;
+
+    const struct {
+        const char* file;
+        const char* says;
+    } bad[] = {
+        {"a = { formula = \"(cash+\" }", "f.toml: line 1: a: formula \"(cash+\": unknown name at column 7"},
+        {"a = { formula = \"cash+nosuch\" }", "f.toml: line 1: a: formula \"cash+nosuch\": unknown name at column 6"},
+        {"a = { formula = \"b+1\" }\nb = { formula = \"a*2\" }", "a circular reference: a -> b -> a"},
+        {"a = { formula = \"a+1\" }", "a circular reference: a -> a"},
+        {"cash = { formula = \"1\" }", "line 1: cash: the key is a built-in name"},
+        {"debt_ratio = { formula = \"1\" }", "debt_ratio: the key is a built-in name"},
+        {"a = { formula = \"1\" }\n\na = { formula = \"2\" }", "line 3: a: defined twice (line 1)"},
+        {"a = { formula = \"1\", unit = \"lots\" }", "unit \"lots\""},
+        {"a = { formula = \"1\", direction = \"up\" }", "direction \"up\""},
+        {"a = { formula = \"1\"", "line 1: a: ',' or '}' expected"},
+        {"a = { label = \"no formula\" }", "a: no formula"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.file);
+        spit("f.toml", std::string(c.file) + "\n");
+        Ran r = korvanta("report trio -F f.toml");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(korvanta("report trio -F none.toml").code, 2);
 }
 
 // A CSV text's records (the tests' data hold no quoted line ends).
@@ -284,7 +615,7 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
             std::string undef;
             for (int t = 0; t < n; ++t) {
                 float v = r.figures[k].value[t];
-                std::string want = figshown(d, v);
+                std::string want = figshownin(r, k, t);
                 EXPECT_EQ(o["shown"][t], want);
                 if (undefined(v)) {
                     EXPECT_TRUE(o["value"][t].is_null());
@@ -298,10 +629,11 @@ TEST(Analysis, TextCsvAndJsonSayTheSameAsTheProgram) {
                     EXPECT_EQ(std::strtof(rec[5 + t].c_str(), nullptr), v);
                 }
                 // The text report shows the same text in the figure's column.
-                bool share = d.change && d.form == FIG_SHARE;
+                // The change section pairs amount and share; other flows have a period's column.
+                bool pairs = d.section == figsections[figchange], share = pairs && d.form == FIG_SHARE;
                 std::string row = textrow(d.section, share ? tb[k - 1].label : d.label);
                 ASSERT_FALSE(row.empty()) << d.label;
-                size_t from = !d.change ? 46 + 10 * t : share ? 49 + 18 * t : 40 + 18 * t;
+                size_t from = !pairs ? 46 + 10 * t : share ? 49 + 18 * t : 40 + 18 * t;
                 std::string cell = row.size() > from ? row.substr(from, share ? 9 : 8) : "";
                 EXPECT_EQ(trim(cell), want) << row;
             }

@@ -70,6 +70,48 @@ TEST(Compare, MedianQuartilesAndRanksWorkedByHand) {
     EXPECT_EQ(cur["rank"], nlohmann::json::parse("[null,1,3,2,null]"));
 }
 
+// Rank 1 is the best figure: the largest where higher is better, the
+// smallest where lower is; the largest where a figure has no direction.
+// The page marks each side of the median better or worse.
+TEST(Compare, RankOneIsTheBestWhicheverWayAFigureIsBetter) {
+    Peers p;
+    Ran r = korvanta("compare aaaa bbbb cccc dddd eeee -f json");
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    const struct {
+        const char* key;
+        const char* direction;
+        const char* rank;
+        const char* how;
+    } cases[] = {
+        {"current_ratio", "higher", "[4,3,2,1,null]", "1, 2, 3, 4 and one undefined"},
+        {"debt_ratio", "lower", "[5,4,3,2,1]", "debt / cash: 1, 0.5, 0.33, 0.25, 0"},
+        {"all_liabilities", "none", "[1,1,1,1,5]", "100 each, and 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.how);
+        nlohmann::json row = ::row(doc, c.key);
+        EXPECT_EQ(row["direction"], c.direction);
+        EXPECT_EQ(row["rank"], nlohmann::json::parse(c.rank));
+    }
+    Ran page = korvanta("compare aaaa bbbb cccc dddd eeee -f html");
+    ASSERT_EQ(page.code, 0) << page.err;
+    size_t at = page.out.find("<tr id=\"debt_ratio\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string tr = page.out.substr(at, page.out.find("</tr>", at) - at);
+    std::vector<std::string> sides;
+    for (size_t i = 0; (i = tr.find("<td", i)) != std::string::npos && sides.size() < 5; ++i) {
+        size_t end = tr.find('>', i);
+        std::string td = tr.substr(i, end - i);
+        sides.push_back(td.find("better") != std::string::npos  ? "better"
+                        : td.find("worse") != std::string::npos ? "worse"
+                                                                : "");
+    }
+    // The median is CCCC's 0.33.
+    EXPECT_EQ(sides, (std::vector<std::string>{"worse", "worse", "", "better", "better"}));
+    EXPECT_NE(tr.find("ranks: 1 = lowest (best)"), std::string::npos) << tr;
+}
+
 TEST(Compare, TextCsvAndJsonAgree) {
     Peers p;
     Ran text = korvanta("compare aaaa bbbb cccc dddd eeee"), csv = korvanta("compare aaaa bbbb cccc dddd eeee -f csv");
@@ -78,7 +120,7 @@ TEST(Compare, TextCsvAndJsonAgree) {
                            "upper_quartile,count,rank AAAA61,"),
               std::string::npos);
     EXPECT_NE(csv.out.find("\r\nPresent Year,current_ratio,Current Ratio,1,2,3,4,,2.5,1.75,3.25,4,4,3,2,1,,"
-                           "undefined: EEEE61\r\n"),
+                           "1 = highest (best),undefined: EEEE61\r\n"),
               std::string::npos)
         << csv.out;
     size_t at = text.out.find("\nCurrent Ratio ");
@@ -88,7 +130,7 @@ TEST(Compare, TextCsvAndJsonAgree) {
     std::vector<std::string> cells;
     for (std::string c; in >> c;) cells.push_back(c);
     EXPECT_EQ(cells, (std::vector<std::string>{"1.00", "2.00", "3.00", "4.00", "n/a", "2.50", "1.75", "3.25", "4", "4",
-                                               "3", "2", "1", "-"}));
+                                               "3", "2", "1", "-", "1", "=", "highest", "(best)"}));
 }
 
 // The text heads each column by its file's name; files whose heads would be
@@ -143,7 +185,8 @@ TEST(Compare, TextHeadsTellEveryFileApart) {
     std::istringstream row(r.out.substr(at + 41, r.out.find('\n', at + 1) - at - 41));
     std::vector<std::string> cells;
     for (std::string c; row >> c;) cells.push_back(c);
-    EXPECT_EQ(cells, (std::vector<std::string>{"1.00", "3.00", "2.00", "1.50", "2.50", "2", "2", "1"}));
+    EXPECT_EQ(cells, (std::vector<std::string>{"1.00", "3.00", "2.00", "1.50", "2.50", "2", "2", "1", "1", "=",
+                                               "highest", "(best)"}));
 }
 
 TEST(Compare, ADirectoryOrAPatternStandsForItsStatementsFiles) {

@@ -62,6 +62,8 @@ TEST(Formula, PrintsWithTheGroupingItComputesIn) {
         {"6.56*a+1.05*b+0.5", "6.56*A+1.05*B+0.5"},
         {"(a-PREV(a))/ABS(PREV(a))", "(A-PA)/ABS(PA)"},
         {"ABS(a)*ABS(b-c)", "ABS(A)*ABS(B-C)"},
+        {"1-POS(a-b)", "1-IF(A-B+0>0,1,0)"},
+        {"HELD(a/b)+N(a/b)", "IF(ISNUMBER(A/B),1,0)+IF(ISNUMBER(A/B),A/B,0)"},
     };
     Letters l;
     for (const Case& c : cases) {
@@ -102,6 +104,14 @@ TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
         {"Q(365;Q(a;b))", 0, 5, 0, 'A', NAN, true},
         {"a/b", 3, 0, 0, 'A', NAN, true},
         {"a/c+b", 3, 1, 0, 'A', NAN, true},
+        // A score's signal: above 0 only, undefined stays so; the counts of
+        // the signals a file allows.
+        {"POS(a-b)", 3, 2, 0, 'A', 1},
+        {"POS(a-b)", 2, 2, 0, 'A', 0},
+        {"POS(a-b)", 1, 2, 0, 'A', 0},
+        {"POS(a/c)", 1, 2, 0, 'A', NAN, true},
+        {"HELD(a/c)+HELD(a/b)", 1, 2, 0, 'A', 1, true},
+        {"N(a/c)+N(a/b)", 1, 2, 0, 'A', 0.5L, true},
     };
     for (const Case& c : cases) {
         Letters l;
@@ -114,7 +124,7 @@ TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
 
 TEST(Formula, RefusesATextThatDoesNotRead) {
     for (const char* bad : {"", "a+", "zz", "a b", "Q(a)", "Q(a;b", "IF(a;1;2)", "IF(k=\"1\";1;2)", "SUM(a)",
-                            "PREV(a+b)", "-a", "a)", "1.", "ABS(a;b)", "ABS a"}) {
+                            "PREV(a+b)", "-a", "a)", "1.", "ABS(a;b)", "ABS a", "POS(a;b)", "N()"}) {
         std::string why;
         EXPECT_TRUE(compile(bad, letters, &why).empty()) << bad;
         EXPECT_FALSE(why.empty()) << bad;

@@ -191,7 +191,8 @@ TEST(OutputText, EveryFigureStandsApartFromTheNext) {
         if (line.find("(annualised by") != std::string::npos || line.rfind("n/a: ", 0) == 0) continue;
         std::istringstream words(line);
         for (std::string w; words >> w;)
-            if (std::strchr("-0123456789in", w[0]) && !std::regex_match(w, one) && w != "-" &&
+            // A label's own words may hold a figure in parentheses: "(above -1.78)".
+            if (std::strchr("-0123456789in", w[0]) && !std::regex_match(w, one) && w != "-" && w.back() != ')' &&
                 w.find_first_of("0123456789/") != std::string::npos) {
                 ADD_FAILURE() << "\"" << w << "\" in: " << line;
                 ++bad;

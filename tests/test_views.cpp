@@ -641,7 +641,7 @@ std::vector<std::string> tablerows(const Report& r) {
         int n = figslots(tb[k], r.periods);
         if (n < 1) continue;
         std::string row = tb[k].section + "|" + tb[k].label;
-        for (int t = 0; t < n; ++t) row += "|" + figshown(tb[k], r.figures[k].value[t]);
+        for (int t = 0; t < n; ++t) row += "|" + figshownin(r, k, t);
         v.push_back(row);
     }
     static const char* const gs[2] = {"Capitalization", "Profitability"};
@@ -1100,7 +1100,8 @@ TEST(Page, TwoThousandFilesArePagedInTheMemoryOfOne) {
     }
     long one = needed(1024, 1 << 20, "report A000 -f html");
     ASSERT_GT(one, 0) << "one file's page does not run in 1 GiB";
-    long all = needed(one - 16, one + (64 << 10), "report" + names + " -f html");
+    // From below one's figure, which the search may overstate by its 16 KiB step.
+    long all = needed(one - 256, one + (64 << 10), "report" + names + " -f html");
     ASSERT_GT(all, 0) << "two thousand files' page does not run in 64 MiB more than one file's";
     std::printf("address space needed: one file %ld KiB, 2,000 files %ld KiB\n", one, all);
     EXPECT_LT(all - one, 1024) << "the page grows with the files";
@@ -1198,7 +1199,49 @@ TEST(Page, EveryChartFitsOnePrintedPageOfA4AndOfLetter) {
                 EXPECT_EQ(c[3], "avoid") << c[1] << " may break across pages";
             }
         }
-        EXPECT_EQ(figures, 5);
+        EXPECT_EQ(figures, 6);  // the ratio groups', the cash flows' and the projection's
+    }
+}
+
+// The waterfall of each period with one before it: from 0 to the opening
+// cash, each part of the statement of cash flows from where the last ended,
+// and from 0 to the closing cash, which the last part reaches.
+TEST(Page, TheCashWaterfallStepsFromOpeningToClosingCash) {
+    Workdir s;
+    copy_fixture("views3.61", "VIEW61");
+    copy_fixture("default1.61", "NAME61");
+    ASSERT_EQ(writeto("report.html", writehtml, {views(), built("NAME61")}), 0);
+    std::string page = slurp("report.html");
+    EXPECT_EQ(page.find("id=\"r1-flows\""), std::string::npos) << "one period has no flows";
+    size_t at = page.find("id=\"r0-flows\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string svg = page.substr(at, page.find("</svg>", at) - at);
+    static const std::regex step(R"re(class="step" data-from="([^"]+)" data-to="([^"]+)")re");
+    std::vector<std::pair<double, double>> steps;
+    for (std::sregex_iterator i(svg.begin(), svg.end(), step), end; i != end; ++i)
+        steps.push_back({std::stod((*i)[1]), std::stod((*i)[2])});
+    Report r = views();
+    ASSERT_EQ(steps.size(), 12u) << "six steps for each of two periods";
+    const std::vector<FigDef>& tb = figtable();
+    auto fig = [&](const char* key, int t) {
+        for (size_t k = 0; k < tb.size(); ++k)
+            if (tb[k].key == key) return (double)r.figures[k].value[t];
+        ADD_FAILURE() << key;
+        return 0.0;
+    };
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(periodname[t]);
+        const auto* b = &steps[6 * (size_t)t];
+        EXPECT_EQ(b[0].first, 0);
+        EXPECT_EQ(b[0].second, fig("cash_opening", t));
+        const char* parts[4] = {"operating_cash_flow", "investing_cash_flow", "financing_cash_flow", "cash_flow_other"};
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(b[i].first, b[i - 1].second) << parts[i - 1];
+            EXPECT_NEAR(b[i].second - b[i].first, fig(parts[i - 1], t), 1e-3) << parts[i - 1];
+        }
+        EXPECT_NEAR(b[4].second, fig("cash_closing", t), 1e-3);
+        EXPECT_EQ(b[5].first, 0);
+        EXPECT_EQ(b[5].second, fig("cash_closing", t));
     }
 }
 
