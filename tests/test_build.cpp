@@ -86,6 +86,22 @@ std::set<std::string> defined(const char* file) {
     return names;
 }
 
+// The functions and variables a program or library offers the loader (its
+// dynamic symbols): weak ones left out, and the variables of other
+// libraries a program holds a copy of (stderr@GLIBC_2.2.5).
+std::set<std::string> exported(const char* file) {
+    int rc = -1;
+    std::string out = run({"nm", "-D", "--defined-only", "--format=posix", file}, &rc);
+    std::set<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        static const std::regex entry(R"(^([^@\s]+) ([TDBR])( [0-9a-f]*)*\s*$)");
+        std::smatch m;
+        if (std::regex_match(line, m, entry)) names.insert(m[1].str());
+    }
+    return names;
+}
+
 // The DT_NEEDED entries of a 64-bit ELF file, or nothing when it is none.
 std::vector<std::string> needed(const fs::path& file) {
     std::string elf = slurp(file);
@@ -161,7 +177,7 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
     // The reading is sound: each holds what it must.
     for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
-    ASSERT_TRUE(defined(KV_XLSX).count("writexlsx"));
+    ASSERT_TRUE(exported(KV_XLSX).count("kv_xlsx_module"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
     ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("writejson"));
     auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
@@ -208,4 +224,19 @@ TEST(Build, TheCommandsLoadTheWorkbookLibraryOnlyWithItsModule) {
     for (const char* lib : {"libxlsxwriter", "libminizip", "libncursesw", "libtinfo", "libzip", "libexpat", "libcsv",
                             "libtomlplusplus", "libcrypto", "libbz2", "libz"})
         EXPECT_FALSE(loads(cli, lib)) << KV_CLI << " loads " << lib;
+}
+
+// A module meets its program at one versioned entry: the program exports
+// nothing for a module to call by name, and each module its entry alone
+// (not the model, the C++ run-time or its libraries' wrappers it holds).
+TEST(Build, EachModuleExportsItsEntryAloneAndTheCommandsNothing) {
+    if (on_path("nm").empty()) GTEST_SKIP() << "nm not installed";
+    auto all = [](const std::set<std::string>& names) {
+        std::string s;
+        for (const std::string& n : names) s += " " + n;
+        return s;
+    };
+    EXPECT_EQ(all(exported(KV_XLSX)), " kv_xlsx_module");
+    EXPECT_EQ(all(exported(KV_IMPORT)), " kv_import_module");
+    EXPECT_EQ(all(exported(KV_CLI)), "");
 }

@@ -18,6 +18,7 @@
 
 #include "pane.h"
 #include "report/cli.h"
+#include "report/modapi.h"
 #include "report/report.h"
 #include "support.h"
 
@@ -326,6 +327,59 @@ TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
     }
     EXPECT_FALSE(fs::exists("out.xlsx"));
     EXPECT_FALSE(fs::exists("COPY61"));
+}
+
+// A module built for another interface (another version, or a Report of
+// another size, as a writer built from a newer release has) is refused
+// before any of its functions runs: one line naming both sides, exit 127,
+// nothing written. Today's module beside the same program still works.
+TEST(Cli, AModuleOfAnotherInterfaceIsRefusedNamingBothSides) {
+    Data d;
+    fs::path build = fs::path(KV_BINARY).parent_path();
+    fs::copy_file(build / "korvanta-cli", "korvanta-cli");
+    ASSERT_EQ(korvanta("report trio -f json -o trio.json").code, 0);
+    const std::string v = std::to_string(KVMOD_VERSION), next = std::to_string(KVMOD_VERSION + 1);
+    const std::string size = std::to_string(sizeof(Report)), grown = std::to_string(sizeof(Report) + 8);
+    const struct {
+        const char* module;
+        std::string says;
+    } others[] = {
+        {KV_OTHER_VERSION_MODULE, " has interface version " + next + ", korvanta-cli interface version " + v + "\n"},
+        {KV_OTHER_REPORT_MODULE, " has interface version " + v + " with Report of " + grown +
+                                     " bytes, korvanta-cli interface version " + v + " with " + size + "\n"},
+    };
+    const struct {
+        const char* args;
+        const char* what;
+        const char* module;
+    } cases[] = {{"report trio -f xlsx -o out.xlsx", "the workbook writer", "korvanta-xlsx.so"},
+                 {"compare trio -f xlsx -o out.xlsx", "the workbook writer", "korvanta-xlsx.so"},
+                 {"import trio.json -n copy", "import", "korvanta-import.so"},
+                 {"import --help", "import", "korvanta-import.so"}};
+    for (const auto& o : others) {
+        fs::copy_file(o.module, "korvanta-xlsx.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(o.module, "korvanta-import.so", fs::copy_options::overwrite_existing);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(o.module) + ": " + c.args);
+            Ran r = shell(std::string("./korvanta-cli ") + c.args);
+            EXPECT_EQ(r.code, EXIT_NOMODULE);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("korvanta: ") + c.what + " cannot be loaded: " + c.module + o.says);
+        }
+        Ran help = shell("./korvanta-cli --help");
+        EXPECT_EQ(help.code, 0) << help.err;
+        EXPECT_NE(help.out.find("\nOptions of import: import cannot be loaded: korvanta-import.so" + o.says),
+                  std::string::npos)
+            << help.out;
+    }
+    EXPECT_FALSE(fs::exists("out.xlsx"));
+    EXPECT_FALSE(fs::exists("COPY61"));
+    for (const char* m : {"korvanta-xlsx.so", "korvanta-import.so"})
+        fs::copy_file(build / m, m, fs::copy_options::overwrite_existing);
+    Ran r = shell("./korvanta-cli report trio -f xlsx -o out.xlsx");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_LE(shell("./korvanta-cli import out.xlsx -n copy").code, 1);  // the fixture does not balance
+    EXPECT_TRUE(fs::exists("COPY61"));
 }
 
 // Without import's module beside it, the other commands and --help still
