@@ -44,6 +44,7 @@
 #include "report/cli.h"
 #include "report/import.h"
 #include "script.h"
+#include "spawner.h"
 #include "vrun.h"
 
 namespace {
@@ -512,28 +513,10 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     Batch b;
     std::vector<std::string> args = {BINARY, "-C", dir, command, "--format", format, "-o", "/dev/null"};
     args.insert(args.end(), names.begin(), names.begin() + count);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    double t0 = now();
-    pid_t pid = fork();
-    if (pid < 0) return b;
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        if (fd >= 0) dup2(fd, 1);
-        execv(BINARY, argv.data());
-        _exit(127);
-    }
-    child_register(pid);
-    int status = 0;
-    struct rusage ru {};
-    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
-        if (now() - t0 > limit) kill(pid, SIGKILL);
-        usleep(2000);
-    }
-    b.seconds = now() - t0;
-    b.maxrss_kb = ru.ru_maxrss;
-    b.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    Spawned r = spawned(args, false, limit);
+    b.seconds = r.seconds;
+    b.maxrss_kb = r.ru.ru_maxrss;
+    b.ok = r.ran && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
     return b;
 }
 
@@ -555,29 +538,10 @@ bool make_table(const std::string& path) {
 // CPU seconds of one run of the real binary, or -1 when it failed.
 double import_cpu(const std::string& dir, const std::string& table) {
     std::vector<std::string> args = {BINARY, "-C", dir, "import", table, "-n", "big", "-m", KV_MAP, "--replace"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
-        execv(BINARY, argv.data());
-        _exit(127);
-    }
-    child_register(pid);
-    int status = 0;
-    struct rusage ru {};
-    double t0 = now();
-    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
-        if (now() - t0 > 30) kill(pid, SIGKILL);
-        usleep(2000);
-    }
+    Spawned r = spawned(args, true, 30);
     // 1: written, the generated books do not balance.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-    return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
-           (double)ru.ru_stime.tv_usec / 1e6;
+    if (!r.ran || !WIFEXITED(r.status) || WEXITSTATUS(r.status) > 1) return -1;
+    return cpu_of(r);
 }
 
 long self_rss_kb() {
@@ -633,22 +597,9 @@ bool import_loop(const std::string& dir, const std::string& table, Use& first, U
 // The CPU time (user and system, from wait4) of one run, its output thrown
 // away; -1 when it did not end with exit code 0.
 double cpu_once(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        if (fd >= 0) dup2(fd, 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    auto sec = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
-    return sec(ru.ru_utime) + sec(ru.ru_stime);
+    Spawned r = spawned(args, false, 30);
+    if (!r.ran || !WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) return -1;
+    return cpu_of(r);
 }
 
 // A report of one data file of three periods, straight from korvanta-cli
@@ -840,6 +791,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     scratch = dir.data();
+    // Before this process grows: the timed commands are started from it, in
+    // the scratch directory.
+    if (!spawner_start(KV_SPAWN)) {
+        std::fprintf(stderr, "kvbench: %s cannot be started; build first\n", KV_SPAWN);
+        return 1;
+    }
 
     utsname u{};
     uname(&u);

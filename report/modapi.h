@@ -34,7 +34,7 @@ struct KvModHead {
     unsigned report, repline, repratio, repgrowline, repfigure, peers, peerrow;
 };
 constexpr KvModHead kvmodhead(unsigned table) {
-    return {KVMOD_VERSION,   table,           sizeof(Report), sizeof(RepLine), sizeof(RepRatio), sizeof(RepGrowLine),
+    return {KVMOD_VERSION,     table,         sizeof(Report), sizeof(RepLine), sizeof(RepRatio), sizeof(RepGrowLine),
             sizeof(RepFigure), sizeof(Peers), sizeof(PeerRow)};
 }
 

@@ -208,6 +208,21 @@ TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {
         EXPECT_FALSE(loads(libs, lib)) << KV_BINARY << " loads " << lib;
 }
 
+// The commands and the workbook module hold their own copies of the C++
+// run-time too, its loading being most of a one-file report's cost; import
+// loads the shared one with toml++'s library.
+TEST(Build, TheCommandsAndTheWorkbookModuleLoadNoCxxRunTime) {
+    if (!KV_STATIC_RUNTIME) GTEST_SKIP() << "this build links the C++ run-time dynamically (KV_STATIC_CXX_RUNTIME off)";
+    auto loads = [](const std::vector<std::string>& libs, const std::string& lib) {
+        return std::any_of(libs.begin(), libs.end(), [&](const std::string& l) { return l.rfind(lib + ".", 0) == 0; });
+    };
+    for (const char* file : {KV_CLI, KV_XLSX}) {
+        std::vector<std::string> libs = needed(file);
+        ASSERT_TRUE(loads(libs, "libc")) << "no dynamic section read in " << file;
+        for (const char* lib : {"libstdc++", "libgcc_s"}) EXPECT_FALSE(loads(libs, lib)) << file << " loads " << lib;
+    }
+}
+
 // The workbook library and what it loads come with the workbook module
 // alone, and import's readers with import's: they would cost every
 // command's start-up, a one-file report's most of all.
