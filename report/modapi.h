@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <new>
 
+#include <string>
+
+#include "model/further.h"
 #include "report/compare.h"
 #include "report/report.h"
 
@@ -55,6 +58,9 @@ struct KvXlsxModule {
     int (*end)(FILE* out, int count);
     int (*peers)(const Peers* p, FILE* out);
     const char* (*why)();
+    // Sets *print to kvmodfigures() of the module, whose figures a report
+    // indexes by number: the host refuses a module of another table.
+    int (*figures)(unsigned* print);
 };
 
 // korvanta-import.so: kv_import_module. run sets *code to import's exit
@@ -64,6 +70,15 @@ struct KvImportModule {
     int (*run)(int argc, char** argv, int* code);
     int (*help)(FILE* f);
 };
+
+// The table of figures (its keys and formulas, in order) as a number.
+inline unsigned kvmodfigures() {
+    unsigned h = 2166136261u;  // FNV-1a
+    for (const FigDef& d : figtable())
+        for (const std::string* s : {&d.key, &d.expr})
+            for (size_t i = 0; i <= s->size(); ++i) h = (h ^ (unsigned char)s->c_str()[i]) * 16777619u;
+    return h;
+}
 
 // The entries' type; the host is kept for the module's later calls.
 extern "C" {

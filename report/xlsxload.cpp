@@ -32,6 +32,11 @@ bool xlsxready() {
     std::string reason;
     loaded = static_cast<const KvXlsxModule*>(
         modload("korvanta-xlsx.so", "kv_xlsx_module", "workbook writer", sizeof(KvXlsxModule), reason));
+    unsigned print = 0;
+    if (loaded && modstatus(loaded->figures(&print), WHAT) == KVMOD_OK && print != kvmodfigures()) {
+        reason = "korvanta-xlsx.so has another table of figures than korvanta-cli";
+        loaded = nullptr;
+    }
     if (!loaded) std::fprintf(stderr, "korvanta: %s cannot be loaded: %s\n", WHAT, reason.c_str());
     return loaded != nullptr;
 }

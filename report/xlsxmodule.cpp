@@ -24,8 +24,14 @@ int peers(const Peers* p, FILE* out) {
     return kvmodguard([&] { return peerxlsx(*p, out); });
 }
 const char* why() { return xlsxwhy(); }
+int figures(unsigned* print) {
+    return kvmodguard([&] {
+        *print = kvmodfigures();
+        return KVMOD_OK;
+    });
+}
 
-const KvXlsxModule table = {kvmodhead(sizeof(KvXlsxModule)), begin, one, end, peers, why};
+const KvXlsxModule table = {kvmodhead(sizeof(KvXlsxModule)), begin, one, end, peers, why, figures};
 
 }  // namespace
 

@@ -329,8 +329,9 @@ TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
     EXPECT_FALSE(fs::exists("COPY61"));
 }
 
-// A module built for another interface (another version, or a Report of
-// another size, as a writer built from a newer release has) is refused
+// A module built for another interface (another version, a Report of
+// another size, as a writer built from a newer release has, or another
+// table of figures for the workbook) is refused
 // before any of its functions runs: one line naming both sides, exit 127,
 // nothing written. Today's module beside the same program still works.
 TEST(Cli, AModuleOfAnotherInterfaceIsRefusedNamingBothSides) {
@@ -343,10 +344,15 @@ TEST(Cli, AModuleOfAnotherInterfaceIsRefusedNamingBothSides) {
     const struct {
         const char* module;
         std::string says;
+        bool import;  // refused as the import module too (it takes no figures)
     } others[] = {
-        {KV_OTHER_VERSION_MODULE, " has interface version " + next + ", korvanta-cli interface version " + v + "\n"},
-        {KV_OTHER_REPORT_MODULE, " has interface version " + v + " with Report of " + grown +
-                                     " bytes, korvanta-cli interface version " + v + " with " + size + "\n"},
+        {KV_OTHER_VERSION_MODULE, " has interface version " + next + ", korvanta-cli interface version " + v + "\n",
+         true},
+        {KV_OTHER_REPORT_MODULE,
+         " has interface version " + v + " with Report of " + grown + " bytes, korvanta-cli interface version " + v +
+             " with " + size + "\n",
+         true},
+        {KV_OTHER_FIGURES_MODULE, " has another table of figures than korvanta-cli\n", false},
     };
     const struct {
         const char* args;
@@ -360,12 +366,14 @@ TEST(Cli, AModuleOfAnotherInterfaceIsRefusedNamingBothSides) {
         fs::copy_file(o.module, "korvanta-xlsx.so", fs::copy_options::overwrite_existing);
         fs::copy_file(o.module, "korvanta-import.so", fs::copy_options::overwrite_existing);
         for (const auto& c : cases) {
+            if (!o.import && c.what == std::string("import")) continue;
             SCOPED_TRACE(std::string(o.module) + ": " + c.args);
             Ran r = shell(std::string("./korvanta-cli ") + c.args);
             EXPECT_EQ(r.code, EXIT_NOMODULE);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, std::string("korvanta: ") + c.what + " cannot be loaded: " + c.module + o.says);
         }
+        if (!o.import) continue;
         Ran help = shell("./korvanta-cli --help");
         EXPECT_EQ(help.code, 0) << help.err;
         EXPECT_NE(help.out.find("\nOptions of import: import cannot be loaded: korvanta-import.so" + o.says),
