@@ -696,11 +696,26 @@ const char HOW[] = R"(How they are taken:
   toml++) come likewise from their own module, loaded only by import;
   while every command loaded them, the text report took 2.48x cat's CPU
   time from korvanta-cli and 3.04x through korvanta.
-  Through korvanta a report is two programs started one after the other:
-  korvanta itself costs about what an empty program does, and korvanta-cli
-  then loads the C++ run-time. Linking that run-time into korvanta-cli
-  statically would close the gap, but its modules link it too, and two
-  copies of it in one process cannot share exceptions.
+  korvanta-cli and the workbook module link the C++ run-time statically,
+  a copy each, which is sound since they meet only at C functions that
+  catch every exception (report/modapi.h); with the shared run-time the
+  text report took 1.97x cat from korvanta-cli and 2.71x through korvanta
+  (CSV 2.01x, 2.72x), linked so 1.41x and 2.11x. korvanta-cli then ends
+  without the exit-time destructors (8 % of its instructions): the
+  figures above. Through korvanta a report is two programs started one
+  after the other: korvanta itself does about what an empty program does
+  (0.16 million instructions under callgrind, 87 page faults; `cat` 98),
+  and of korvanta-cli's 3.1 million, a third compile the table of further
+  figures at every start and two fifths are the text writer.
+- Every timed command of the batch, memory, import, one-file and compare
+  figures is started by `posix_spawn` from kvspawn (bench/kvspawn.cpp), a
+  process of about 1 MiB started before anything else. Forked from
+  kvbench itself, which holds about 13 MiB after its 500 imports, each
+  child paid about 0.3 ms to drop that copy, which biased the one-file
+  ratios toward 1 (1.77x and 2.36x for the text report where 1.97x and
+  2.71x were true), and a child's peak resident size counts what its
+  parent held until the exec: compare's 8,304 KiB, flat, was kvbench's,
+  where compare itself peaked at 4,244 KiB (4,012 KiB for 100 files).
 - Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
