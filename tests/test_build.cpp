@@ -87,8 +87,9 @@ std::set<std::string> defined(const char* file) {
 }
 
 // The functions and variables a program or library offers the loader (its
-// dynamic symbols): weak ones left out, and the variables of other
-// libraries a program holds a copy of (stderr@GLIBC_2.2.5).
+// dynamic symbols): weak ones left out, the variables of other libraries
+// a program holds a copy of (stderr@GLIBC_2.2.5), and the implementation's
+// own names (a sanitizer's run-time, "__asan_...").
 std::set<std::string> exported(const char* file) {
     int rc = -1;
     std::string out = run({"nm", "-D", "--defined-only", "--format=posix", file}, &rc);
@@ -97,7 +98,7 @@ std::set<std::string> exported(const char* file) {
     for (std::string line; std::getline(lines, line);) {
         static const std::regex entry(R"(^([^@\s]+) ([TDBR])( [0-9a-f]*)*\s*$)");
         std::smatch m;
-        if (std::regex_match(line, m, entry)) names.insert(m[1].str());
+        if (std::regex_match(line, m, entry) && m[1].str().rfind("__", 0) != 0) names.insert(m[1].str());
     }
     return names;
 }
