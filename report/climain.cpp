@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
     if (code >= 0) {
         // The commands close their own outputs and say when that fails; the
         // destructors of the tables and texts built for one run would free
-        // memory the end of the process frees anyway, at a tenth of a
-        // one-file report's work. Coverage's counters and the leak check
-        // are written at exit, so their builds end normally.
+        // what the end of the process frees anyway, at 8 % of a one-file
+        // report's instructions. Coverage's counters and the leak check are
+        // written at exit, so their builds end normally.
 #ifndef KV_FULL_EXIT
         std::fflush(nullptr);
         _exit(code);
