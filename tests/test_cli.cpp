@@ -304,6 +304,11 @@ TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
         if (on_path("setpriv").empty()) GTEST_SKIP() << "setpriv is not installed";
         chmod(".", 0777);
         as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+#ifdef KV_COVERAGE_BUILD
+        // The counters of the build tree are root's: that user writes its own
+        // here, or says on standard error that it cannot.
+        as = "GCOV_PREFIX=" + shell_word(fs::current_path().string()) + "/gcov " + as;
+#endif
         if (shell(as + "test -r TRIO61").code != 0)
             GTEST_SKIP() << "the scratch directory is out of an ordinary user's reach";
     }
