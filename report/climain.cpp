@@ -62,7 +62,18 @@ int main(int argc, char** argv) {
     takestack();
     scratch_guard();
     int code = cli(argc, argv);
-    if (code >= 0) return code;
+    if (code >= 0) {
+        // The commands close their own outputs and say when that fails; the
+        // destructors of the tables and texts built for one run would free
+        // what the end of the process frees anyway, at 8 % of a one-file
+        // report's instructions. Coverage's counters and the leak check are
+        // written at exit, so their builds end normally.
+#ifndef KV_FULL_EXIT
+        std::fflush(nullptr);
+        _exit(code);
+#endif
+        return code;
+    }
     // bin/korvanta beside libexec/korvanta when installed, or beside this
     // program in the build tree.
     std::string prog = beside_self({"/korvanta", "/../../bin/korvanta"});
