@@ -58,6 +58,9 @@ struct KvXlsxModule {
     int (*end)(FILE* out, int count);
     int (*peers)(const Peers* p, FILE* out);
     const char* (*why)();
+    // Adds the host's own figures to the module's table, before any other
+    // call: fields holds key, label, formula, unit and direction of each.
+    int (*own)(const char* const* fields, unsigned count);
     // Sets *print to kvmodfigures() of the module, whose figures a report
     // indexes by number: the host refuses a module of another table.
     int (*figures)(unsigned* print);

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "model/model.h"
@@ -43,6 +44,14 @@ const void* modload(const char* module, const char* entry, const char* what, uns
     std::string mod = beside_self({(std::string("/") + module).c_str()}, false);
     why = std::string(module) + " is not installed beside korvanta-cli";
     if (mod.empty()) return nullptr;
+    // A C++ run-time the module brings sets aside its room for exceptions
+    // as it loads; without that room its first shortage ends in terminate.
+    // So the heap is first grown by more than that room and given back to
+    // the allocator (below the size it returns to the system), where the
+    // run-time then finds it.
+    void* room = std::malloc(200 << 10);
+    if (!room) throw std::bad_alloc();
+    std::free(room);
     // Loaded once; a later call finds the same handle.
     void* h = dlopen(mod.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* sym = h ? dlsym(h, entry) : nullptr;

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include <vector>
+
 #include "report/compare.h"
+#include "report/figfile.h"
 #include "report/modapi.h"
 #include "report/modsym.h"
 #include "report/report.h"
@@ -32,6 +35,14 @@ bool xlsxready() {
     std::string reason;
     loaded = static_cast<const KvXlsxModule*>(
         modload("korvanta-xlsx.so", "kv_xlsx_module", "workbook writer", sizeof(KvXlsxModule), reason));
+    // The module computes nothing, but writes the figures' formulas by their numbers.
+    std::vector<const char*> fields;
+    for (const OwnFigure& f : loadedfigures())
+        for (const std::string* s : {&f.key, &f.label, &f.formula, &f.unit, &f.direction}) fields.push_back(s->c_str());
+    if (loaded && modstatus(loaded->own(fields.data(), (unsigned)(fields.size() / 5)), WHAT) != KVMOD_OK) {
+        reason = "korvanta-xlsx.so does not take this program's own figures";
+        loaded = nullptr;
+    }
     unsigned print = 0;
     if (loaded && modstatus(loaded->figures(&print), WHAT) == KVMOD_OK && print != kvmodfigures()) {
         reason = "korvanta-xlsx.so has another table of figures than korvanta-cli";

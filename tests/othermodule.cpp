@@ -22,6 +22,7 @@ int one(const Report*, int, FILE*) { std::abort(); }
 int end(FILE*, int) { std::abort(); }
 int peers(const Peers*, FILE*) { std::abort(); }
 const char* why() { std::abort(); }
+int own(const char* const*, unsigned) { return KVMOD_OK; }
 int figures(unsigned* print) {
     *print = kvmodfigures() + KV_OTHER_FIGURES;
     return KVMOD_OK;
@@ -29,7 +30,7 @@ int figures(unsigned* print) {
 int run(int, char**, int*) { std::abort(); }
 int help(FILE*) { std::abort(); }
 
-const KvXlsxModule xlsx = {head(sizeof(KvXlsxModule)), begin, one, end, peers, why, figures};
+const KvXlsxModule xlsx = {head(sizeof(KvXlsxModule)), begin, one, end, peers, why, own, figures};
 const KvImportModule import = {head(sizeof(KvImportModule)), run, help};
 
 }  // namespace
