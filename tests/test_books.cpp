@@ -142,7 +142,7 @@ TEST(ImportGnucash, EveryAccountIsTheBooksToTheCentInBothForms) {
         Table t;
         std::vector<bool> held;
         std::vector<std::string> refused, said;
-        ASSERT_TRUE(booktable(form, bytes, f, 'A', t, held, refused, said, why)) << why;
+        ASSERT_TRUE(booktable(form, bytes, nullptr, f, 'A', t, held, refused, said, why)) << why;
         EXPECT_TRUE(refused.empty() && said.empty());
         // Every year from the first to the last, the empty 2023 among them.
         std::vector<std::string> heads;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Table t;
         std::vector<bool> held;
         std::vector<std::string> refused, notes;
-        bool ok = booktable("-", bytes, form, kind, t, held, refused, notes, why);
+        bool ok = booktable("-", bytes, nullptr, form, kind, t, held, refused, notes, why);
         FUZZ_CHECK(ok || !why.empty());
         if (!ok) return 0;
         FUZZ_CHECK(!t.rows.empty() && t.rows[0].size() == held.size() + 2);
