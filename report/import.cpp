@@ -1386,7 +1386,8 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
         Map bm;
         std::vector<bool> held;
         std::vector<std::string> refused, said;
-        bool ok = booktable(name, in.head, in.f, form, o.kind, t, held, refused, said, why) && bookmap(form, m, t, bm, why);
+        bool ok =
+            booktable(name, in.head, in.f, form, o.kind, t, held, refused, said, why) && bookmap(form, m, t, bm, why);
         for (const std::string& l : said) notes.push_back(g.source + ": " + l);
         for (const std::string& l : refused) no.add(EXIT_FIGURE, g.source + ": " + l);
         if (!ok) why = g.source + ": " + why;

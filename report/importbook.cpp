@@ -434,8 +434,7 @@ bool postings(const std::string& path, const std::string& bytes, FILE* more, Boo
     for (size_t a = 0; a < b.accounts.size(); ++a)
         for (const std::string& cm : r.held[a])
             if (cm != base && b.accounts[a].refused.empty())
-                b.accounts[a].refused = "holds " +
-                                        (cm.empty() ? std::string("an amount without a commodity") : cm) +
+                b.accounts[a].refused = "holds " + (cm.empty() ? std::string("an amount without a commodity") : cm) +
                                         ", not the book's " + base + "; import converts nothing";
     return true;
 }

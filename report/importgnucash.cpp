@@ -145,8 +145,8 @@ bool gnucashsql(const std::string& path, const std::string& bytes, FILE* more, B
     TempCopy copy;
     // SQLite reads only a file: a book from a pipe is copied to one first.
     if ((path == "-" || !bytes.empty() || more) && !copy.write(bytes, more, why)) return false;
-    int rc = sqlite3_open_v2(copy.name.empty() ? path.c_str() : copy.name.c_str(), &d.db, SQLITE_OPEN_READONLY,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(copy.name.empty() ? path.c_str() : copy.name.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr);
     if (!copy.name.empty() && unlink(copy.name.c_str()) == 0) copy.name.clear();
     auto fail = [&](const char* what) {
         if (!d.db || sqlite3_errcode(d.db) == SQLITE_NOMEM) throw std::bad_alloc();

@@ -629,8 +629,7 @@ TEST(ImportTextBooks, AClosingEntryMovesNoFlowAndAPartOfOneIsAFlow) {
                 f[with] = reportjson(name);
             }
             if (c.want.empty()) {
-                for (const char* part : {"statements", "totals"})
-                    EXPECT_EQ(f[1][part], f[0][part]) << part;
+                for (const char* part : {"statements", "totals"}) EXPECT_EQ(f[1][part], f[0][part]) << part;
                 EXPECT_EQ(values(f[1], c.key), (std::vector<double>{13000.51, 9000.33, 12000.49}));
             } else {
                 EXPECT_EQ(values(f[1], c.key), c.want);
