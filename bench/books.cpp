@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,9 +34,10 @@ struct Use {
     long maxrss = 0;
 };
 
-// One run of argv with its output thrown away; ok when it ends with 0 or
-// 1 (written, with warnings).
-Use run(const std::vector<std::string>& args) {
+// One run of argv with its output thrown away, its standard input the
+// file in where one is named; ok when it ends with 0 or 1 (written, with
+// warnings).
+Use run(const std::vector<std::string>& args, const std::string& in = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -45,6 +47,8 @@ Use run(const std::vector<std::string>& args) {
     if (pid == 0) {
         int fd = open("/dev/null", O_WRONLY);
         if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
+        int from = in.empty() ? -1 : open(in.c_str(), O_RDONLY);
+        if (from >= 0) dup2(from, 0);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -77,6 +81,13 @@ std::string strf(const char* fmt, double a, double b = 0, double c = 0) {
     return s;
 }
 
+std::string today() {
+    char d[32];
+    time_t t = time(nullptr);
+    strftime(d, sizeof d, "%Y-%m-%d", localtime(&t));
+    return d;
+}
+
 }  // namespace
 
 bool bookbench(const char* binary, const char* source, const std::string& results) {
@@ -107,9 +118,14 @@ bool bookbench(const char* binary, const char* source, const std::string& result
     struct Form {
         const char* what;
         const char* suffix;
+        bool piped;  // read from standard input
         Use use[2];  // 1 year, 10 years
-    } forms[] = {{"GnuCash SQLite", ".gnucash", {}}, {"GnuCash XML, compressed", "-x.gnucash", {}},
-                 {"ledger's posting list", ".csv", {}}};
+    } forms[] = {{"GnuCash SQLite", ".gnucash", false, {}},
+                 {"GnuCash XML, compressed", "-x.gnucash", false, {}},
+                 {"ledger's posting list", ".csv", false, {}},
+                 {"GnuCash SQLite, standard input", ".gnucash", true, {}},
+                 {"GnuCash XML, standard input", "-x.gnucash", true, {}},
+                 {"ledger's posting list, standard input", ".csv", true, {}}};
     std::string table =
         "| Book | Size, 10 years | CPU, 10 years | Peak resident, 10 years | Peak resident, 1 year | |\n"
         "|---|---|---|---|---|---|\n";
@@ -119,7 +135,9 @@ bool bookbench(const char* binary, const char* source, const std::string& result
             std::string book = (dir / ((y ? "y10" : "y1") + std::string(f.suffix))).string();
             std::vector<double> cpu;
             for (int i = 0; i < RUNS && ok; ++i) {
-                Use u = run({binary, "-C", dir, "import", book, "-n", "big", "--scale", "1000", "--replace"});
+                Use u = run(
+                    {binary, "-C", dir, "import", f.piped ? "-" : book, "-n", "big", "--scale", "1000", "--replace"},
+                    f.piped ? book : "");
                 ok = u.ok;
                 cpu.push_back(u.cpu);
                 f.use[y].maxrss = std::max(f.use[y].maxrss, u.maxrss);
@@ -134,11 +152,11 @@ bool bookbench(const char* binary, const char* source, const std::string& result
             bool good = f.use[1].cpu < GOAL_CPU && f.use[1].maxrss - f.use[0].maxrss <= GOAL_GROWTH_KB;
             met = met && good;
             double mb = (double)fs::file_size(book) / 1e6;
-            std::printf("   %-26s %6.1f MB  %6.3f s CPU  %6ld KiB (1 year: %ld KiB)  %s\n", f.what, mb, f.use[1].cpu,
+            std::printf("   %-38s %6.1f MB  %6.3f s CPU  %6ld KiB (1 year: %ld KiB)  %s\n", f.what, mb, f.use[1].cpu,
                         f.use[1].maxrss, f.use[0].maxrss, good ? "met" : "NOT met");
             table += std::string("| ") + f.what + " | " + strf("%.1f MB", mb) + " | " + strf("%.3f s", f.use[1].cpu) +
-                     " | " + std::to_string(f.use[1].maxrss) + " KiB | " + std::to_string(f.use[0].maxrss) +
-                     " KiB | " + (good ? "met" : "NOT met") + " |\n";
+                     " | " + std::to_string(f.use[1].maxrss) + " KiB | " + std::to_string(f.use[0].maxrss) + " KiB | " +
+                     (good ? "met" : "NOT met") + " |\n";
         }
     fs::remove_all(dir, ec);
     if (!ok || results.empty()) return ok;
@@ -158,8 +176,9 @@ bool bookbench(const char* binary, const char* source, const std::string& result
         text += "\n";
     }
     std::string section =
-        std::string(SECTION) + "\n\n" +
-        "Written by `make bench`: `korvanta import BOOK -n big --scale 1000` of a company's book of 10 years\n"
+        std::string(SECTION) + "\n\n" + "Written by `make bench` on " + today() +
+        " (kvbench's section 11; `kvbooks -o bench/RESULTS.md` runs it alone):\n"
+        "`korvanta import BOOK -n big --scale 1000`, or `- < BOOK`, of a company's book of 10 years\n"
         "and 100,000 transactions (200,000 splits over five pairs of accounts), beside the same book's first\n"
         "year of 10,000 transactions; CPU (user + system, median of " +
         std::to_string(RUNS) +
@@ -173,7 +192,7 @@ bool bookbench(const char* binary, const char* source, const std::string& result
         "inflated and parsed a piece at a time, a posting list fed to libcsv a block at a time; the sums\n"
         "are kept per account and period, a posting list's only one transaction at a time. From standard\n"
         "input the XML and posting lists stream alike; an SQLite book is first copied to a temporary\n"
-        "file, as SQLite reads only files.\n";
+        "file, as SQLite reads only files (its copying is in the CPU figure).\n";
     if (at == std::string::npos) text += "\n" + section;
     else text.insert(at, section + (at < text.size() ? "\n" : ""));
     std::string tmp = results + ".tmp";

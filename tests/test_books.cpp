@@ -655,7 +655,7 @@ TEST(ImportTextBooks, AnotherCommodityAndAnUnknownAccountAreRefusedByName) {
     EXPECT_EQ(s.files(), (std::vector<std::string>{"co.csv"}));
 }
 
-TEST(ImportBook, APipeIsReadWholeAndABookThroughItFromMemory) {
+TEST(ImportBook, APipeIsReadOnceAndABookThroughItAsAStream) {
     Scratch s;
     std::string postings =
         "\"2024/01/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n"
