@@ -671,9 +671,18 @@ TEST(ImportBook, APipeIsReadOnceAndABookThroughItAsAStream) {
 TEST(ImportBook, ABookOnStandardInputIsTheBookByItsName) {
     Gnucash b;
     SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
-    spit("p.csv",
-         "\"2024/01/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n"
-         "\"2024/01/01\",\"\",\"x\",\"Equity:Capital\",\"$\",\"-100.5\",\"\",\"\"\n");
+    // Longer than the head read to tell its form, as the compressed book is.
+    std::string postings;
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= 20; ++d) {
+            char date[16];
+            std::snprintf(date, sizeof date, "2024/%02d/%02d", m, d);
+            postings += "\"" + std::string(date) +
+                        "\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n\"" + date +
+                        "\",\"\",\"x\",\"Income:Sales\",\"$\",\"-100.5\",\"\",\"\"\n";
+        }
+    ASSERT_GT(postings.size(), 3 * 4096u);
+    spit("p.csv", postings);
     // The SQLite book through a temporary file, gone when import ends.
     fs::create_directory("tmp");
     for (const char* book : {"co.gnucash", "cox.gnucash", "p.csv"}) {
