@@ -116,7 +116,8 @@ struct TempCopy {
         std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-book-XXXXXX";
         int fd = mkstemp(tmpl.data());
         if (fd < 0) {
-            why = "cannot be copied from standard input to a temporary file: " + std::string(std::strerror(errno));
+            why = "cannot be copied to a temporary file, as SQLite reads only files: " +
+                  std::string(std::strerror(errno));
             return false;
         }
         name = tmpl;
@@ -132,7 +133,9 @@ struct TempCopy {
             }
         if (close(fd) != 0 && !err) err = errno;
         if (blocks.err) err = blocks.err;
-        if (err) why = "cannot be copied from standard input to a temporary file: " + std::string(std::strerror(err));
+        if (err)
+            why =
+                "cannot be copied to a temporary file, as SQLite reads only files: " + std::string(std::strerror(err));
         return !err;
     }
 };

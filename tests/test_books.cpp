@@ -696,6 +696,13 @@ TEST(ImportBook, ABookOnStandardInputIsTheBookByItsName) {
         EXPECT_EQ(p["totals"], n["totals"]);
         EXPECT_TRUE(fs::is_empty("tmp"));
     }
+    Ran r = shell("TMPDIR=none " + shell_word(KV_BINARY) + " import - -n q < co.gnucash");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_NE(r.err.find("korvanta: standard input: cannot be copied to a temporary file, as SQLite reads only files: "
+                         "No such file or directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists("Q   61"));
 }
 
 TEST(ImportBook, AShortageOfMemoryAnywhereEndsInExit4WithNothingWritten) {
