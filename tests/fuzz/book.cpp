@@ -1,5 +1,5 @@
-// import's book readers: any bytes as a GnuCash book (SQLite or XML, read
-// from memory as standard input is) or as a posting list. Nothing may
+// import's book readers: any bytes as a GnuCash book (SQLite or XML, given
+// as bytes already read, as standard input's are) or as a posting list. Nothing may
 // crash, and every figure of the table read is an exact decimal that
 // import's own reading takes back.
 #include <string>
