@@ -1,7 +1,7 @@
 // import's book readers: any bytes as a GnuCash book (SQLite or XML, given
-// as bytes already read, as standard input's are) or as a posting list. Nothing may
-// crash, and every figure of the table read is an exact decimal that
-// import's own reading takes back.
+// as bytes already read, as standard input's are) or as a posting list.
+// Nothing may crash, and every figure of the table read is an exact
+// decimal that import's own reading takes back.
 #include <string>
 #include <vector>
 
