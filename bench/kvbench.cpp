@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "books.h"
 #include "child.h"
 #include "report/cli.h"
 #include "report/import.h"
@@ -1123,6 +1124,7 @@ int main(int argc, char** argv) {
         else if (write_results(results_path, machine)) std::printf("\nfigures written to %s\n", results_path.c_str());
         else any_failed = true;
     }
+    any_failed = !bookbench(BINARY, KV_SOURCE_DIR, any_failed ? "" : results_path) || any_failed;
     std::printf("\n%s\n", any_failed ? "kvbench: some figures could not be measured" : "kvbench: done");
     return any_failed ? 1 : 0;
 }

@@ -1355,28 +1355,6 @@ bool fromworkbook(const Table& t, Got& g, Refusal& no, std::vector<std::string>&
 
 // ------------------------------------------------------------ reading a source
 
-bool slurpsource(const std::string& name, std::string& bytes, std::string& why) {
-    bytes.clear();
-    FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (!f) {
-        why = name + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat sb;
-    if (f != stdin && fstat(fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-        std::fclose(f);
-        why = name + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool bad = std::ferror(f);
-    if (bad) why = name + ": " + std::strerror(errno);
-    if (f != stdin) std::fclose(f);
-    return !bad;
-}
-
 // A source names its workbook's sheet after a colon ("book.xlsx:Balance"),
 // which no sheet's name holds; a file whose name holds one is itself.
 void splitsheet(const std::string& name, std::string& file, std::string& sheet) {
@@ -1394,8 +1372,12 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
     g.source = name == "-" ? "standard input" : name;
     std::string bytes;
     BookForm inplace = name == "-" ? BOOK_NONE : bookfile(name);  // read where it lies, never copied
-    if (!inplace && !slurpsource(name, bytes, why)) return false;
-    if (BookForm form = inplace ? inplace : bookform(bytes)) {
+    // Else its head tells a book, which is read on as a stream.
+    BookIn in;
+    if (!inplace && !bookopen(name, in, why)) return false;
+    BookForm form = inplace ? inplace : bookform(in.head);
+    if (!form && !bookrest(name, in, bytes, why)) return false;
+    if (form) {
         if (!ownsheet.empty()) {
             why = g.source + ": a book, not a workbook, so it has no sheet " + inq(ownsheet);
             return false;
@@ -1404,7 +1386,8 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
         Map bm;
         std::vector<bool> held;
         std::vector<std::string> refused, said;
-        bool ok = booktable(name, bytes, form, o.kind, t, held, refused, said, why) && bookmap(form, m, t, bm, why);
+        bool ok =
+            booktable(name, in.head, in.f, form, o.kind, t, held, refused, said, why) && bookmap(form, m, t, bm, why);
         for (const std::string& l : said) notes.push_back(g.source + ": " + l);
         for (const std::string& l : refused) no.add(EXIT_FIGURE, g.source + ": " + l);
         if (!ok) why = g.source + ": " + why;

@@ -1,12 +1,15 @@
 // A book's postings summed per account and period into a statement table,
 // the posting lists of ledger and beancount, and the maps books are read
 // through.
+#include <csv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -178,8 +181,57 @@ BookForm bookfile(const std::string& path) {
     std::string head(4096, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
-    BookForm form = bookform(head);
-    return form == BOOK_GNUCASH_SQL || form == BOOK_GNUCASH_XML ? form : BOOK_NONE;
+    return bookform(head);
+}
+
+BookIn::~BookIn() {
+    if (own && f) std::fclose(f);
+}
+
+bool bookopen(const std::string& name, BookIn& in, std::string& why) {
+    in.own = name != "-";
+    in.f = in.own ? std::fopen(name.c_str(), "rb") : stdin;
+    if (!in.f) {
+        why = name + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat sb;
+    if (in.own && fstat(fileno(in.f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+        why = name + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    in.head.resize(4096);
+    in.head.resize(std::fread(in.head.data(), 1, in.head.size(), in.f));
+    if (std::ferror(in.f)) {
+        why = name + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool bookrest(const std::string& name, BookIn& in, std::string& bytes, std::string& why) {
+    bytes = std::move(in.head);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in.f)) > 0) bytes.append(buf, n);
+    if (!std::ferror(in.f)) return true;
+    why = name + ": " + std::strerror(errno);
+    return false;
+}
+
+bool BookBlocks::next(const char*& s, size_t& n) {
+    if (!given) {
+        given = true;
+        if (!bytes.empty()) {
+            s = bytes.data(), n = bytes.size();
+            return true;
+        }
+    }
+    if (!more) return false;
+    n = std::fread(buf.data(), 1, buf.size(), more);
+    if (n == 0 && std::ferror(more)) err = errno ? errno : EIO;
+    s = buf.data();
+    return n > 0;
 }
 
 BookForm bookform(const std::string& b) {
@@ -203,41 +255,89 @@ BookForm bookform(const std::string& b) {
     return BOOK_NONE;
 }
 
-bool postings(const std::string& bytes, BookForm form, BookSum& b, std::string& why) {
-    Table t;
-    if (!csvtable(bytes, t, why)) return false;
-    // Columns: date, account, amount, commodity.
-    const size_t col[2][4] = {{0, 3, 5, 4}, {0, 1, 2, 3}};
-    const size_t* c = col[form == BOOK_BEANCOUNT];
+namespace {
+
+// A posting list read as it streams by: each row checked and added to the
+// book as its transaction ends, so that only a transaction is ever held.
+struct PostRead {
+    BookSum& b;
+    BookForm form;
+    const size_t* c;  // the columns of date, account, amount, commodity
+    std::vector<std::string> row;
+    size_t rows = 0;
+    bool shortage = false;
+    std::string why;
     std::unordered_map<std::string, size_t> index;
     std::unordered_map<std::string, size_t> count;  // postings per commodity
-    std::vector<std::string> commodity;             // of each account, the first it holds
+    std::vector<std::vector<std::string>> held;     // of each account, its commodities in the order met
+    // Each income and expense account's balance since the last closing,
+    // and how many of them are not nought.
+    std::vector<Fixed> since;
+    size_t open = 0;
     struct Post {
         size_t a;
         long date;
         Fixed v;
-        std::string cmdty;
     };
-    std::vector<Post> posts;
-    for (size_t r = form == BOOK_BEANCOUNT ? 1 : 0; r < t.rows.size(); ++r) {
-        const std::vector<TCell>& row = t.rows[r];
-        std::string at = "row " + std::to_string(r + 1);
+    std::vector<Post> tx;  // the transaction being read
+    std::string key;       // its date and, in ledger, code and payee
+    Fixed net = 0;         // the sum of its postings
+    bool mixed = false;    // in more than one commodity
+    std::string cm;        // its commodity
+
+    // A closing moves every open income and expense balance to equity.
+    bool closing() {
+        std::unordered_map<size_t, Fixed> moved;
+        bool equity = false;
+        for (const Post& p : tx) {
+            const BookSum::Account& a = b.accounts[p.a];
+            if (a.section == "equity") {
+                equity = true;
+                continue;
+            }
+            if (!a.flow) return false;
+            if (__builtin_add_overflow(moved[p.a], p.v, &moved[p.a])) return false;
+        }
+        if (!equity || moved.empty() || moved.size() != open) return false;
+        for (const auto& [a, v] : moved)
+            if (since[a] == 0 || since[a] != -v) return false;
+        return true;
+    }
+
+    void flush() {
+        bool closes = !tx.empty() && closing();
+        for (const Post& p : tx) {
+            b.add(p.a, p.date, p.v, closes);
+            if (!b.accounts[p.a].flow) continue;
+            Fixed& s = since[p.a];
+            bool was = s != 0;
+            if (closes || __builtin_add_overflow(s, p.v, &s)) s = 0;
+            open = open - was + (s != 0);
+        }
+        tx.clear();
+        net = 0;
+        mixed = false;
+    }
+
+    void take() {
+        std::string at = "row " + std::to_string(++rows);
+        if (form == BOOK_BEANCOUNT && rows == 1) return;  // the heading
         if (row.size() <= std::max({c[0], c[1], c[2], c[3]})) {
             why = at + ": not a posting";
-            return false;
+            return;
         }
-        std::string d = trimmed(row[c[0]].text), name = trimmed(row[c[1]].text);
+        std::string d = trimmed(row[c[0]]), name = trimmed(row[c[1]]);
         long date = isdate(d, '/') || isdate(d, '-') ? ymd(d) : -1;
         if (date < 0 || name.empty()) {
             why = at + ": not a posting (date " + d + ", account " + name + ")";
-            return false;
+            return;
         }
         Fixed v;
-        FigRead fr = readfig(trimmed(row[c[2]].text), false, false, v);
+        FigRead fr = readfig(trimmed(row[c[2]]), false, false, v);
         if (fr != FIG_OK) {
-            why = at + " \"" + name + "\": \"" + row[c[2]].text + "\"" +
+            why = at + " \"" + name + "\": \"" + row[c[2]] + "\"" +
                   (fr == FIG_WIDE ? " is too large" : " is not an amount");
-            return false;
+            return;
         }
         auto [it, fresh] = index.try_emplace(name, b.accounts.size());
         if (fresh) {
@@ -245,34 +345,108 @@ bool postings(const std::string& bytes, BookForm form, BookSum& b, std::string& 
             a.name = name;
             booktype(name.substr(0, name.find(':')), a);
             b.accounts.push_back(a);
+            held.emplace_back();
+            since.push_back(0);
         }
-        std::string cm = trimmed(row[c[3]].text);
-        ++count[cm];
-        posts.push_back({it->second, date, v, cm});
+        std::string commodity = trimmed(row[c[3]]);
+        ++count[commodity];
+        std::vector<std::string>& h = held[it->second];
+        if (std::find(h.begin(), h.end(), commodity) == h.end()) h.push_back(commodity);
+        std::string k = d;
+        if (form == BOOK_LEDGER) k += "\n" + row[1] + "\n" + row[2];
+        if (k != key) flush();
+        key = k;
+        if (tx.empty()) cm = commodity;
+        mixed = mixed || commodity != cm;
+        tx.push_back({it->second, date, v});
+        // A sum overflowing is no transaction's end.
+        if (!__builtin_add_overflow(net, v, &net) && net == 0 && !mixed) flush();
     }
+};
+
+void postfield(void* s, size_t len, void* data) {
+    auto* r = static_cast<PostRead*>(data);
+    if (r->shortage || !r->why.empty()) return;
+    try {
+        r->row.emplace_back(static_cast<const char*>(s), len);
+    } catch (const std::bad_alloc&) {
+        r->shortage = true;
+    }
+}
+
+void postrow(int, void* data) {
+    auto* r = static_cast<PostRead*>(data);
+    if (!r->shortage && r->why.empty()) try {
+            r->take();
+        } catch (const std::bad_alloc&) {
+            r->shortage = true;
+        }
+    r->row.clear();
+}
+
+struct Csv {
+    csv_parser p;
+    Csv() {
+        if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw std::bad_alloc();
+    }
+    ~Csv() { csv_free(&p); }
+};
+
+}  // namespace
+
+bool postings(const std::string& path, const std::string& bytes, FILE* more, BookForm form, BookSum& b,
+              std::string& why) {
+    // Columns: date, account, amount, commodity.
+    static const size_t col[2][4] = {{0, 3, 5, 4}, {0, 1, 2, 3}};
+    PostRead r{b, form, col[form == BOOK_BEANCOUNT]};
+    BookIn in;
+    if (bytes.empty() && !more && path != "-") {
+        if (!bookopen(path, in, why)) return false;
+        more = in.f;
+    }
+    BookBlocks blocks{in.f ? in.head : bytes, more};
+    Csv csv;
+    const char* s;
+    size_t n;
+    bool ok = true;
+    while (ok && r.why.empty() && blocks.next(s, n)) ok = csv_parse(&csv.p, s, n, postfield, postrow, &r) == n;
+    if (blocks.err) {
+        why = std::strerror(blocks.err);
+        return false;
+    }
+    ok = ok && (!r.why.empty() || csv_fini(&csv.p, postfield, postrow, &r) == 0);
+    if (r.shortage || (!ok && csv_error(&csv.p) == CSV_ENOMEM)) throw std::bad_alloc();
+    if (!ok) {
+        why = std::string("not a CSV table (") + csv_strerror(csv_error(&csv.p)) + ") after row " +
+              std::to_string(r.rows);
+        return false;
+    }
+    if (!r.why.empty()) {
+        why = r.why;
+        return false;
+    }
+    r.flush();
     // The book's currency is the one most postings hold; no other is converted.
     std::string base;
     size_t most = 0;
-    for (const auto& [cm, k] : count)
+    for (const auto& [cm, k] : r.count)
         if (k > most || (k == most && cm < base)) base = cm, most = k;
-    for (const Post& p : posts) {
-        BookSum::Account& a = b.accounts[p.a];
-        if (p.cmdty != base && a.refused.empty())
-            a.refused = "holds " + (p.cmdty.empty() ? std::string("an amount without a commodity") : p.cmdty) +
-                        ", not the book's " + base + "; import converts nothing";
-        b.add(p.a, p.date, p.v, false);
-    }
+    for (size_t a = 0; a < b.accounts.size(); ++a)
+        for (const std::string& cm : r.held[a])
+            if (cm != base && b.accounts[a].refused.empty())
+                b.accounts[a].refused = "holds " + (cm.empty() ? std::string("an amount without a commodity") : cm) +
+                                        ", not the book's " + base + "; import converts nothing";
     return true;
 }
 
-bool booktable(const std::string& path, const std::string& bytes, BookForm form, char kind, Table& t,
+bool booktable(const std::string& path, const std::string& bytes, FILE* more, BookForm form, char kind, Table& t,
                std::vector<bool>& held, std::vector<std::string>& refused, std::vector<std::string>& notes,
                std::string& why) {
     BookSum b;
     b.kind = kind ? kind : 'A';
-    bool ok = form == BOOK_GNUCASH_SQL   ? gnucashsql(path, bytes, b, notes, why)
-              : form == BOOK_GNUCASH_XML ? gnucashxml(path, bytes, b, notes, why)
-                                         : postings(bytes, form, b, why);
+    bool ok = form == BOOK_GNUCASH_SQL   ? gnucashsql(path, bytes, more, b, notes, why)
+              : form == BOOK_GNUCASH_XML ? gnucashxml(path, bytes, more, b, notes, why)
+                                         : postings(path, bytes, more, form, b, why);
     if (!ok) return false;
     b.table(t, held, refused);
     if (held.empty()) {

@@ -5,6 +5,7 @@
 #include <expat.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -102,25 +103,54 @@ std::string col(sqlite3_stmt* st, int i) {
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
+// A copy of a book that cannot be read where it lies; gone with this, or
+// as soon as SQLite holds it open.
+struct TempCopy {
+    std::string name;
+    ~TempCopy() {
+        if (!name.empty()) unlink(name.c_str());
+    }
+    // bytes and the rest of more written; false with the reason.
+    bool write(const std::string& bytes, FILE* more, std::string& why) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/korvanta-book-XXXXXX";
+        int fd = mkstemp(tmpl.data());
+        if (fd < 0) {
+            why = "cannot be copied to a temporary file, as SQLite reads only files: " +
+                  std::string(std::strerror(errno));
+            return false;
+        }
+        name = tmpl;
+        BookBlocks blocks{bytes, more};
+        const char* s;
+        size_t n;
+        int err = 0;
+        while (!err && blocks.next(s, n))
+            for (size_t done = 0; done < n && !err;) {
+                ssize_t w = ::write(fd, s + done, n - done);
+                if (w < 0 && errno != EINTR) err = errno;
+                if (w > 0) done += (size_t)w;
+            }
+        if (close(fd) != 0 && !err) err = errno;
+        if (blocks.err) err = blocks.err;
+        if (err)
+            why =
+                "cannot be copied to a temporary file, as SQLite reads only files: " + std::string(std::strerror(err));
+        return !err;
+    }
+};
+
 }  // namespace
 
-bool gnucashsql(const std::string& path, const std::string& bytes, BookSum& b, std::vector<std::string>& notes,
-                std::string& why) {
+bool gnucashsql(const std::string& path, const std::string& bytes, FILE* more, BookSum& b,
+                std::vector<std::string>& notes, std::string& why) {
     Db d;
-    int rc;
-    if (path == "-") {
-        // Standard input is read from the bytes already in memory.
-        rc = sqlite3_open_v2(":memory:", &d.db, SQLITE_OPEN_READWRITE, nullptr);
-        auto* copy = rc == SQLITE_OK ? static_cast<unsigned char*>(sqlite3_malloc64(bytes.size())) : nullptr;
-        if (rc == SQLITE_OK && !copy) throw std::bad_alloc();
-        if (copy) {
-            bytes.copy(reinterpret_cast<char*>(copy), bytes.size());
-            rc = sqlite3_deserialize(d.db, "main", copy, (sqlite3_int64)bytes.size(), (sqlite3_int64)bytes.size(),
-                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-        }
-    } else {
-        rc = sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr);
-    }
+    TempCopy copy;
+    // SQLite reads only a file: a book from a pipe is copied to one first.
+    if ((path == "-" || !bytes.empty() || more) && !copy.write(bytes, more, why)) return false;
+    int rc =
+        sqlite3_open_v2(copy.name.empty() ? path.c_str() : copy.name.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr);
+    if (!copy.name.empty() && unlink(copy.name.c_str()) == 0) copy.name.clear();
     auto fail = [&](const char* what) {
         if (!d.db || sqlite3_errcode(d.db) == SQLITE_NOMEM) throw std::bad_alloc();
         why = std::string(what) + ": " + sqlite3_errmsg(d.db);
@@ -369,8 +399,8 @@ struct Inflate {
 
 }  // namespace
 
-bool gnucashxml(const std::string& path, const std::string& bytes, BookSum& b, std::vector<std::string>& notes,
-                std::string& why) {
+bool gnucashxml(const std::string& path, const std::string& bytes, FILE* more, BookSum& b,
+                std::vector<std::string>& notes, std::string& why) {
     Parser ps;
     if (!ps.p) throw std::bad_alloc();
     GncXml x{b};
@@ -392,7 +422,7 @@ bool gnucashxml(const std::string& path, const std::string& bytes, BookSum& b, s
         return true;
     };
     bool gz = bytes.size() >= 2 && (unsigned char)bytes[0] == 0x1f && (unsigned char)bytes[1] == 0x8b;
-    if (bytes.empty() && path != "-") {
+    if (bytes.empty() && !more && path != "-") {
         // The file a piece at a time, inflated where it is compressed: a
         // book of any size in the same memory.
         errno = 0;
@@ -418,34 +448,48 @@ bool gnucashxml(const std::string& path, const std::string& bytes, BookSum& b, s
             return false;
         }
         if (!feed(nullptr, 0, true)) return false;
-    } else if (!gz) {
-        if (!feed(bytes.data(), bytes.size(), true)) return false;
     } else {
-        // Inflated a piece at a time into the parser: a book of any size in
-        // the same memory.
+        // Inflated, where it is compressed, a piece at a time into the
+        // parser as the blocks come: a book of any size in the same memory.
+        BookBlocks blocks{bytes, more};
         Inflate in;
-        if (inflateInit2(&in.z, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-        in.open = true;
-        in.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        in.z.avail_in = (uInt)bytes.size();
+        if (gz) {
+            if (inflateInit2(&in.z, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+            in.open = true;
+        }
         std::vector<char> out(1 << 16);
+        const char* s;
+        size_t n;
         int zr = Z_OK;
-        while (zr != Z_STREAM_END) {
-            in.z.next_out = reinterpret_cast<Bytef*>(out.data());
-            in.z.avail_out = (uInt)out.size();
-            zr = inflate(&in.z, Z_NO_FLUSH);
-            if (zr == Z_MEM_ERROR) throw std::bad_alloc();
-            if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) {
-                why = std::string("not a GnuCash book (its compressed data is damaged: ") +
-                      (in.z.msg ? in.z.msg : "no detail") + ")";
-                return false;
+        while (zr != Z_STREAM_END && blocks.next(s, n)) {
+            if (!gz) {
+                if (!feed(s, n, false)) return false;
+                continue;
             }
-            size_t got = out.size() - in.z.avail_out;
-            if (got && !feed(out.data(), got, false)) return false;
-            if (zr == Z_BUF_ERROR || (zr != Z_STREAM_END && in.z.avail_in == 0 && got == 0)) {
-                why = "not a GnuCash book (its compressed data ends too soon)";
-                return false;
-            }
+            in.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s));
+            in.z.avail_in = (uInt)n;
+            do {
+                in.z.next_out = reinterpret_cast<Bytef*>(out.data());
+                in.z.avail_out = (uInt)out.size();
+                zr = inflate(&in.z, Z_NO_FLUSH);
+                if (zr == Z_MEM_ERROR) throw std::bad_alloc();
+                if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) {
+                    why = std::string("not a GnuCash book (its compressed data is damaged: ") +
+                          (in.z.msg ? in.z.msg : "no detail") + ")";
+                    return false;
+                }
+                size_t got = out.size() - in.z.avail_out;
+                if (got && !feed(out.data(), got, false)) return false;
+                if (zr == Z_BUF_ERROR && got == 0) break;  // no progress: the next block is needed
+            } while (zr != Z_STREAM_END && (in.z.avail_in > 0 || in.z.avail_out == 0));
+        }
+        if (blocks.err) {
+            why = std::strerror(blocks.err);
+            return false;
+        }
+        if (gz && zr != Z_STREAM_END) {
+            why = "not a GnuCash book (its compressed data ends too soon)";
+            return false;
         }
         if (!feed(nullptr, 0, true)) return false;
     }

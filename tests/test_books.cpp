@@ -142,7 +142,7 @@ TEST(ImportGnucash, EveryAccountIsTheBooksToTheCentInBothForms) {
         Table t;
         std::vector<bool> held;
         std::vector<std::string> refused, said;
-        ASSERT_TRUE(booktable(form, bytes, f, 'A', t, held, refused, said, why)) << why;
+        ASSERT_TRUE(booktable(form, bytes, nullptr, f, 'A', t, held, refused, said, why)) << why;
         EXPECT_TRUE(refused.empty() && said.empty());
         // Every year from the first to the last, the empty 2023 among them.
         std::vector<std::string> heads;
@@ -332,7 +332,7 @@ TEST(ImportBook, AMalformedBookIsRefusedWithNothingWritten) {
          "a split of an account the book does not hold"},
         {"empty book", xml + "</gnc:book></gnc-v2>", "the book holds no transaction"},
     };
-    // A file is read where it lies, standard input from memory: both refuse alike.
+    // A file is read where it lies, standard input as it streams: both refuse alike.
     for (const Case& c : cases)
         for (const char* from : {"b.gnucash", "- < b.gnucash"}) {
             SCOPED_TRACE(std::string(c.what) + ", import " + from);
@@ -403,9 +403,12 @@ std::string money(long long c) {
     return s;
 }
 
-std::string ledgerbook() {
+std::string ledgerbook(const std::vector<Post>& more = {}) {
     std::string s;
-    for (const Post& p : TRADE) {
+    std::vector<Post> all(std::begin(TRADE), std::end(TRADE));
+    all.insert(all.end(), more.begin(), more.end());
+    std::stable_sort(all.begin(), all.end(), [](const Post& a, const Post& b) { return std::string(a.date) < b.date; });
+    for (const Post& p : all) {
         s += std::string(p.date) + " " + p.what + "\n";
         for (const auto& [a, c] : p.legs) s += "    " + std::string(a) + "    $" + money(c) + "\n";
         s += "\n";
@@ -413,7 +416,7 @@ std::string ledgerbook() {
     return s;
 }
 
-std::string beancountbook() {
+std::string beancountbook(const std::vector<Post>& more = {}) {
     std::string s = "option \"operating_currency\" \"USD\"\n";
     std::vector<std::string> opened;
     for (const Post& p : TRADE)
@@ -422,7 +425,10 @@ std::string beancountbook() {
                 opened.push_back(a);
                 s += "2023-01-01 open " + std::string(a) + " USD\n";
             }
-    for (const Post& p : TRADE) {
+    // An entry of a day follows those written before it.
+    std::vector<Post> all(std::begin(TRADE), std::end(TRADE));
+    all.insert(all.end(), more.begin(), more.end());
+    for (const Post& p : all) {
         s += std::string(p.date) + " * \"" + p.what + "\"\n";
         for (const auto& [a, c] : p.legs) s += "  " + std::string(a) + "  " + money(c) + " USD\n";
     }
@@ -541,6 +547,97 @@ TEST(ImportTextBooks, BeancountFileEveryLineIsBeanQuerysSum) {
     textbook(TEXTBOOKS[1]);
 }
 
+namespace {
+
+// Each year's income and expenses moved to retained earnings by an
+// ordinary transaction, as a book kept in ledger or beancount is closed.
+const Post CLOSINGS[] = {
+    {"2023-12-31",
+     "closing",
+     {{"Income:Sales", 1200049},
+      {"Expenses:COGS", -500025},
+      {"Expenses:Depreciation", -150000},
+      {"Equity:Retained-Earnings", -550024}}},
+    {"2024-12-31",
+     "closing",
+     {{"Income:Sales", 900033},
+      {"Expenses:Rent", -240075},
+      {"Expenses:Interest", -60049},
+      {"Equity:Retained-Earnings", -599909}}},
+};
+
+}  // namespace
+
+TEST(ImportTextBooks, AClosingEntryMovesNoFlowAndAPartOfOneIsAFlow) {
+    const struct {
+        const char* what;
+        std::vector<Post> more;
+        const char* key;           // a line the transactions may change
+        std::vector<double> want;  // its figures, newest year first; empty: every line as without them
+    } cases[] = {
+        {"two years closed", {CLOSINGS[0], CLOSINGS[1]}, "grossale", {}},
+        {"only the sales moved",
+         {{"2023-12-31", "sales to equity", {{"Income:Sales", 1200049}, {"Equity:Retained-Earnings", -1200049}}}},
+         "grossale",
+         {13000.51, 9000.33, 0}},
+        {"a closing that also pays",
+         {{"2023-12-31",
+           "closing",
+           {{"Income:Sales", 1200049},
+            {"Expenses:COGS", -500025},
+            {"Expenses:Depreciation", -150000},
+            {"Assets:Current:Cash", -100},
+            {"Equity:Retained-Earnings", -549924}}}},
+         "goodcost",
+         {0, 0, 0}},
+        {"the second closing without the first",
+         {{"2024-12-31",
+           "closing",
+           {{"Income:Sales", 900033},
+            {"Expenses:Rent", -240075},
+            {"Expenses:Interest", -60049},
+            {"Equity:Retained-Earnings", -599909}}}},
+         "grossale",
+         {13000.51, 0, 12000.49}},
+    };
+    const struct {
+        const char* prog;
+        const char* file;
+        const char* export_;
+    } progs[] = {
+        {"ledger", "co.ledger", "ledger -f co.ledger csv > co.csv"},
+        {"bean-query", "co.beancount",
+         "bean-query -f csv co.beancount 'SELECT date, account, number, currency' > co.csv"},
+    };
+    for (const auto& pr : progs) {
+        if (on_path(pr.prog).empty()) {
+            ADD_FAILURE() << "no " << pr.prog;
+            continue;
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(pr.prog) + ": " + c.what);
+            Scratch s;
+            bool ledger = pr.file == std::string("co.ledger");
+            json f[2];
+            for (int with = 0; with < 2; ++with) {
+                std::vector<Post> more = with ? c.more : std::vector<Post>{};
+                spit(pr.file, ledger ? ledgerbook(more) : beancountbook(more));
+                ASSERT_EQ(shell(pr.export_).code, 0);
+                std::string name = with ? "with" : "wo";
+                Ran r = korvanta("import co.csv -n " + name + " --rates 6,7.5");
+                ASSERT_LE(r.code, 1) << r.err << r.out;
+                f[with] = reportjson(name);
+            }
+            if (c.want.empty()) {
+                for (const char* part : {"statements", "totals"}) EXPECT_EQ(f[1][part], f[0][part]) << part;
+                EXPECT_EQ(values(f[1], c.key), (std::vector<double>{13000.51, 9000.33, 12000.49}));
+            } else {
+                EXPECT_EQ(values(f[1], c.key), c.want);
+            }
+        }
+    }
+}
+
 TEST(ImportTextBooks, AnotherCommodityAndAnUnknownAccountAreRefusedByName) {
     Scratch s;
     spit("co.csv",
@@ -558,7 +655,7 @@ TEST(ImportTextBooks, AnotherCommodityAndAnUnknownAccountAreRefusedByName) {
     EXPECT_EQ(s.files(), (std::vector<std::string>{"co.csv"}));
 }
 
-TEST(ImportBook, APipeIsReadWholeAndABookThroughItFromMemory) {
+TEST(ImportBook, APipeIsReadOnceAndABookThroughItAsAStream) {
     Scratch s;
     std::string postings =
         "\"2024/01/01\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n"
@@ -569,6 +666,43 @@ TEST(ImportBook, APipeIsReadWholeAndABookThroughItFromMemory) {
     Ran r = shell("cat co.csv > pipe & timeout 30 " + shell_word(KV_BINARY) + " import pipe -n co --rates 6,7.5; wait");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(values(reportjson("co"), "cash"), (std::vector<double>{100.5}));
+}
+
+TEST(ImportBook, ABookOnStandardInputIsTheBookByItsName) {
+    Gnucash b;
+    SKIP_WITHOUT(b.ok, "no GnuCash Python bindings");
+    // Longer than the head read to tell its form, as the compressed book is.
+    std::string postings;
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= 20; ++d) {
+            char date[16];
+            std::snprintf(date, sizeof date, "2024/%02d/%02d", m, d);
+            postings += "\"" + std::string(date) +
+                        "\",\"\",\"x\",\"Assets:Current:Cash\",\"$\",\"100.5\",\"\",\"\"\n\"" + date +
+                        "\",\"\",\"x\",\"Income:Sales\",\"$\",\"-100.5\",\"\",\"\"\n";
+        }
+    ASSERT_GT(postings.size(), 3 * 4096u);
+    spit("p.csv", postings);
+    // The SQLite book through a temporary file, gone when import ends.
+    fs::create_directory("tmp");
+    for (const char* book : {"co.gnucash", "cox.gnucash", "p.csv"}) {
+        SCOPED_TRACE(book);
+        Ran named = korvanta(std::string("import ") + book + " -n n --rates 6,7.5 --replace");
+        Ran piped = shell("TMPDIR=tmp " + shell_word(KV_BINARY) + " import - -n p --rates 6,7.5 --replace < " + book);
+        ASSERT_LE(named.code, 1) << named.err;
+        ASSERT_EQ(piped.code, named.code) << piped.err;
+        json n = reportjson("n"), p = reportjson("p");
+        EXPECT_EQ(p["statements"], n["statements"]);
+        EXPECT_EQ(p["totals"], n["totals"]);
+        EXPECT_TRUE(fs::is_empty("tmp"));
+    }
+    Ran r = shell("TMPDIR=none " + shell_word(KV_BINARY) + " import - -n q < co.gnucash");
+    EXPECT_EQ(r.code, EXIT_FILE);
+    EXPECT_NE(r.err.find("korvanta: standard input: cannot be copied to a temporary file, as SQLite reads only files: "
+                         "No such file or directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists("Q   61"));
 }
 
 TEST(ImportBook, AShortageOfMemoryAnywhereEndsInExit4WithNothingWritten) {

@@ -1,7 +1,7 @@
-// import's book readers: any bytes as a GnuCash book (SQLite or XML, read
-// from memory as standard input is) or as a posting list. Nothing may
-// crash, and every figure of the table read is an exact decimal that
-// import's own reading takes back.
+// import's book readers: any bytes as a GnuCash book (SQLite or XML, given
+// as bytes already read, as standard input's are) or as a posting list.
+// Nothing may crash, and every figure of the table read is an exact
+// decimal that import's own reading takes back.
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Table t;
         std::vector<bool> held;
         std::vector<std::string> refused, notes;
-        bool ok = booktable("-", bytes, form, kind, t, held, refused, notes, why);
+        bool ok = booktable("-", bytes, nullptr, form, kind, t, held, refused, notes, why);
         FUZZ_CHECK(ok || !why.empty());
         if (!ok) return 0;
         FUZZ_CHECK(!t.rows.empty() && t.rows[0].size() == held.size() + 2);
