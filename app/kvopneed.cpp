@@ -141,7 +141,13 @@ bool number(const char* text) {
     return n;
 }
 
-void cut(char* to, size_t room, const char* from) { std::snprintf(to, room, "%s", from); }
+// A field into its destination, cut to fit: a few hundred a file, too many
+// for snprintf's formatting.
+void cut(char* to, size_t room, const char* from) {
+    size_t n = strnlen(from, room - 1);
+    std::memcpy(to, from, n);
+    to[n] = 0;
+}
 
 // The financial reader into d; kind: refuse a growth file's layout (thirty
 // fields, every one a number). Each field is read as a number once.

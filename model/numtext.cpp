@@ -19,6 +19,12 @@ std::string shortest(T v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
     char b[400];
+    // A whole figure below 2^24 is its integer: every digit is needed to read
+    // back as v, and to_chars's search for the shortest costs more.
+    if (v > -16777216 && v < 16777216 && (T)(long)v == v) {
+        auto w = std::to_chars(b, b + sizeof b, (long)v);
+        return std::string(b, w.ptr);
+    }
     auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
     if (r.ec == std::errc()) {
         int digits = (int)std::count_if(b, r.ptr, [](char c) { return c >= '0' && c <= '9'; });
