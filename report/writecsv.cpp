@@ -46,12 +46,18 @@ struct Rows {
         }
         b += cells;
     }
+    // A figure in its shortest form, written in place.
+    template <class T>
+    void figure(T v) {
+        char c[NUMROOM];
+        b.append(c, numchars(c, v));
+    }
     // The period and year cells: n figures from column `at` (0 the first
     // period, 3 the first year), the others empty.
     template <class T>
     void figures(const T* v, int n, int at) {
         for (int i = 0; i < 8; ++i) {
-            if (i >= at && i < at + n) b += numtext(v[i - at]);
+            if (i >= at && i < at + n) figure(v[i - at]);
             b += i < 7 ? "," : ",\r\n";  // the note, empty
         }
     }
@@ -99,7 +105,8 @@ int csvone(const Report& r, int, FILE* out) {
         for (int i = 0; i < 8; ++i) {
             if (i < n && undefined(f.value[i]))
                 note += (note.empty() ? "undefined: " : ", ") + (d.change ? changename(i) : std::string(periodname[i]));
-            else if (i < n) w.b += d.form == FIG_ZONE ? std::string(zonename(f.value[i])) : numtext(f.value[i]);
+            else if (i < n && d.form == FIG_ZONE) w.b += zonename(f.value[i]);
+            else if (i < n) w.figure(f.value[i]);
             w.b += ',';
         }
         w.text(note);
