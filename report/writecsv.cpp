@@ -58,7 +58,8 @@ struct Rows {
     void figures(const T* v, int n, int at) {
         for (int i = 0; i < 8; ++i) {
             if (i >= at && i < at + n) figure(v[i - at]);
-            b += i < 7 ? "," : ",\r\n";  // the note, empty
+            b += ',';
+            if (i == 7) b += "\r\n";  // the note, empty
         }
     }
 };
@@ -72,7 +73,7 @@ int csvbegin(FILE* out) {
 
 int csvone(const Report& r, int, FILE* out) {
     Rows w;
-    w.b.reserve(16384);
+    w.b.reserve(65536);  // a report of three periods is about 31 KB
     for (int s = 0; s < 3; ++s) {
         for (const RepLine& l : r.lines) {
             if (l.screen != s) continue;
