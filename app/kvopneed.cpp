@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/findata.h"
 #include "model/model.h"
 #include "platform/console.h"
 
@@ -123,30 +124,45 @@ const char* readdata(const char* name, char* fld, size_t room, bool numbers, int
     return any ? nullptr : nodata;
 }
 
-// A field that is a number and nothing else (blanks around it aside).
-bool number(const char* text) {
+// A field's value, and whether it is a number and nothing else (blanks
+// around it aside): one reading serves both.
+double reading(const char* text, bool& number) {
     const char* end;
-    amountat(text, &end);
-    if (end == text) return false;
-    while (*end == ' ' || *end == '\r') ++end;
-    return *end == 0;
+    double v = amountat(text, &end);
+    number = end != text;
+    while (number && (*end == ' ' || *end == '\r')) ++end;
+    number = number && *end == 0;
+    return v;
 }
 
-void cut(char* to, size_t room, const char* from) { std::snprintf(to, room, "%s", from); }
+bool number(const char* text) {
+    bool n;
+    reading(text, n);
+    return n;
+}
 
-// The financial reader; kind: refuse a growth file's layout (thirty fields,
-// every one a number).
-const char* readfin(const char* name, bool kind) {
-    std::strcpy(nodat, "N");
+// A field into its destination, cut to fit: a few hundred a file, too many
+// for snprintf's formatting.
+void cut(char* to, size_t room, const char* from) {
+    size_t n = strnlen(from, room - 1);
+    std::memcpy(to, from, n);
+    to[n] = 0;
+}
 
+// The financial reader into d; kind: refuse a growth file's layout (thirty
+// fields, every one a number). Each field is read as a number once.
+const char* readfin(const char* name, bool kind, FinData& d) {
     // Read into copies first: a file without a data line changes nothing.
     char nre[3] = "", nreport[3] = "", nsint[10] = "", nlint[10] = "";
     char texts[3][27][10] = {};
+    double nums[3][27] = {}, rates[2] = {};
     int years = 1, fields = 0;
     bool numbers = true;
     char fld[10];
     const char* why = readdata(name, fld, sizeof fld, false, &fields, [&](int num, const char* text) {
-        numbers = numbers && number(text);
+        bool whole = true;
+        double v = num <= 27 * years + 4 || numbers ? reading(text, whole) : 0;
+        numbers = numbers && whole;
         if (num == 1) {
             cut(nre, sizeof nre, text);
             years = repof(nre);
@@ -155,22 +171,50 @@ const char* readfin(const char* name, bool kind) {
         } else if (num <= 27 * years + 2) {
             int i = num - 3;
             cut(texts[i / 27][i % 27], 10, text);
+            nums[i / 27][i % 27] = v;
         } else if (num == 27 * years + 3) {
             cut(nsint, sizeof nsint, text);
+            rates[0] = v;
         } else if (num == 27 * years + 4) {
             cut(nlint, sizeof nlint, text);
+            rates[1] = v;
         }
     });
     if (why) return why;
     if (kind && fields == 30 && numbers) return "a growth file, not statements: use -g";
 
-    std::strcpy(nodat, "Y");
-    std::strcpy(re, nre);
-    std::strcpy(report, nreport);
+    d = FinData{};
+    d.re = nre;
+    d.kind = nreport;
+    d.periods = years;
     for (int y = 0; y < years; ++y)
-        for (int k = 0; k < 27; ++k) std::strcpy(fileorder[k]->t[y], texts[y][k]);
-    std::strcpy(sint, nsint);
-    std::strcpy(lint, nlint);
+        for (int k = 0; k < 27; ++k) {
+            d.text[k][y] = texts[y][k];
+            d.num[k][y] = nums[y][k];
+        }
+    d.sint = nsint;
+    d.lint = nlint;
+    d.sintnum = rates[0];
+    d.lintnum = rates[1];
+    return nullptr;
+}
+
+// The texts of d into the program's data.
+void putfin(const FinData& d) {
+    cut(re, sizeof re, d.re.c_str());
+    cut(report, sizeof report, d.kind.c_str());
+    for (int y = 0; y < d.periods; ++y)
+        for (int k = 0; k < 27; ++k) cut(fileorder[k]->t[y], sizeof fileorder[k]->t[y], d.text[k][y].c_str());
+    cut(sint, sizeof sint, d.sint.c_str());
+    cut(lint, sizeof lint, d.lint.c_str());
+}
+
+const char* readfin(const char* name, bool kind) {
+    std::strcpy(nodat, "N");
+    FinData d;
+    if (const char* why = readfin(name, kind, d)) return why;
+    std::strcpy(nodat, "Y");
+    putfin(d);
     return nullptr;
 }
 
@@ -219,3 +263,11 @@ int gopneeds() {
 const char* opneedsat(const char* path) { return readfin(path, true); }
 
 const char* gopneedsat(const char* path) { return readgrow(path, true); }
+
+const char* finread(const char* path, FinData& d) { return readfin(path, true, d); }
+
+void finuse(const FinData& d) {
+    putfin(d);
+    takesetup();
+    alltot();
+}

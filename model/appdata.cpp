@@ -98,6 +98,14 @@ double amountat(const char* text, const char** end) {
         }
     }
     if (end) *end = p;
+    // A whole figure of up to 15 digits is exact in a double, as strtod
+    // would read it; most figures are, and they are read a few times a file.
+    if (p == start + intdigits && intdigits <= 15) {
+        double w = 0;
+        for (const char* d = start; d < p; ++d) w = w * 10 + (*d - '0');
+        errno = 0;
+        return neg ? -w : w;
+    }
     // strtod in the C locale reads the checked text exactly as typed, with
     // correct rounding, and needs no maths library. Only "0x" could make it
     // read further than the check did.

@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "model/findata.h"
 #include "model/model.h"
 #include "model/replace.h"
 #include "platform/console.h"
@@ -152,4 +154,28 @@ int growwrite(const char** why) {
     char line[GROW_LINE];
     growline(line, sizeof line);
     return save(gfile, lfile, gheader, gnamee, line, 360, why);
+}
+
+std::string datafilename(const char* name, bool growth) {
+    std::string n = std::string(name).substr(0, 7);
+    for (char& c : n)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (n.size() + 2 < sizeof vfile) n += growth ? "62" : "61";
+    return n;
+}
+
+int finsave(const FinData& d, const char* name, bool fresh, const char** why) {
+    char line[FIN_LINE] = "";
+    addfld(line, sizeof line, d.re.c_str(), sizeof re - 1);
+    addfld(line, sizeof line, d.kind.c_str(), sizeof report - 1);
+    int n = repof(d.re.c_str());
+    for (int y = 0; y < n; ++y)
+        for (const std::string(&t)[3] : d.text) addfld(line, sizeof line, t[y].c_str(), sizeof cash.t[y] - 1);
+    addfld(line, sizeof line, d.sint.c_str(), sizeof sint - 1);
+    addfld(line, sizeof line, d.lint.c_str(), sizeof lint - 1);
+    std::strncat(line, "\r\n", sizeof line - std::strlen(line) - 1);
+    char stem[sizeof fnamee];
+    std::snprintf(stem, sizeof stem, "%s", name);
+    strup(stem);
+    return save(datafilename(name, false).c_str(), sfile, header, stem, line, 350, why, fresh);
 }

@@ -35,3 +35,7 @@ std::string pcttextof(float v);
 // digits ("inf", "-inf", "nan" for those): the machine-readable form.
 std::string numtext(float v);
 std::string numtext(double v);
+// The same written at b, which has room for NUMROOM characters; the end.
+constexpr int NUMROOM = 64;
+char* numchars(char* b, float v);
+char* numchars(char* b, double v);

@@ -1,31 +1,35 @@
 // The reports' forms of a figure, in a file of their own: they are written
 // by to_chars, which needs the maths library, and the interactive program,
 // which never calls them, must not load that library.
-#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model/figtext.h"
 
 namespace {
 
-// The shortest text that reads back as v: without an exponent when that
-// takes fewer than 10 digits, so that scripts can read a whole figure as
-// an integer.
+// The shortest text that reads back as v, written at b (room for
+// NUMROOM characters): without an exponent when that takes fewer than 10
+// digits, so that scripts can read a whole figure as an integer. A fixed
+// text too long for the room has more digits than that anyway.
 template <class T>
-std::string shortest(T v) {
-    if (v == 0) return "0";  // -0 too
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char b[400];
-    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+char* shortest(char* b, T v) {
+    auto put = [b](const char* s) { return b + (std::strcpy(b, s), std::strlen(s)); };
+    if (v == 0) return put("0");  // -0 too
+    if (std::isnan(v)) return put("nan");
+    if (std::isinf(v)) return put(v < 0 ? "-inf" : "inf");
+    // A whole figure below 2^24 is its integer: every digit is needed to read
+    // back as v, and to_chars's search for the shortest costs more.
+    if (v > -16777216 && v < 16777216 && (T)(long)v == v) return std::to_chars(b, b + NUMROOM, (long)v).ptr;
+    auto r = std::to_chars(b, b + NUMROOM, v, std::chars_format::fixed);
     if (r.ec == std::errc()) {
-        int digits = (int)std::count_if(b, r.ptr, [](char c) { return c >= '0' && c <= '9'; });
-        if (digits < 10) return std::string(b, r.ptr);
+        // The fixed form holds only digits, a sign and a point.
+        long digits = (r.ptr - b) - (*b == '-') - (std::memchr(b, '.', (size_t)(r.ptr - b)) != nullptr);
+        if (digits < 10) return r.ptr;
     }
-    r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
+    return std::to_chars(b, b + NUMROOM, v).ptr;
 }
 
 // The "%8.*f" form of v by to_chars, which gives printf's digits (as the C
@@ -46,9 +50,19 @@ std::string fastfixed(double v, int decimals, int width, const char* suffix = ""
 
 }  // namespace
 
-std::string numtext(float v) { return shortest(v); }
+char* numchars(char* b, float v) { return shortest(b, v); }
 
-std::string numtext(double v) { return shortest(v); }
+char* numchars(char* b, double v) { return shortest(b, v); }
+
+std::string numtext(float v) {
+    char b[NUMROOM];
+    return std::string(b, shortest(b, v));
+}
+
+std::string numtext(double v) {
+    char b[NUMROOM];
+    return std::string(b, shortest(b, v));
+}
 
 std::string wholeform(float v) {
     std::string t = fastfixed(v, 0, 8);

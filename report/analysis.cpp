@@ -147,7 +147,7 @@ void analyse(Report& out) {
     in.mult = out.mult;
     for (const RepLine& l : out.lines)
         for (int t = 0; t < out.periods; ++t) {
-            if (l.item >= 0) in.line[l.item][t] = amount(l.text[t].c_str());
+            if (l.item >= 0) in.line[l.item][t] = l.read[t];
             else in.total[l.total][t] = l.value[t];
         }
     for (int k = 0; k < 17; ++k)

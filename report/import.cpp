@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/facts.h"
+#include "model/findata.h"
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
@@ -1704,9 +1705,7 @@ int cmdimport(int argc, char** argv) {
         return wrongopt("-n takes a name of one to four plain characters");
     app_reset();
     stem.resize(4, ' ');
-    std::snprintf(fnamee, sizeof fnamee, "%s", stem.c_str());
-    filenam();
-    const std::string file = vfile;
+    const std::string file = datafilename(stem.c_str(), false);
     struct stat sb;
     if (!o.replace && lstat(file.c_str(), &sb) == 0) {
         say(file + ": exists; --replace replaces it");
@@ -1791,7 +1790,8 @@ int cmdimport(int argc, char** argv) {
         return no.code;
     }
 
-    // Into the program's data, then through its one writer.
+    // Into one data file's value, then through the model's one writer.
+    FinData d;
     std::vector<std::string> heads((size_t)nper);
     std::string unmapped;
     for (int k = 0; k < 27; ++k) {
@@ -1803,12 +1803,12 @@ int cmdimport(int argc, char** argv) {
                 const Fig& f = got[i].fig[(size_t)k][pick[i][(size_t)t]];
                 std::string text = f.set ? f.text : "0";
                 if (text.size() < 8 && !got[i].raw) text.resize(8, ' ');
-                std::snprintf(fileorder[k]->t[t], sizeof fileorder[k]->t[t], "%s", text.c_str());
+                d.text[k][t] = text;
             }
         }
         if (!any) {
             unmapped += (unmapped.empty() ? "" : ", ") + std::string(stmtline[k].name);
-            for (int t = 0; t < nper; ++t) std::strcpy(fileorder[k]->t[t], "0");
+            for (int t = 0; t < nper; ++t) d.text[k][t] = "0";
         }
     }
     for (int t = 0; t < nper; ++t)
@@ -1819,11 +1819,11 @@ int cmdimport(int argc, char** argv) {
     char kind = o.kind;
     for (const Got& g : got)
         if (!kind && g.kind) kind = g.kind;
-    re[0] = (char)('0' + nper);
-    re[1] = 0;
-    std::snprintf(report, sizeof report, "%c", kind ? kind : 'A');
+    d.periods = nper;
+    d.re = std::string(1, (char)('0' + nper));
+    d.kind = std::string(1, kind ? kind : 'A');
     const char* ratename[2] = {"short", "long"};
-    char* rate[2] = {sint, lint};
+    std::string* rate[2] = {&d.sint, &d.lint};
     for (int k = 0; k < 2; ++k) {
         std::string r;
         bool found = false;
@@ -1835,15 +1835,14 @@ int cmdimport(int argc, char** argv) {
                                "-term interest rate in the sources; 0 written (--rates SHORT,LONG)");
             r = "0";
         }
-        std::snprintf(rate[k], 10, "%s", r.c_str());
+        *rate[k] = r;
     }
     if (!unmapped.empty()) warnings.push_back("no account maps to " + unmapped + "; written as 0");
 
     // Every line it prints is made before the file is written, from the
     // figures as the file will hold them: a shortage of memory then ends
     // the run with nothing written, never after the file is in place.
-    takesetup();
-    alltot();
+    finuse(d);
     std::string from;
     for (const Got& g : got) from += (from.empty() ? "" : ", ") + g.source;
     std::vector<std::string> said{file + ": " + std::to_string(nper) + (nper == 1 ? " period" : " periods") + " from " +
@@ -1870,7 +1869,7 @@ int cmdimport(int argc, char** argv) {
 
     for (const std::string& n : warnings) say(n);
     const char* err = "";
-    int e = o.replace ? finwrite(&err) : finwritenew(&err);
+    int e = finsave(d, stem.c_str(), !o.replace, &err);
     if (e == FIN_EXISTS) {
         say(file + ": exists; --replace replaces it");
         return EXIT_EXISTS;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/findata.h"
 #include "model/formulas.h"
 #include "model/model.h"
 #include "report/report.h"
@@ -80,18 +81,27 @@ std::string inputpath(const char* name, bool growth) {
     size_t lead = n.find_first_not_of(' ');
     n.erase(0, lead == std::string::npos ? n.size() : lead);
     n.resize(4, ' ');
-    std::snprintf(growth ? gnamee : fnamee, 8, "%s", n.c_str());
-    growth ? cfilenam() : filenam();
-    return growth ? gfile : vfile;
+    return datafilename(n.c_str(), growth);
 }
 
-bool readfile(const char* name, bool growth, std::string& shown, std::string& why) {
+namespace {
+
+// The file a name reads, or false with the reason for a data file's name
+// the file system must not be given.
+bool named(const char* name, bool growth, std::string& shown, std::string& why) {
     shown = inputpath(name, growth);
     std::string n = name;
     if (n.size() <= 4 && n.find('/') == std::string::npos && !fileok(shown.c_str())) {
         why = systext(shown) + ": not a usable file name";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool readfile(const char* name, bool growth, std::string& shown, std::string& why) {
+    if (!named(name, growth, shown, why)) return false;
     const char* r = growth ? gopneedsat(shown.c_str()) : opneedsat(shown.c_str());
     if (!r) return true;
     why = systext(shown) + ": " + r;
@@ -104,15 +114,19 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     out.growlines.clear();
     out.name = name;
     out.path.clear();
-    if (!readfile(name, false, out.path, why)) return false;
+    FinData fin;
+    if (!named(name, false, out.path, why)) return false;
+    if (const char* r = finread(out.path.c_str(), fin)) {
+        why = systext(out.path) + ": " + r;
+        return false;
+    }
     std::string facts = factspath(out.path);
     if (!factsread(facts, out.facts, why)) {
         why = systext(facts) + ": " + why;
         return false;
     }
 
-    takesetup();
-    alltot();
+    finuse(fin);
     float ratio[17][3];
     calcrat(ratio);
 
@@ -138,9 +152,9 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             l = RepLine{stmtline[k].label, stmtline[k].screen, stmtline[k].row, k, -1, {}, {}};
             l.key = stmtline[k].name;
             for (int t = 0; t < out.periods; ++t) {
-                l.typed[t] = fileorder[k]->t[t];
-                l.text[t] = rtrim(fileorder[k]->t[t]);
-                l.read[t] = amount(fileorder[k]->t[t]);
+                l.typed[t] = fin.text[k][t];
+                l.text[t] = rtrim(fin.text[k][t].c_str());
+                l.read[t] = fin.num[k][t];
                 l.value[t] = tofloat(l.read[t]);
             }
         } else {
@@ -150,12 +164,12 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
             for (int t = 0; t < out.periods; ++t) l.value[t] = d.v->v[t];
         }
     }
-    out.sinttyped = sint;
-    out.linttyped = lint;
-    out.sint = rtrim(sint);
-    out.lint = rtrim(lint);
-    out.sintread = amount(sint);
-    out.lintread = amount(lint);
+    out.sinttyped = fin.sint;
+    out.linttyped = fin.lint;
+    out.sint = rtrim(fin.sint.c_str());
+    out.lint = rtrim(fin.lint.c_str());
+    out.sintread = fin.sintnum;
+    out.lintread = fin.lintnum;
     out.sintv = tofloat(out.sintread);
     out.lintv = tofloat(out.lintread);
     for (int k = 0; k < 17; ++k) {

@@ -189,9 +189,8 @@ lxw_format* inputfmt(const Book& b, const Report& r, double v) {
     return v == std::floor(v) ? b.inputwhole : b.inputdec;
 }
 
-// A typed amount.
-bool typed(Book& b, lxw_worksheet* ws, const Report& r, int row, int col, const std::string& t) {
-    double v = amount(t.c_str());
+// A typed amount, as its text was read.
+bool typed(Book& b, lxw_worksheet* ws, const Report& r, int row, int col, double v) {
     return number(b, ws, row, col, v, inputfmt(b, r, v));
 }
 
@@ -311,9 +310,9 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
     text(b, ws, L.mult, 0, "Annualising factor", b.bold) &&
         formula(b, ws, L.mult, 1, spreadsheet(factorcode(), a), b.plain, r.mult);
     text(b, ws, L.sint, 0, "Short-Term Interest Rate (percent)", b.bold) &&
-        number(b, ws, L.sint, 1, amount(r.sint.c_str()), b.input);
+        number(b, ws, L.sint, 1, r.sintread, b.input);
     text(b, ws, L.lint, 0, "Long-Term Interest Rate (percent)", b.bold) &&
-        number(b, ws, L.lint, 1, amount(r.lint.c_str()), b.input);
+        number(b, ws, L.lint, 1, r.lintread, b.input);
     std::string title = factshead(r);
     if (!title.empty()) text(b, ws, 5, 0, systext(title), b.bold);
     for (int t = 0; t < r.periods; ++t) text(b, ws, 6, FIRSTCOL + t, systext(periodhead(r, t)), b.head);
@@ -327,7 +326,7 @@ bool statements(Book& b, lxw_worksheet* ws, const Report& r, const Layout& L) {
         bool tot = l.total >= 0 && l.total < 13;
         text(b, ws, row, 0, trimlead(l.label), tot || l.item < 0 ? b.bold : nullptr);
         for (int t = 0; t < r.periods; ++t) {
-            if (l.item >= 0) typed(b, ws, r, row, FIRSTCOL + t, l.text[t]);
+            if (l.item >= 0) typed(b, ws, r, row, FIRSTCOL + t, l.read[t]);
             else if (tot)
                 formula(b, ws, row, FIRSTCOL + t, totalformula(l.total, Addr(L, L.stmt, t)), b.boldwhole, l.value[t]);
         }
@@ -537,12 +536,12 @@ bool rows(Book& b, const Report& r) {
         if (t == 0) {
             text(b, b.ts, row, L.kind, std::string(1, r.kind), b.input);
             formula(b, b.ts, row, L.mult, spreadsheet(factorcode(), Addr(L, L.stmt, 0)), b.plain, r.mult);
-            number(b, b.ts, row, L.sint, amount(r.sint.c_str()), b.input);
-            number(b, b.ts, row, L.lint, amount(r.lint.c_str()), b.input);
+            number(b, b.ts, row, L.sint, r.sintread, b.input);
+            number(b, b.ts, row, L.lint, r.lintread, b.input);
         }
         Addr a(L, L.stmt, t);
         for (const RepLine& l : r.lines) {
-            if (l.item >= 0 && l.item < 27) typed(b, b.ts, r, row, L.item[l.item], l.text[t]);
+            if (l.item >= 0 && l.item < 27) typed(b, b.ts, r, row, L.item[l.item], l.read[t]);
             else if (l.total >= 0 && l.total < 13)
                 formula(b, b.ts, row, L.total[l.total], totalformula(l.total, a), b.boldwhole, l.value[t]);
         }

@@ -46,13 +46,20 @@ struct Rows {
         }
         b += cells;
     }
+    // A figure in its shortest form, written in place.
+    template <class T>
+    void figure(T v) {
+        char c[NUMROOM];
+        b.append(c, numchars(c, v));
+    }
     // The period and year cells: n figures from column `at` (0 the first
     // period, 3 the first year), the others empty.
     template <class T>
     void figures(const T* v, int n, int at) {
         for (int i = 0; i < 8; ++i) {
-            if (i >= at && i < at + n) b += numtext(v[i - at]);
-            b += i < 7 ? "," : ",\r\n";  // the note, empty
+            if (i >= at && i < at + n) figure(v[i - at]);
+            b += ',';
+            if (i == 7) b += "\r\n";  // the note, empty
         }
     }
 };
@@ -66,7 +73,7 @@ int csvbegin(FILE* out) {
 
 int csvone(const Report& r, int, FILE* out) {
     Rows w;
-    w.b.reserve(16384);
+    w.b.reserve(65536);  // a report of three periods is about 31 KB
     for (int s = 0; s < 3; ++s) {
         for (const RepLine& l : r.lines) {
             if (l.screen != s) continue;
@@ -99,7 +106,8 @@ int csvone(const Report& r, int, FILE* out) {
         for (int i = 0; i < 8; ++i) {
             if (i < n && undefined(f.value[i]))
                 note += (note.empty() ? "undefined: " : ", ") + (d.change ? changename(i) : std::string(periodname[i]));
-            else if (i < n) w.b += d.form == FIG_ZONE ? std::string(zonename(f.value[i])) : numtext(f.value[i]);
+            else if (i < n && d.form == FIG_ZONE) w.b += zonename(f.value[i]);
+            else if (i < n) w.figure(f.value[i]);
             w.b += ',';
         }
         w.text(note);
