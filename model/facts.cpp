@@ -3,6 +3,7 @@
 // import module's TOML library.
 #include "model/facts.h"
 
+#include "model/plainfile.h"
 #include "model/replace.h"
 
 #include <fcntl.h>
@@ -207,29 +208,10 @@ std::string factspath(const std::string& datafile) { return datafile + ".toml"; 
 
 bool factsread(const std::string& path, Facts& f, std::string& why) {
     f = Facts{};
-    // Not blocking: a FIFO or a device of that name is refused, never waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat sb;
     std::string text;
-    bool ok = fstat(fd, &sb) == 0;
-    if (!ok) why = std::strerror(errno);
-    else if (!S_ISREG(sb.st_mode)) why = "not a plain file", ok = false;
-    else if ((size_t)sb.st_size > MOST) why = "larger than " + std::to_string(MOST / 1024) + " KB", ok = false;
-    char buf[4096];
-    while (ok) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = std::strerror(errno), ok = false;
-        if (n <= 0) break;
-        text.append(buf, (size_t)n);
-        if (text.size() > MOST) why = "larger than " + std::to_string(MOST / 1024) + " KB", ok = false;
-    }
-    close(fd);
+    bool missing = false;
+    bool ok = readplain(path, MOST, text, why, &missing);
+    if (!ok && missing) return true;
     if (ok && text.find('\0') != std::string::npos) why = "not a text", ok = false;
     if (ok) ok = factsparse(text, f, why);
     if (!ok) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/model.h"
+#include "model/plainfile.h"
 #include "report/import.h"
 #include "report/report.h"
 
@@ -397,26 +398,7 @@ namespace {
 // name is refused rather than read for ever; the system's reason otherwise.
 bool slurpmap(const std::string& path, std::string& text, std::string& why) {
     constexpr size_t MOST = 1u << 20;  // far beyond any map a person writes
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat sb;
-    bool ok = fstat(fd, &sb) == 0;
-    if (!ok) why = std::strerror(errno);
-    else if (!S_ISREG(sb.st_mode)) why = "not a plain file", ok = false;
-    char buf[65536];
-    while (ok) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = std::strerror(errno), ok = false;
-        if (n <= 0) break;
-        text.append(buf, (size_t)n);
-        if (text.size() > MOST) why = "too large for a map (over 1 MB)", ok = false;
-    }
-    close(fd);
-    return ok;
+    return readplain(path, MOST, text, why);
 }
 
 // A key's list of patterns, each for line (or total) ref.
