@@ -24,6 +24,7 @@
 #include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
+#include "report/trend.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Args {
     const char* format = nullptr;  // nullptr: from the output's name, else text
     const char* output = nullptr;
     const char* period = "1";
+    bool merge = false;
 };
 
 using Run = int (*)(const Args&);
@@ -48,7 +50,7 @@ struct Command {
     int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
-enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16 };
+enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16, OPT_MERGE = 32 };
 
 struct Opt {
     const char* lng;
@@ -63,6 +65,7 @@ const Opt opts[] = {
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
     {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
+    {"merge", 'm', nullptr, OPT_MERGE, "trend: the NAMEs are one company's files, merged by period"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
     {"version", 'V', nullptr, 0, "show the version and exit"},
@@ -72,6 +75,7 @@ int cmdreport(const Args& a);
 int cmdcheck(const Args& a);
 int cmdlist(const Args& a);
 int cmdcompare(const Args& a);
+int cmdtrend(const Args& a);
 
 const Command commands[] = {
     {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE]",
@@ -82,6 +86,9 @@ const Command commands[] = {
     {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE]",
      "one period of many files side by side, with median, quartiles, ranks",
      OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD},
+    {"trend", cmdtrend, "NAME... [-m] [-f FORMAT] [-o FILE]",
+     "each company over every period of its data file and history, with growth",
+     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_MERGE},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
     {"import", nullptr,
@@ -585,6 +592,55 @@ int cmdcompare(const Args& a) {
     return failed ? EXIT_FILE : 0;
 }
 
+int cmdtrend(const Args& a) {
+    static const struct {
+        const char* name;
+        const TrendStream* stream;
+    } writers[] = {{"text", &trendtext}, {"csv", &trendcsv}, {"json", &trendjson}};
+    const char* named = formatof(a.output);
+    const char* want = a.format ? a.format : named ? named : "text";
+    const auto* w = std::find_if(std::begin(writers), std::end(writers),
+                                 [&](const auto& x) { return std::strcmp(x.name, want) == 0; });
+    if (w == std::end(writers)) return wrong(std::string("trend: unknown format '") + want + "' (text, csv or json)");
+    if (named && std::strcmp(named, w->name) != 0)
+        return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
+    if (a.names.empty()) return wrong("trend: no NAME given");
+    std::vector<std::string> inputs;
+    for (const char* n : a.names) {
+        inputs.push_back(inputpath(n, false));
+        inputs.push_back(histpath(inputs.back()));
+    }
+    Output o;
+    int code = outopen(a.output, inputs, o);
+    if (code) return code;
+    int failed = 0, done = 0, bad = w->stream->begin(o.f);
+    std::string why;
+    Company c, more;
+    Trend t;
+    for (const char* n : a.names) {
+        bool first = !a.merge || n == a.names[0];
+        if (!loadcompany(n, first ? c : more, why) || (!first && !mergecompany(c, more, why))) {
+            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            ++failed;
+            if (a.merge) break;
+            continue;
+        }
+        if (a.merge && n != a.names.back()) continue;
+        buildtrend(c, t);
+        bad |= w->stream->one(t, done++, o.f);
+    }
+    bad |= w->stream->end(o.f, done);
+    // A merge refused writes nothing: its periods are not the company's.
+    code = outclose(o, done > 0 && !bad && !(a.merge && failed));
+    if (bad && !code) {
+        std::fprintf(stderr, "korvanta: %s: the trend could not be written\n",
+                     a.output ? systext(a.output).c_str() : "standard output");
+        code = EXIT_OUTPUT;
+    }
+    if (code) return code;
+    return failed ? EXIT_FILE : 0;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ entry
@@ -636,6 +692,7 @@ int commandline(int argc, char** argv) {
             case 'f': a->format = optarg; break;
             case 'o': a->output = optarg; break;
             case 'p': a->period = optarg; break;
+            case 'm': a->merge = true; break;
             }
         }
         if (a)

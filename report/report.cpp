@@ -105,7 +105,10 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
     out.name = name;
     out.path.clear();
     if (!readfile(name, false, out.path, why)) return false;
+    return reportdata(gname, out, why);
+}
 
+bool reportdata(const char* gname, Report& out, std::string& why) {
     takesetup();
     alltot();
     float ratio[17][3];

@@ -76,6 +76,10 @@ struct Report {
 // a file cannot be read as a data file; the program's data are reset
 // first either way. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
+// The same from the program's data as they stand (a data file read, or
+// periods put in place): the rest of buildreport. out.name and out.path
+// are the caller's.
+bool reportdata(const char* gname, Report& out, std::string& why);
 // The line or total of a built report with that key ("cash", "totalas").
 const RepLine& repline(const Report& r, const char* key);
 // Reads one data file, statements or growth, into the program's data with
