@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -150,8 +151,9 @@ bool histbegin(const std::string& path, const History& h, Replacement& r, std::s
     }
     std::string bytes = histbytes(h);
     size_t slash = path.rfind('/');
-    int dir = slash == std::string::npos ? AT_FDCWD
-                                         : open(slash ? path.substr(0, slash).c_str() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = slash == std::string::npos
+                  ? AT_FDCWD
+                  : open(slash ? path.substr(0, slash).c_str() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (dir == -1 || !replace_begin(r, dir, base.c_str(), exists ? &sb : nullptr)) {
         why = path + ": " + std::strerror(errno);
@@ -201,4 +203,113 @@ const HistPeriod* histfind(const History& h, const std::string& label) {
     for (const HistPeriod& p : h.periods)
         if (p.label == label) return &p;
     return nullptr;
+}
+
+int histdiff(const HistPeriod& a, const HistPeriod& b) {
+    for (int k = 0; k < 27; ++k)
+        if (amount(a.t[k]) != amount(b.t[k])) return k;
+    return -1;
+}
+
+bool histmerge(std::vector<HistPeriod>& into, const std::vector<HistPeriod>& add, bool replace, size_t* clash) {
+    std::vector<HistPeriod> out = into;
+    std::vector<const HistPeriod*> pending;
+    size_t at = 0;
+    bool anchored = false;
+    for (size_t a = 0; a < add.size(); ++a) {
+        const HistPeriod& p = add[a];
+        size_t j = 0;
+        while (j < out.size() && out[j].label != p.label) ++j;
+        if (j == out.size()) {
+            if (anchored) out.insert(out.begin() + (long)++at, p);
+            else pending.push_back(&p);
+            continue;
+        }
+        if (replace) {
+            out[j] = p;
+        } else if (histdiff(out[j], p) >= 0) {
+            if (clash) *clash = a;
+            return false;
+        }
+        for (const HistPeriod* q : pending) out.insert(out.begin() + (long)j++, *q);
+        pending.clear();
+        at = j;
+        anchored = true;
+    }
+    for (const HistPeriod* q : pending) out.push_back(*q);
+    into.swap(out);
+    return true;
+}
+
+namespace {
+
+void putperiod(const HistPeriod& p, int t) {
+    for (int k = 0; k < 27; ++k) std::memcpy(fileorder[k]->t[t], p.t[k], 10);
+}
+
+HistPeriod takeperiod(const std::string& label, int t) {
+    HistPeriod p{label};
+    for (int k = 0; k < 27; ++k) std::memcpy(p.t[k], fileorder[k]->t[t], 10);
+    return p;
+}
+
+}  // namespace
+
+bool histimport(const std::string& datafile, std::vector<std::string>& labels, const std::vector<HistPeriod>& older,
+                Replacement& r, std::string& why) {
+    const std::string hp = histpath(datafile);
+    History h;
+    if (!histread(hp, h, why)) return false;
+    std::vector<HistPeriod> fresh;  // oldest first
+    for (size_t t = labels.size(); t-- > 0;) fresh.push_back(takeperiod(labels[t], (int)t));
+    // The data file it replaces is read over the program's data, which are
+    // put back after.
+    LineItem keep[27];
+    char keepre[3], keepreport[3], keepsint[10], keeplint[10];
+    for (int k = 0; k < 27; ++k) keep[k] = *fileorder[k];
+    std::memcpy(keepre, re, 3);
+    std::memcpy(keepreport, report, 3);
+    std::memcpy(keepsint, sint, 10);
+    std::memcpy(keeplint, lint, 10);
+    std::vector<HistPeriod> known = std::move(h.periods), unknown;
+    std::vector<HistPeriod> was;
+    if (access(datafile.c_str(), F_OK) == 0 && !opneedsat(datafile.c_str()))
+        for (int t = repof(re) - 1; t >= 0; --t) {
+            HistPeriod p = takeperiod(datalabel(h, t), t);
+            if (!h.labels[t].empty()) {
+                was.push_back(p);
+                continue;
+            }
+            // A period of unknown label goes to the history, unless the new
+            // figures hold it already.
+            bool again = false;
+            for (const HistPeriod& f : fresh) again = again || histdiff(f, p) < 0;
+            if (!again) unknown.push_back(p);
+        }
+    for (int k = 0; k < 27; ++k) *fileorder[k] = keep[k];
+    std::memcpy(re, keepre, 3);
+    std::memcpy(report, keepreport, 3);
+    std::memcpy(sint, keepsint, 10);
+    std::memcpy(lint, keeplint, 10);
+
+    histmerge(known, was, true, nullptr);
+    histmerge(known, older, true, nullptr);
+    histmerge(known, fresh, true, nullptr);
+    // The newest three are the data file's, the rest the history's.
+    size_t n = std::min<size_t>(3, known.size());
+    labels.clear();
+    for (size_t t = 0; t < n; ++t) {
+        const HistPeriod& p = known[known.size() - 1 - t];
+        putperiod(p, (int)t);
+        labels.push_back(p.label);
+    }
+    known.resize(known.size() - n);
+    re[0] = (char)('0' + n);
+    re[1] = 0;
+    History next;
+    histmerge(unknown, known, true, nullptr);
+    next.periods = std::move(unknown);
+    if (!next.periods.empty() || access(hp.c_str(), F_OK) == 0)
+        for (size_t t = 0; t < n; ++t) next.labels[t] = labels[t];
+    return histbegin(hp, next, r, why);
 }

@@ -57,5 +57,24 @@ void histabort(Replacement& r);
 // labels come from.
 std::string datalabel(const History& h, int t);
 
+// Merges add (oldest first) into into by label: a period new to into
+// stands after the one before it in add (before the first known one when
+// none is). A label in both: replace takes add's; else, when their figures
+// differ, false with *clash the index in add and into unchanged.
+bool histmerge(std::vector<HistPeriod>& into, const std::vector<HistPeriod>& add, bool replace, size_t* clash);
+// The first line whose figures differ in a and b (as read), or -1.
+int histdiff(const HistPeriod& a, const HistPeriod& b);
+
+// For import, with the program's data holding the new figures of the
+// periods labels names (0 the present year): merges them by label with the
+// data file they replace and its history, and older (oldest first) from
+// the sources, a period given again taking the newest figures. The newest
+// three become the program's data (labels and re say which), the rest the
+// history, begun as histbegin begins (the caller commits it once the data
+// file is written). A period of the old data file whose label is not known
+// (no history) goes to the history, unless the new figures hold it.
+bool histimport(const std::string& datafile, std::vector<std::string>& labels, const std::vector<HistPeriod>& older,
+                Replacement& r, std::string& why);
+
 // The period with that label, or nullptr.
 const HistPeriod* histfind(const History& h, const std::string& label);

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/history.h"
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
@@ -863,6 +864,39 @@ bool readsource(const std::string& name, const ImportOpts& o, const Map* m, Got&
 
 // ------------------------------------------------------------ periods
 
+// The period columns of a source beyond the data file's three, newest
+// first: they go to the company's history.
+std::vector<size_t>& olderof(const Got& g) {
+    static std::unordered_map<const Got*, std::vector<size_t>> older;
+    return older[&g];
+}
+
+// The older columns of every source as the history's periods, oldest first,
+// each labelled as the data file's periods are; false (a reason in no) for
+// a figure that cannot be written.
+bool olderperiods(const std::vector<Got>& got, std::vector<HistPeriod>& out, Refusal& no) {
+    out.clear();
+    for (size_t c = 0; c < olderof(got[0]).size(); ++c) {
+        HistPeriod p;
+        for (auto& t : p.t) std::strcpy(t, "0");
+        for (size_t i = 0; i < got.size(); ++i) {
+            const std::vector<size_t>& cols = olderof(got[i]);
+            if (c >= cols.size()) continue;
+            const std::string& h = got[i].cols[cols[c]].head;
+            if (i == 0 || olderof(got[i - 1]).size() <= c || got[i - 1].cols[olderof(got[i - 1])[c]].head != h)
+                p.label += (i ? " / " : "") + h;
+            for (int k = 0; k < 27; ++k) {
+                const Fig& f = got[i].fig[(size_t)k][cols[c]];
+                if (!got[i].has[k]) continue;
+                if (!f.bad.empty()) no.add(EXIT_FIGURE, f.bad);
+                else std::snprintf(p.t[k], sizeof p.t[k], "%s", f.set ? f.text.c_str() : "0");
+            }
+        }
+        out.insert(out.begin(), p);
+    }
+    return !no.code;
+}
+
 // The columns of a source that become periods 1 to 3: those --periods
 // names, else the newest first (by the heading's date, else the rightmost),
 // the program's own reports in their own order.
@@ -893,7 +927,7 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             long da = g.cols[a].date, db = g.cols[b].date;
             return da != db ? da > db : a > b;
         });
-    if (pick.size() > 3) pick.resize(3);
+    if (pick.size() > 3) olderof(g).assign(pick.begin() + 3, pick.end()), pick.resize(3);
     if (pick.empty()) no.add(EXIT_COLUMN, g.source + ": no period column");
     return !pick.empty();
 }
@@ -1056,6 +1090,20 @@ int cmdimport(int argc, char** argv) {
     }
     if (!unmapped.empty()) warnings.push_back("no account maps to " + unmapped + "; written as 0");
 
+    // The history is made first and put in place only after the data file;
+    // the data file holds the newest three periods of both.
+    std::vector<HistPeriod> older;
+    Replacement hist;
+    if (!olderperiods(got, older, no)) {
+        for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", systext(l).c_str());
+        return no.code;
+    }
+    if (!histimport(file, heads, older, hist, why)) {
+        std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
+        return EXIT_FILE;
+    }
+    nper = (int)heads.size();
+
     // Every line it prints is made before the file is written, from the
     // figures as the file will hold them: a shortage of memory then ends
     // the run with nothing written, never after the file is in place.
@@ -1083,7 +1131,12 @@ int cmdimport(int argc, char** argv) {
     for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", systext(n).c_str());
     const char* err = "";
     if (finwrite(&err) != 0) {
+        histabort(hist);
         std::fprintf(stderr, "korvanta: %s: %s\n", file.c_str(), err);
+        return EXIT_OUTPUT;
+    }
+    if (!histcommit(hist, histpath(file), why)) {
+        std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
         return EXIT_OUTPUT;
     }
     for (const std::string& l : said) std::printf("%s\n", systext(l).c_str());

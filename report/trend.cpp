@@ -4,6 +4,7 @@
 // before takes the history's.
 #include "report/trend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,46 +17,18 @@ namespace {
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 
-// Where two periods of one label give other figures: the first line, or -1.
-int firstdiff(const HistPeriod& a, const HistPeriod& b) {
-    for (int k = 0; k < 27; ++k)
-        if (amount(a.t[k]) != amount(b.t[k])) return k;
-    return -1;
-}
-
-// Merges add (oldest first) into into by label: a period new to into stands
-// after the one before it in add (before the first known one when none is).
+// Merges add into into by label, refusing a period of other figures.
 bool mergeperiods(std::vector<HistPeriod>& into, const std::vector<HistPeriod>& add, const std::string& intoname,
                   const std::string& addname, std::string& why) {
-    std::vector<HistPeriod> out = into;
-    std::vector<const HistPeriod*> pending;
-    long at = -1;
-    for (const HistPeriod& p : add) {
-        long j = -1;
-        for (size_t i = 0; i < out.size(); ++i)
-            if (out[i].label == p.label) j = (long)i;
-        if (j < 0 && at >= 0) {
-            out.insert(out.begin() + ++at, p);
-            continue;
-        }
-        if (j < 0) {
-            pending.push_back(&p);
-            continue;
-        }
-        int k = firstdiff(out[(size_t)j], p);
-        if (k >= 0) {
-            why = "period \"" + systext(p.label) + "\": " + stmtline[k].label + " is " +
-                  numtext(amount(out[(size_t)j].t[k])) + " in " + systext(intoname) + ", " + numtext(amount(p.t[k])) +
-                  " in " + systext(addname);
-            return false;
-        }
-        for (const HistPeriod* q : pending) out.insert(out.begin() + j++, *q);
-        pending.clear();
-        at = j;
-    }
-    for (const HistPeriod* q : pending) out.push_back(*q);
-    into.swap(out);
-    return true;
+    size_t clash = 0;
+    if (histmerge(into, add, false, &clash)) return true;
+    const HistPeriod& p = add[clash];
+    const HistPeriod& q =
+        *std::find_if(into.begin(), into.end(), [&](const HistPeriod& x) { return x.label == p.label; });
+    int k = histdiff(q, p);
+    why = "period \"" + systext(p.label) + "\": " + stmtline[k].label + " is " + numtext(amount(q.t[k])) + " in " +
+          systext(intoname) + ", " + numtext(amount(p.t[k])) + " in " + systext(addname);
+    return false;
 }
 
 long indexof(const std::vector<HistPeriod>& ps, const std::string& label) {
@@ -143,8 +116,7 @@ void rowsof(const Report& r, Trend& out) {
 void column(const Report& r, Trend& out) {
     size_t i = 0;
     for (const RepLine& l : r.lines) out.rows[i++].v.push_back(l.value[0]);
-    for (int k = 0; k < 17; ++k)
-        out.rows[i++].v.push_back(r.ratios[k].held[0] ? r.ratios[k].value[0] : NaN);
+    for (int k = 0; k < 17; ++k) out.rows[i++].v.push_back(r.ratios[k].held[0] ? r.ratios[k].value[0] : NaN);
     for (const RepFigure& f : r.figures)
         out.rows[i++].v.push_back(figslots(figtable()[(size_t)f.def], r.periods) > 0 ? f.value[0] : NaN);
 }
@@ -184,7 +156,8 @@ bool loadcompany(const char* name, Company& c, std::string& why) {
 
 bool mergecompany(Company& c, const Company& more, std::string& why) {
     if (c.kind != more.kind) {
-        why = systext(more.path) + ": " + kindname(more.kind) + " periods, " + systext(c.path) + ": " + kindname(c.kind);
+        why =
+            systext(more.path) + ": " + kindname(more.kind) + " periods, " + systext(c.path) + ": " + kindname(c.kind);
         return false;
     }
     if (!mergeperiods(c.periods, more.periods, c.path, more.path, why)) return false;

@@ -11,13 +11,13 @@
 
 // A company's periods, oldest first, labels unique.
 struct Company {
-    std::string name;                  // as named on the command line (the first, merged)
-    std::string path;                  // the data file read (the first, merged)
-    std::vector<std::string> inputs;   // every file read
-    char kind = 'A';                   // the data files' kind of period
-    std::string sint, lint;            // the rates as the data file holds them
-    std::vector<HistPeriod> periods;   // oldest first
-    std::string present;               // the label of the newest data file's present year
+    std::string name;                 // as named on the command line (the first, merged)
+    std::string path;                 // the data file read (the first, merged)
+    std::vector<std::string> inputs;  // every file read
+    char kind = 'A';                  // the data files' kind of period
+    std::string sint, lint;           // the rates as the data file holds them
+    std::vector<HistPeriod> periods;  // oldest first
+    std::string present;              // the label of the newest data file's present year
 };
 
 // Reads a data file (name as the report takes it) and its history into c.
@@ -34,10 +34,10 @@ bool mergecompany(Company& c, const Company& more, std::string& why);
 struct TrendRow {
     std::string key, label, group;
     const char* unit = "amount";
-    int ratio = -1;              // a ratio: its index; else -1
-    int def = -1;                // a further figure: its index in figtable(); else -1
-    std::vector<float> v;        // per column
-    std::vector<float> change;   // amounts: from the period before, per period (NaN first)
+    int ratio = -1;                        // a ratio: its index; else -1
+    int def = -1;                          // a further figure: its index in figtable(); else -1
+    std::vector<float> v;                  // per column
+    std::vector<float> change;             // amounts: from the period before, per period (NaN first)
     float cagr = 0, cagr3 = 0, cagr5 = 0;  // amounts: NaN where not defined
     bool amount() const { return std::string(unit) == "amount"; }
 };
@@ -49,7 +49,7 @@ struct Trend {
     int periods = 0;                  // the periods (columns but the TTM)
     int present = -1;                 // the column of the data file's present year
     bool ttm = false;
-    std::vector<TrendRow> rows;       // lines and totals in the screens' order, ratios, further figures
+    std::vector<TrendRow> rows;  // lines and totals in the screens' order, ratios, further figures
 };
 
 // Computes the trend of c (the program's data are the working space).

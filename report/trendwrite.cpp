@@ -25,8 +25,8 @@ std::string pct(float v) { return std::isnan(v) ? "n/a" : trimmed(pctform(tofloa
 int textone(const Trend& t, int index, FILE* out) {
     if (index > 0 && std::fputs(isatty(fileno(out)) ? "\n" : "\f\n", out) < 0) return -1;
     std::string s = systext(t.path) + ": " + std::to_string(t.periods) + (t.periods == 1 ? " period" : " periods") +
-                    ", " + kindname(t.kind) + (t.present >= 0 ? ", present year " + systext(t.labels[(size_t)t.present]) : "") +
-                    "\n";
+                    ", " + kindname(t.kind) +
+                    (t.present >= 0 ? ", present year " + systext(t.labels[(size_t)t.present]) : "") + "\n";
     size_t lw = 0;
     for (const TrendRow& r : t.rows) lw = std::max(lw, r.label.size());
     lw = std::min<size_t>(lw, 44) + 2;
