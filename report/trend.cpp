@@ -112,13 +112,14 @@ void rowsof(const Report& r, Trend& out) {
     }
 }
 
-// Appends the present year's column of r to every row.
-void column(const Report& r, Trend& out) {
+// Period t of r as column at of every row.
+void column(const Report& r, int t, Trend& out, size_t at) {
     size_t i = 0;
-    for (const RepLine& l : r.lines) out.rows[i++].v.push_back(l.value[0]);
-    for (int k = 0; k < 17; ++k) out.rows[i++].v.push_back(r.ratios[k].held[0] ? r.ratios[k].value[0] : NaN);
+    for (TrendRow& row : out.rows) row.v.resize(std::max(row.v.size(), at + 1), NaN);
+    for (const RepLine& l : r.lines) out.rows[i++].v[at] = l.value[t];
+    for (int k = 0; k < 17; ++k) out.rows[i++].v[at] = r.ratios[k].held[t] ? r.ratios[k].value[t] : NaN;
     for (const RepFigure& f : r.figures)
-        out.rows[i++].v.push_back(figslots(figtable()[(size_t)f.def], r.periods) > 0 ? f.value[0] : NaN);
+        out.rows[i++].v[at] = figslots(figtable()[(size_t)f.def], r.periods) > t ? f.value[t] : NaN;
 }
 
 int peryear(char kind) { return kind == 'Q' ? 4 : kind == 'M' ? 12 : 1; }
@@ -183,15 +184,17 @@ void buildtrend(const Company& c, Trend& out) {
     out.periods = n;
     out.present = (int)indexof(ps, c.present);
     Report r;
-    for (int i = 0; i < n; ++i) {
+    // A report of three periods gives the first two whole, each with the
+    // period before it: one report for every two periods.
+    for (int i = n - 1; i >= 0; i -= 2) {
         const HistPeriod* per[3];
         int m = 0;
         for (; m < 3 && i - m >= 0; ++m) per[m] = &ps[(size_t)(i - m)];
         compute(c, per, m, c.kind, r);
-        if (i == 0) rowsof(r, out);
-        column(r, out);
-        out.labels.push_back(ps[(size_t)i].label);
+        if (out.rows.empty()) rowsof(r, out);
+        for (int t = 0; t < 2 && t < m; ++t) column(r, t, out, (size_t)(i - t));
     }
+    for (const HistPeriod& p : ps) out.labels.push_back(p.label);
     int py = peryear(c.kind);
     if (py > 1 && n >= py) {
         // A year's flows against the year before's where the history has both.
@@ -199,7 +202,7 @@ void buildtrend(const Company& c, Trend& out) {
         const HistPeriod* per[2] = {&now, &before};
         if (n >= 2 * py) before = trailing(ps, n - 1 - py, py);
         compute(c, per, n >= 2 * py ? 2 : 1, 'A', r);
-        column(r, out);
+        column(r, 0, out, (size_t)n);
         out.labels.push_back("TTM");
         out.ttm = true;
     }

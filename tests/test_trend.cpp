@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,8 +38,9 @@ std::vector<std::string> labels(const json& company) {
     return v;
 }
 
-const char MAP[] = "[lines]\ncash = [\"cash\"]\ngrossale = [\"sales\"]\ngoodcost = [\"cost\"]\n"
-                   "commonst = [\"capital\"]\nretained = [\"retained\"]\n";
+const char MAP[] =
+    "[lines]\ncash = [\"cash\"]\ngrossale = [\"sales\"]\ngoodcost = [\"cost\"]\n"
+    "commonst = [\"capital\"]\nretained = [\"retained\"]\n";
 
 // A statement table of the years given, cash growing by a tenth a year.
 std::string table(int from, int to) {
@@ -100,8 +101,8 @@ TEST(TrendHistory, HledgerSixYearsGiveItsBalancesYearByYear) {
         j += y + "-04-01 rent\n    expenses:rent  " + rent + "\n    assets:current:bank  -" + rent + "\n\n";
     }
     spit("co.journal", j);
-    ASSERT_EQ(shell("hledger -f co.journal bse -Y -O csv > bse.csv && hledger -f co.journal is -Y -O csv > is.csv").code,
-              0);
+    ASSERT_EQ(
+        shell("hledger -f co.journal bse -Y -O csv > bse.csv && hledger -f co.journal is -Y -O csv > is.csv").code, 0);
     Ran r = korvanta("import bse.csv is.csv -n co -m hledger --rates 6,7");
     ASSERT_EQ(r.code, 0) << r.err;
     json t = trendof("co")["companies"][0];
@@ -186,7 +187,11 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
     double sum = 0, sumcost = 0, sumbefore = 0;
     for (int q = 0; q < 8; ++q) {
         int c = 100 + 10 * q, sl = 1000 + 50 * q * q, cs = 400 + 7 * q;
-        head += "," + std::to_string(2023 + q / 4) + "-" + (q % 4 < 1 ? "03" : q % 4 < 2 ? "06" : q % 4 < 3 ? "09" : "12") +
+        head += "," + std::to_string(2023 + q / 4) + "-" +
+                (q % 4 < 1   ? "03"
+                 : q % 4 < 2 ? "06"
+                 : q % 4 < 3 ? "09"
+                             : "12") +
                 "-30";
         cash += "," + std::to_string(c);
         sales += "," + std::to_string(sl);
@@ -209,9 +214,8 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
     EXPECT_EQ(ttm["margross"], sum - sumcost);
     // Its ratios are a year's: sales over fixed assets, receivables are not
     // annualised again; inventory turnover uses the year's cost.
-    EXPECT_NEAR(ttm["return_on_sales"].get<double>(), t["periods"][7]["return_on_sales"].get<double>() * 0 +
-                                                          ttm["earnaft"].get<double>() / sum,
-                1e-6);
+    EXPECT_NEAR(ttm["return_on_sales"].get<double>(),
+                t["periods"][7]["return_on_sales"].get<double>() * 0 + ttm["earnaft"].get<double>() / sum, 1e-6);
     // The change figures compare with the twelve months before.
     bool compared = false;
     for (auto it = ttm.begin(); it != ttm.end(); ++it)
