@@ -64,7 +64,7 @@ const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
     {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
-    {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
+    {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default), or a LABEL"},
     {"merge", 'm', nullptr, OPT_MERGE, "trend: the NAMEs are one company's files, merged by period"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
@@ -547,13 +547,17 @@ int cmdcompare(const Args& a) {
         return wrong(std::string("unknown format '") + want + "' (text, csv, json, html or xlsx)");
     if (named && std::strcmp(named, w->name) != 0)
         return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
-    if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
+    // A period is 1 to 3, or a label of the files' periods and histories.
+    bool bylabel = std::strlen(a.period) != 1 || !std::isdigit((unsigned char)a.period[0]);
+    if (!bylabel && (a.period[0] < '1' || a.period[0] > '3'))
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
+    if (bylabel && !histlabelok(a.period)) return wrong(std::string("period '") + a.period + "' (1, 2, 3 or a LABEL)");
     if (a.names.empty()) return wrong("compare: no NAME given");
     if (w->binary && !a.output) return wrong(std::string("format ") + w->name + " needs -o FILE (or -o - for a pipe)");
     int failed = 0;
     Peers peers;
-    peerstart(peers, a.period[0] - '1');
+    if (bylabel) peerlabel(peers, a.period);
+    else peerstart(peers, a.period[0] - '1');
     std::string why;
     for (const char* n : a.names) {
         std::vector<std::string> files;

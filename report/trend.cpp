@@ -167,6 +167,18 @@ bool mergecompany(Company& c, const Company& more, std::string& why) {
     return true;
 }
 
+bool periodreport(const Company& c, const std::string& label, Report& r) {
+    long i = indexof(c.periods, label);
+    if (i < 0) return false;
+    const HistPeriod* per[3];
+    int m = 0;
+    for (; m < 3 && i - m >= 0; ++m) per[m] = &c.periods[(size_t)(i - m)];
+    compute(c, per, m, c.kind, r);
+    r.name = c.name;
+    r.path = c.path;
+    return true;
+}
+
 float cagrof(const std::vector<float>& v, int from, int to, double years) {
     if (from < 0 || to >= (int)v.size() || years <= 0) return NaN;
     double a = v[(size_t)from], b = v[(size_t)to];

@@ -9,6 +9,8 @@
 
 #include "model/history.h"
 
+struct Report;
+
 // A company's periods, oldest first, labels unique.
 struct Company {
     std::string name;                 // as named on the command line (the first, merged)
@@ -54,6 +56,10 @@ struct Trend {
 
 // Computes the trend of c (the program's data are the working space).
 void buildtrend(const Company& c, Trend& out);
+
+// The report of the period of c with that label, as the present year with
+// the two before it behind; false when c has no such period.
+bool periodreport(const Company& c, const std::string& label, Report& r);
 
 // Compound annual growth from v[from] to v[to] over years; NaN where either
 // is zero or not finite, they differ in sign, from < 0 or years <= 0.

@@ -318,3 +318,27 @@ TEST(Trend, TextAndCsvCarryTheSameFigures) {
     EXPECT_EQ(wrong.code, EXIT_USAGE);
     EXPECT_EQ(korvanta("trend").code, EXIT_USAGE);
 }
+
+TEST(Trend, CompareByLabelTakesEachFilesPeriodOfThatLabelFromItsHistoryToo) {
+    Scratch s;
+    spit("map.toml", MAP);
+    spit("a.csv", table(2019, 2023));
+    spit("b.csv", table(2021, 2025));
+    ASSERT_EQ(korvanta("import a.csv -n a -m map.toml").code, 0);
+    ASSERT_EQ(korvanta("import b.csv -n b -m map.toml --kind M").code, 0);  // its ratios annualised: not a's
+    json bylabel = json::parse(korvanta("compare a b -p 2022 -f json").out);
+    json year2 = json::parse(korvanta("compare a -p 2 -f json").out);
+    json trend = trendof("b")["companies"][0];
+    EXPECT_EQ(bylabel["period"], "2022");
+    ASSERT_EQ(bylabel["rows"].size(), year2["rows"].size());
+    for (size_t i = 0; i < bylabel["rows"].size(); ++i) {
+        const json& row = bylabel["rows"][i];
+        EXPECT_EQ(row["value"][0], year2["rows"][i]["value"][0]) << row["key"];  // a's 2022 is its Year 2
+        EXPECT_EQ(row["value"][1], trend["periods"][1][row["key"].get<std::string>()]) << row["key"];
+    }
+    // A label a file lacks is its "no period"; a digit but 1 to 3 is still refused.
+    json none = json::parse(korvanta("compare a b -p 2019 -f json").out);
+    EXPECT_EQ(none["files"][0]["has_period"], true);
+    EXPECT_EQ(none["files"][1]["has_period"], false);
+    EXPECT_EQ(korvanta("compare a -p 4").code, EXIT_USAGE);
+}
