@@ -63,7 +63,8 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
+    {"format", 'f', "FORMAT", OPT_FORMAT,
+     "report, compare: text, csv, json, html or xlsx (else by FILE); trend: text, csv or json"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default), or a LABEL"},
     {"merge", 'm', nullptr, OPT_MERGE, "trend: the NAMEs are one company's files, merged by period"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
@@ -161,13 +162,28 @@ const char FURTHER[] =
     "the workbook; never 0. compare sets one period of many files side by\n"
     "side, with median, quartiles and ranks (1 the largest).\n";
 
+const char HISTORY[] =
+    "A company's history: import keeps the periods older than the data file's\n"
+    "three in NNNN61.history beside it (the newest three stay in the data\n"
+    "file; a newer year imported with --replace moves the oldest into the\n"
+    "history). trend reports every period, oldest first, by its label: the\n"
+    "statements, totals, ratios and further figures of report, the change\n"
+    "from the period before, CAGR over the span, 3 and 5 years (cagr, cagr3,\n"
+    "cagr5; n/a where a start or end is 0 or of the other sign), and for\n"
+    "quarters or months a TTM column: the last year's flows summed with the\n"
+    "latest balances. trend -m merges one company's files by label, refusing\n"
+    "a period given other figures; trend's formats are text, csv and json.\n"
+    "compare -p LABEL takes each file's period of that label.\n";
+
 const char EXAMPLES[] =
     "Examples:\n"
     "  korvanta report acme                     the report as the screens show it\n"
     "  korvanta report acme beta -f csv -o all.csv\n"
     "  korvanta report acme -g plan -f xlsx -o acme.xlsx\n"
     "  korvanta -C clients/acme check acme      exit 1 when something is found\n"
-    "  korvanta -C clients compare . -f html -o peers.html\n";
+    "  korvanta -C clients compare . -f html -o peers.html\n"
+    "  korvanta trend acme -f csv -o acme-history.csv\n"
+    "  korvanta compare acme beta -p 2022\n";
 
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
@@ -200,7 +216,7 @@ void usage(FILE* f) {
     importmodhelp(f);
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
-    std::fprintf(f, "\n\n%s\n%s\n%s\n%s", FURTHER, EXAMPLES, EXITS, KEYS);
+    std::fprintf(f, "\n\n%s\n%s\n%s\n%s\n%s", FURTHER, HISTORY, EXAMPLES, EXITS, KEYS);
 }
 
 // One line for a wrong command line; the whole usage is one option away.
