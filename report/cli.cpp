@@ -64,7 +64,7 @@ const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
     {"format", 'f', "FORMAT", OPT_FORMAT,
-     "report, compare: text, csv, json, html or xlsx (else by FILE); trend: text, csv or json"},
+     "report, compare: text, csv, json, html or xlsx (else by FILE); trend: text, csv, json or html"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default), or a LABEL"},
     {"merge", 'm', nullptr, OPT_MERGE, "trend: the NAMEs are one company's files, merged by period"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
@@ -172,7 +172,7 @@ const char HISTORY[] =
     "cagr5; n/a where a start or end is 0 or of the other sign), and for\n"
     "quarters or months a TTM column: the last year's flows summed with the\n"
     "latest balances. trend -m merges one company's files by label, refusing\n"
-    "a period given other figures; trend's formats are text, csv and json.\n"
+    "a period given other figures; trend's formats are text, csv, json and html.\n"
     "compare -p LABEL takes each file's period of that label.\n";
 
 const char EXAMPLES[] =
@@ -616,12 +616,13 @@ int cmdtrend(const Args& a) {
     static const struct {
         const char* name;
         const TrendStream* stream;
-    } writers[] = {{"text", &trendtext}, {"csv", &trendcsv}, {"json", &trendjson}};
+    } writers[] = {{"text", &trendtext}, {"csv", &trendcsv}, {"json", &trendjson}, {"html", &trendhtml}};
     const char* named = formatof(a.output);
     const char* want = a.format ? a.format : named ? named : "text";
     const auto* w = std::find_if(std::begin(writers), std::end(writers),
                                  [&](const auto& x) { return std::strcmp(x.name, want) == 0; });
-    if (w == std::end(writers)) return wrong(std::string("trend: unknown format '") + want + "' (text, csv or json)");
+    if (w == std::end(writers))
+        return wrong(std::string("trend: unknown format '") + want + "' (text, csv, json or html)");
     if (named && std::strcmp(named, w->name) != 0)
         return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
     if (a.names.empty()) return wrong("trend: no NAME given");

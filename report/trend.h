@@ -73,3 +73,5 @@ struct TrendStream {
     int (*end)(FILE* out, int count);
 };
 extern const TrendStream trendtext, trendcsv, trendjson;
+// A self-contained HTML page: a line chart per figure over the periods.
+extern const TrendStream trendhtml;

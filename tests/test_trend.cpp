@@ -342,3 +342,25 @@ TEST(Trend, CompareByLabelTakesEachFilesPeriodOfThatLabelFromItsHistoryToo) {
     EXPECT_EQ(none["files"][1]["has_period"], false);
     EXPECT_EQ(korvanta("compare a -p 4").code, EXIT_USAGE);
 }
+
+TEST(Trend, PageHasALineChartPerFigureWithThePresentMarkedAndGapsWhereUndefined) {
+    Scratch s;
+    spit("map.toml", std::string(MAP) + "notes = [\"debt\"]\n");
+    // No short-term debt in 2021: the current ratio is undefined there only.
+    spit("t.csv", "Account,2019,2020,2021,2022,2023\ncash,10,20,30,40,50\ndebt,5,5,0,5,5\ncapital,5,15,30,35,45\n");
+    ASSERT_EQ(korvanta("import t.csv -n co -m map.toml").code, 0);
+    Ran r = korvanta("trend co -o co.html");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string page = slurp("co.html");
+    json t = trendof("co")["companies"][0];
+    size_t rows = t["periods"][0].size() - 3;  // but label, ttm and change
+    EXPECT_EQ(occurrences(page, "<figure>"), (int)rows);
+    EXPECT_EQ(occurrences(page, "class=\"present\""), (int)rows);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    size_t at = page.find("<figcaption>Current Ratio</figcaption>");
+    ASSERT_NE(at, std::string::npos);
+    std::string fig = page.substr(at, page.find("</figure>", at) - at);
+    EXPECT_EQ(occurrences(fig, "<polyline"), 2) << fig;  // 2019-2020 and 2022-2023
+    EXPECT_EQ(occurrences(fig, "<circle"), 4);
+    EXPECT_NE(fig.find("<title>2022: 8.00</title>"), std::string::npos) << fig;
+}
