@@ -43,9 +43,11 @@ std::string chart(const Trend& t, const TrendRow& row) {
     int n = t.periods;
     double lo = INFINITY, hi = -INFINITY;
     for (int i = 0; i < n; ++i)
-        if (std::isfinite(row.v[(size_t)i])) lo = std::min(lo, (double)row.v[(size_t)i]), hi = std::max(hi, (double)row.v[(size_t)i]);
+        if (std::isfinite(row.v[(size_t)i]))
+            lo = std::min(lo, (double)row.v[(size_t)i]), hi = std::max(hi, (double)row.v[(size_t)i]);
     std::string s = "<figure><figcaption>" + esc(row.label) +
-                    (t.ttm ? " <small>(TTM " + esc(shown(row, row.v[(size_t)n])) + ")</small>" : "") + "</figcaption>\n";
+                    (t.ttm ? " <small>(TTM " + esc(shown(row, row.v[(size_t)n])) + ")</small>" : "") +
+                    "</figcaption>\n";
     s += "<svg viewBox=\"0 0 " + std::to_string(W) + " " + std::to_string(H) + "\" role=\"img\" aria-label=\"" +
          esc(row.label) + " over " + std::to_string(n) + " periods\">\n";
     auto x = [&](int i) { return n > 1 ? L + (double)(W - L - R) * i / (n - 1) : L + (W - L - R) / 2.0; };
@@ -54,13 +56,14 @@ std::string chart(const Trend& t, const TrendRow& row) {
     s += "<line class=\"axis\" x1=\"" + fmt(L) + "\" y1=\"" + fmt(H - B) + "\" x2=\"" + fmt(W - R) + "\" y2=\"" +
          fmt(H - B) + "\"/>\n";
     if (t.present >= 0 && t.present < n)
-        s += "<line class=\"present\" x1=\"" + fmt(x(t.present)) + "\" y1=\"" + fmt(T) + "\" x2=\"" + fmt(x(t.present)) +
-             "\" y2=\"" + fmt(H - B) + "\"><title>present year</title></line>\n";
+        s += "<line class=\"present\" x1=\"" + fmt(x(t.present)) + "\" y1=\"" + fmt(T) + "\" x2=\"" +
+             fmt(x(t.present)) + "\" y2=\"" + fmt(H - B) + "\"><title>present year</title></line>\n";
     if (lo > hi) {
-        s += "<text x=\"" + fmt(W / 2.0) + "\" y=\"" + fmt(H / 2.0) + "\" text-anchor=\"middle\">n/a in every period</text>\n";
+        s += "<text x=\"" + fmt(W / 2.0) + "\" y=\"" + fmt(H / 2.0) +
+             "\" text-anchor=\"middle\">n/a in every period</text>\n";
     } else {
-        s += "<text x=\"" + fmt(L - 4) + "\" y=\"" + fmt(y(hi) + 4) + "\" text-anchor=\"end\">" + esc(shown(row, (float)hi)) +
-             "</text>\n";
+        s += "<text x=\"" + fmt(L - 4) + "\" y=\"" + fmt(y(hi) + 4) + "\" text-anchor=\"end\">" +
+             esc(shown(row, (float)hi)) + "</text>\n";
         if (hi > lo)
             s += "<text x=\"" + fmt(L - 4) + "\" y=\"" + fmt(y(lo) + 4) + "\" text-anchor=\"end\">" +
                  esc(shown(row, (float)lo)) + "</text>\n";
@@ -84,16 +87,17 @@ std::string chart(const Trend& t, const TrendRow& row) {
     }
     int step = std::max(1, (n + 5) / 6);
     for (int i = 0; i < n; i += step)
-        s += "<text x=\"" + fmt(x(i)) + "\" y=\"" + fmt(H - 6) + "\" text-anchor=\"middle\">" + esc(t.labels[(size_t)i]) +
-             "</text>\n";
+        s += "<text x=\"" + fmt(x(i)) + "\" y=\"" + fmt(H - 6) + "\" text-anchor=\"middle\">" +
+             esc(t.labels[(size_t)i]) + "</text>\n";
     return s + "</svg></figure>\n";
 }
 
 int begin(FILE* out) {
-    std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                    "<title>KORVANTA trend</title>\n<style>" +
-                    std::string(STYLE) + "</style>\n</head>\n<body>\n";
+    std::string h =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>KORVANTA trend</title>\n<style>" +
+        std::string(STYLE) + "</style>\n</head>\n<body>\n";
     return std::fputs(h.c_str(), out) < 0 ? -1 : 0;
 }
 
@@ -105,7 +109,8 @@ int one(const Trend& t, int, FILE* out) {
     std::string group;
     for (const TrendRow& row : t.rows) {
         if (row.group != group) {
-            s += std::string(group.empty() ? "" : "</div>\n") + "<h2>" + esc(row.group) + "</h2>\n<div class=\"charts\">\n";
+            s += std::string(group.empty() ? "" : "</div>\n") + "<h2>" + esc(row.group) +
+                 "</h2>\n<div class=\"charts\">\n";
             group = row.group;
         }
         s += chart(t, row);

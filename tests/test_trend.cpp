@@ -44,17 +44,17 @@ const char MAP[] =
 
 // A statement table of the years given, cash growing by a tenth a year.
 std::string table(int from, int to) {
-    std::string head = "Account", cash = "cash", sales = "sales", cost = "cost", cap = "capital", ret = "retained";
+    std::string head = "Account", bank = "cash", sales = "sales", cost = "cost", cap = "capital", ret = "retained";
     for (int y = from; y <= to; ++y) {
         int c = 1000 + 100 * (y - 2020), s = 5000 + 500 * (y - 2020);
         head += "," + std::to_string(y);
-        cash += "," + std::to_string(c);
+        bank += "," + std::to_string(c);
         sales += "," + std::to_string(s);
         cost += "," + std::to_string(s / 2);
         cap += ",1000";
         ret += "," + std::to_string(c - 1000);
     }
-    return head + "\n" + cash + "\n" + sales + "\n" + cost + "\n" + cap + "\n" + ret + "\n";
+    return head + "\n" + bank + "\n" + sales + "\n" + cost + "\n" + cap + "\n" + ret + "\n";
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ TEST(TrendHistory, FiveYearsThenASixthMoveTheHistoryWithNothingLostOrDoubled) {
     EXPECT_EQ(over(t, "cash"), (std::vector<double>{1000, 1100, 1200, 1300, 1400, 1500}));
     EXPECT_EQ(t["present"], "2025");
     // The screens' file holds the newest three; the history the three before.
-    json rep = json::parse(korvanta("report co -f json").out)["files"][0];
-    EXPECT_EQ(rep["periods"], 3);
+    json made = json::parse(korvanta("report co -f json").out)["files"][0];
+    EXPECT_EQ(made["periods"], 3);
     std::string h = slurp("CO  61.history");
     for (const char* y : {"[2020]", "[2021]", "[2022]"}) EXPECT_NE(h.find(y), std::string::npos) << y;
     for (const char* y : {"[2023]", "[2024]", "[2025]"}) EXPECT_EQ(h.find(y), std::string::npos) << y;
@@ -132,20 +132,19 @@ TEST(Trend, EachPeriodIsTheReportsComputationWithThePeriodBeforeFromTheHistory) 
     spit("t.csv", table(2019, 2024));
     ASSERT_EQ(korvanta("import t.csv -n co -m map.toml").code, 0);
     json t = trendof("co")["companies"][0];
-    json rep = json::parse(korvanta("report co -f json").out)["files"][0];
+    json made = json::parse(korvanta("report co -f json").out)["files"][0];
     std::set<std::string> keys;
     for (auto it = t["periods"][0].begin(); it != t["periods"][0].end(); ++it) keys.insert(it.key());
     // The present year: every ratio and further figure as the report gives it.
     const json& now = t["periods"][5];
     int checked = 0;
     // A ratio the screens show as 0 for a zero divisor is undefined here.
-    for (const json& ratio : rep["ratios"]) {
+    for (const json& ratio : made["ratios"]) {
         const json& v = now[ratio["key"].get<std::string>()];
-        if (v.is_null()) EXPECT_EQ(ratio["value"][0], 0) << ratio["key"];
-        else EXPECT_EQ(v, ratio["value"][0]) << ratio["key"];
+        EXPECT_EQ(v.is_null() ? json(0) : v, ratio["value"][0]) << ratio["key"];
         ++checked;
     }
-    for (const json& f : rep["analysis"]) {
+    for (const json& f : made["analysis"]) {
         const std::string key = f["key"];
         ASSERT_TRUE(keys.count(key)) << key;
         EXPECT_EQ(now[key], f["value"][0]) << key;
@@ -157,8 +156,11 @@ TEST(Trend, EachPeriodIsTheReportsComputationWithThePeriodBeforeFromTheHistory) 
     const json& y3 = t["periods"][3];
     EXPECT_EQ(y3["chg_cash"], 100);
     EXPECT_NEAR(y3["chg_share_cash"].get<double>(), 100.0 / 1100, 1e-7);
-    for (const json& f : rep["analysis"])
-        if (f["key"] == "chg_share_cash") EXPECT_EQ(t["periods"][4]["chg_share_cash"], f["value"][1]);
+    for (const json& f : made["analysis"]) {
+        if (f["key"] == "chg_share_cash") {
+            EXPECT_EQ(t["periods"][4]["chg_share_cash"], f["value"][1]);
+        }
+    }
 }
 
 TEST(Trend, CagrIsUndefinedWhereAStartOrEndIsZeroOrOfTheOtherSign) {
@@ -183,7 +185,7 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
     Scratch s;
     spit("map.toml", MAP);
     // Eight quarters; sales and cost change each quarter, cash is a balance.
-    std::string head = "Account", cash = "cash", sales = "sales", cost = "cost", cap = "capital", ret = "retained";
+    std::string head = "Account", bank = "cash", sales = "sales", cost = "cost", cap = "capital", ret = "retained";
     double sum = 0, sumcost = 0, sumbefore = 0;
     for (int q = 0; q < 8; ++q) {
         int c = 100 + 10 * q, sl = 1000 + 50 * q * q, cs = 400 + 7 * q;
@@ -193,7 +195,7 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
                  : q % 4 < 3 ? "09"
                              : "12") +
                 "-30";
-        cash += "," + std::to_string(c);
+        bank += "," + std::to_string(c);
         sales += "," + std::to_string(sl);
         cost += "," + std::to_string(cs);
         cap += ",100";
@@ -201,7 +203,7 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
         if (q >= 4) sum += sl, sumcost += cs;
         else sumbefore += sl;
     }
-    spit("q.csv", head + "\n" + cash + "\n" + sales + "\n" + cost + "\n" + cap + "\n" + ret + "\n");
+    spit("q.csv", head + "\n" + bank + "\n" + sales + "\n" + cost + "\n" + cap + "\n" + ret + "\n");
     ASSERT_EQ(korvanta("import q.csv -n qq -m map.toml --kind Q").code, 0);
     json t = trendof("qq")["companies"][0];
     ASSERT_EQ(t["periods"].size(), 9u);
@@ -302,8 +304,8 @@ TEST(Trend, TextAndCsvCarryTheSameFigures) {
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_NE(text.out.find("present year 2024"), std::string::npos);
     EXPECT_NE(text.out.find("  Cash  "), std::string::npos);
-    size_t cash = text.out.find("  Cash  ");
-    std::istringstream line(text.out.substr(cash, text.out.find('\n', cash) - cash));
+    size_t at = text.out.find("  Cash  ");
+    std::istringstream line(text.out.substr(at, text.out.find('\n', at) - at));
     std::vector<std::string> words{std::istream_iterator<std::string>(line), {}};
     // (1400/900)^(1/5) - 1 over the whole span and the last five years, (1400/1100)^(1/3) - 1 over three.
     EXPECT_EQ(words, (std::vector<std::string>{"Cash", "900", "1000", "1100", "1200", "1300", "1400", "9.24%", "8.37%",
