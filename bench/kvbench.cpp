@@ -16,6 +16,8 @@
 //   9. the CPU time of a one-file report, beside `cat` of the same file
 //  10. `compare` of 1,000 of the batch's files in one run, and its peak
 //      resident size beside a compare of 100
+//  11. the CPU time of `trend` of one company of ten years (a data file and
+//      its history), beside `report` of its data file
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -78,6 +80,7 @@ constexpr double IMPORT_GOAL_CPU = 1.0;  // seconds of CPU for the whole run
 constexpr int IMPORT_LOOP_FIRST = 50, IMPORT_LOOP = 500;
 constexpr int ONEFILE_RUNS = 201;
 constexpr double ONEFILE_GOAL = 2.0;  // times cat's CPU time
+constexpr double TREND_GOAL = 3.0;    // times report's CPU time
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -690,6 +693,38 @@ void onefile() {
     }
 }
 
+// trend of a company of ten years, beside report of its data file; the
+// runs take turns.
+void trendfile() {
+    std::string line = "TREN FILE \r\n3|A|", hist = "present = 2024\nyear2 = 2023\nyear3 = 2022\n";
+    for (int k = 0; k < 81; ++k) line += std::to_string(1000 + 37 * k) + "|";
+    for (int y = 2015; y < 2022; ++y) {
+        hist += "\n[" + std::to_string(y) + "]\n";
+        for (const char* key : {"cash", "accrec", "inventory", "proppleq", "accountpay", "longdebt", "commonst",
+                                "retained", "grossale", "goodcost", "operate", "intexpen", "inctax"})
+            hist += std::string(key) + " = " + std::to_string(1000 + 37 * (y - 2015) + (int)std::strlen(key)) + "\n";
+    }
+    std::ofstream("TREN61", std::ios::binary) << line << "8|10|\r\n";
+    std::ofstream("TREN61.history", std::ios::binary) << hist;
+    std::string cli = std::filesystem::path(BINARY).replace_filename("korvanta-cli").string();
+    std::vector<std::string> report = {cli, "report", "tren"}, trend = {cli, "trend", "tren"};
+    std::vector<double> r, t;
+    for (int i = 0; i < ONEFILE_RUNS; ++i) {
+        if (double c = cpu_once(report); c >= 0) r.push_back(c);
+        if (double c = cpu_once(trend); c >= 0) t.push_back(c);
+    }
+    if ((int)r.size() != ONEFILE_RUNS || (int)t.size() != ONEFILE_RUNS)
+        return fail("a report or trend run did not end with exit code 0", nullptr);
+    double mr = median(r), mt = median(t);
+    bool met = mt <= TREND_GOAL * mr;
+    std::printf("   %-50s %8.3f ms\n", "korvanta-cli report tren (text)", mr * 1000);
+    std::printf("   %-50s %8.3f ms   %5.2fx   within %.0fx   %s\n", "korvanta-cli trend tren (ten years)", mt * 1000,
+                mt / mr, TREND_GOAL, verdict(met));
+    rows.push_back({strf("Trend: korvanta-cli trend of ten years (text), CPU (median of %d)", ONEFILE_RUNS),
+                    strf("report of its data file: %.3f ms", mr * 1000), strf("within %.0fx", TREND_GOAL),
+                    strf("%.3f ms (%.2fx)", mt * 1000, mt / mr), verdict(met)});
+}
+
 const char HOW[] = R"(How they are taken:
 
 - Idle: CPU time of the program (`/proc/<pid>/schedstat`, beside utime+stime
@@ -754,6 +789,9 @@ const char HOW[] = R"(How they are taken:
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
   resident size beside a compare of 100.
+- Trend: `korvanta-cli trend` of one company of ten years (a data file of
+  three and a history of seven), text to /dev/null, beside `korvanta-cli
+  report` of its data file; CPU time, median of 201 runs taken in turns.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -1141,6 +1179,10 @@ int main(int argc, char** argv) {
                             "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(level)});
         }
     }
+
+    std::printf("\n11. Trend: CPU time of a trend of ten years, beside a report of its data file, median of %d\n",
+                ONEFILE_RUNS);
+    trendfile();
 
     remove_session_files();
     children_kill_all();
