@@ -63,8 +63,7 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT,
-     "report, compare: text, csv, json, html or xlsx (else by FILE); trend: text, csv, json or html"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare, trend: text, csv, json, html or xlsx (else by FILE)"},
     {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default), or a LABEL"},
     {"merge", 'm', nullptr, OPT_MERGE, "trend: the NAMEs are one company's files, merged by period"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
@@ -172,7 +171,7 @@ const char HISTORY[] =
     "cagr5; n/a where a start or end is 0 or of the other sign), and for\n"
     "quarters or months a TTM column: the last year's flows summed with the\n"
     "latest balances. trend -m merges one company's files by label, refusing\n"
-    "a period given other figures; trend's formats are text, csv, json and html.\n"
+    "a period given other figures; trend writes every format.\n"
     "compare -p LABEL takes each file's period of that label.\n";
 
 const char EXAMPLES[] =
@@ -616,16 +615,28 @@ int cmdtrend(const Args& a) {
     static const struct {
         const char* name;
         const TrendStream* stream;
-    } writers[] = {{"text", &trendtext}, {"csv", &trendcsv}, {"json", &trendjson}, {"html", &trendhtml}};
+    } writers[] = {{"text", &trendtext},
+                   {"csv", &trendcsv},
+                   {"json", &trendjson},
+                   {"html", &trendhtml},
+                   {"xlsx", nullptr}};  // a document: every trend first
     const char* named = formatof(a.output);
     const char* want = a.format ? a.format : named ? named : "text";
     const auto* w = std::find_if(std::begin(writers), std::end(writers),
                                  [&](const auto& x) { return std::strcmp(x.name, want) == 0; });
     if (w == std::end(writers))
-        return wrong(std::string("trend: unknown format '") + want + "' (text, csv, json or html)");
+        return wrong(std::string("trend: unknown format '") + want + "' (text, csv, json, html or xlsx)");
     if (named && std::strcmp(named, w->name) != 0)
         return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
     if (a.names.empty()) return wrong("trend: no NAME given");
+    bool book = !w->stream;
+    if (book && !a.output) return wrong("format xlsx needs -o FILE (or -o - for a pipe)");
+    if (book && !a.merge && a.names.size() > TRENDBOOK_MOST) {
+        std::fprintf(stderr,
+                     "korvanta: a workbook holds at most %zu companies, not %zu; csv and json hold any number\n",
+                     TRENDBOOK_MOST, a.names.size());
+        return EXIT_OUTPUT;
+    }
     std::vector<std::string> inputs;
     for (const char* n : a.names) {
         inputs.push_back(inputpath(n, false));
@@ -634,10 +645,12 @@ int cmdtrend(const Args& a) {
     Output o;
     int code = outopen(a.output, inputs, o);
     if (code) return code;
-    int failed = 0, done = 0, bad = w->stream->begin(o.f);
+    if (book && isatty(fileno(o.f))) return wrong("format xlsx is not written to a terminal");
+    int failed = 0, done = 0, bad = book ? 0 : w->stream->begin(o.f);
     std::string why;
     Company c, more;
     Trend t;
+    std::vector<Trend> trends;
     for (const char* n : a.names) {
         bool first = !a.merge || n == a.names[0];
         if (!loadcompany(n, first ? c : more, why) || (!first && !mergecompany(c, more, why))) {
@@ -648,9 +661,11 @@ int cmdtrend(const Args& a) {
         }
         if (a.merge && n != a.names.back()) continue;
         buildtrend(c, t);
-        bad |= w->stream->one(t, done++, o.f);
+        if (book) trends.push_back(t), ++done;
+        else bad |= w->stream->one(t, done++, o.f);
     }
-    bad |= w->stream->end(o.f, done);
+    if (book) bad |= done ? trendxlsxmod(trends, o.f) : 0;
+    else bad |= w->stream->end(o.f, done);
     // A merge refused writes nothing: its periods are not the company's.
     code = outclose(o, done > 0 && !bad && !(a.merge && failed));
     if (bad && !code) {

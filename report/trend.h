@@ -75,3 +75,12 @@ struct TrendStream {
 extern const TrendStream trendtext, trendcsv, trendjson;
 // A self-contained HTML page: a line chart per figure over the periods.
 extern const TrendStream trendhtml;
+
+// The most companies a workbook holds, a sheet each.
+constexpr size_t TRENDBOOK_MOST = 100;
+// A workbook of the trends: a sheet per company, a row per figure, a column
+// per period (the TTM column is not in it); every total, ratio, further
+// figure, change and CAGR a formula over the statement cells. 0, or -1. The
+// second is the same through the workbook module, loaded when it is called.
+int trendxlsx(const std::vector<Trend>& ts, FILE* out);
+int trendxlsxmod(const std::vector<Trend>& ts, FILE* out);

@@ -8,6 +8,7 @@
 #include "report/compare.h"
 #include "report/modsym.h"
 #include "report/report.h"
+#include "report/trend.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ int modend(FILE* out, int count) { return loaded ? loaded->end(out, count) : -1;
 }  // namespace
 
 const RepStream xlsxmodstream = {modbegin, modone, modend};
+
+int trendxlsxmod(const std::vector<Trend>& ts, FILE* out) {
+    using Entry = int (*)(const std::vector<Trend>*, FILE*);
+    auto entry = reinterpret_cast<Entry>(xlsxsym("kv_trendxlsx"));
+    return entry ? entry(&ts, out) : -1;
+}
 
 int peerxlsxmod(const Peers& p, FILE* out) {
     using Entry = int (*)(const Peers*, FILE*);

@@ -366,3 +366,93 @@ TEST(Trend, PageHasALineChartPerFigureWithThePresentMarkedAndGapsWhereUndefined)
     EXPECT_EQ(occurrences(fig, "<circle"), 4);
     EXPECT_NE(fig.find("<title>2022: 8.00</title>"), std::string::npos) << fig;
 }
+
+namespace {
+
+// The Trend sheet of a workbook as LibreOffice recomputes it (forced on
+// load), as rows of cells.
+std::vector<std::vector<std::string>> recomputed(const std::string& xlsx) {
+    std::string soffice = on_path("soffice");
+    if (soffice.empty()) {
+        ADD_FAILURE() << "LibreOffice (soffice) is not on PATH: scripts/setup.sh installs libreoffice-calc-nogui";
+        return {};
+    }
+    fs::path prof = fs::absolute("lo-profile");
+    fs::create_directories(prof / "user");
+    spit(prof / "user" / "registrymodifications.xcu",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+         "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n");
+    Ran r = shell("timeout -k 5 120 " + shell_word(soffice) + " -env:UserInstallation=file://" + prof.string() +
+                  " --headless --norestore --nologo --convert-to "
+                  "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir csv " +
+                  shell_word(xlsx));
+    std::string csv = slurp(fs::path("csv") / (fs::path(xlsx).stem().string() + "-Trend.csv"));
+    EXPECT_FALSE(csv.empty()) << r.out << r.err;
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cell;
+    bool quoted = false;
+    for (size_t i = 0; i < csv.size(); ++i) {
+        char c = csv[i];
+        if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') cell += c, ++i;
+        else if (c == '"') quoted = !quoted;
+        else if (!quoted && c == ',') rows.back().push_back(cell), cell.clear();
+        else if (!quoted && c == '\n') rows.back().push_back(cell), cell.clear(), rows.emplace_back();
+        else if (c != '\r') cell += c;
+    }
+    return rows;
+}
+
+// A recomputed cell's value; a percentage as its fraction.
+double cellnum(const std::string& s) {
+    double v = std::strtod(s.c_str(), nullptr);
+    return !s.empty() && s.back() == '%' ? v / 100 : v;
+}
+
+}  // namespace
+
+TEST(Trend, WorkbookRecomputesEveryFigureGrowthAndCagrFromTheStatementCells) {
+    Scratch s;
+    spit("map.toml", std::string(MAP) + "notes = [\"debt\"]\n");
+    spit("t.csv",
+         "Account,2019,2020,2021,2022,2023,2024\ncash,10,20,30,40,50,64\ndebt,5,5,0,5,5,4\n"
+         "sales,100,120,90,150,160,170\ncost,50,60,45,70,80,90\ncapital,5,15,30,35,45,60\n");
+    ASSERT_LE(korvanta("import t.csv -n co -m map.toml").code, 1);
+    Ran r = korvanta("trend co -o co.xlsx");
+    ASSERT_EQ(r.code, 0) << r.err;
+    json t = trendof("co")["companies"][0];
+    auto rows = recomputed("co.xlsx");
+    ASSERT_GT(rows.size(), 4u);
+    ASSERT_EQ(rows[1][2], "2019");
+    int compared = 0, cagrs = 0;
+    std::set<std::string> seen;
+    for (const auto& row : rows) {
+        if (row.size() < 8 || row[1].empty() || !t["periods"][0].contains(row[1]) || !seen.insert(row[1]).second ||
+            row[1] == "altman_zone")  // shown by its name
+            continue;
+        for (int p = 0; p < 6; ++p) {
+            const json& want = t["periods"][p][row[1]];
+            const std::string& got = row[(size_t)(2 + p)];
+            if (want.is_null() || !want.is_number()) {
+                EXPECT_TRUE(got.empty() || !want.is_null()) << row[1] << " " << p << ": " << got;
+                continue;
+            }
+            EXPECT_NEAR(cellnum(got), want.get<double>(), 1e-4 * (1 + std::fabs(want.get<double>())))
+                << row[1] << " period " << p;
+            ++compared;
+        }
+        if (t["growth"].contains(row[1])) {
+            const json& g = t["growth"][row[1]]["cagr"];
+            if (g.is_null()) {
+                EXPECT_EQ(row[8], "") << row[1];
+            } else {
+                EXPECT_NEAR(cellnum(row[8]), g.get<double>(), 1e-5) << row[1];
+                ++cagrs;
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(cagrs, 5);
+}
