@@ -256,7 +256,7 @@ HistPeriod takeperiod(const std::string& label, int t) {
 }  // namespace
 
 bool histimport(const std::string& datafile, std::vector<std::string>& labels, const std::vector<HistPeriod>& older,
-                Replacement& r, std::string& why) {
+                Replacement& r, size_t* held, std::string& why) {
     const std::string hp = histpath(datafile);
     History h;
     if (!histread(hp, h, why)) return false;
@@ -309,6 +309,7 @@ bool histimport(const std::string& datafile, std::vector<std::string>& labels, c
     History next;
     histmerge(unknown, known, true, nullptr);
     next.periods = std::move(unknown);
+    *held = next.periods.size();
     if (!next.periods.empty() || access(hp.c_str(), F_OK) == 0)
         for (size_t t = 0; t < n; ++t) next.labels[t] = labels[t];
     return histbegin(hp, next, r, why);

@@ -71,10 +71,11 @@ int histdiff(const HistPeriod& a, const HistPeriod& b);
 // the sources, a period given again taking the newest figures. The newest
 // three become the program's data (labels and re say which), the rest the
 // history, begun as histbegin begins (the caller commits it once the data
-// file is written). A period of the old data file whose label is not known
-// (no history) goes to the history, unless the new figures hold it.
+// file is written); *held gets the number of its periods. A period of the
+// old data file whose label is not known (no history) goes to the history,
+// unless the new figures hold it.
 bool histimport(const std::string& datafile, std::vector<std::string>& labels, const std::vector<HistPeriod>& older,
-                Replacement& r, std::string& why);
+                Replacement& r, size_t* held, std::string& why);
 
 // The period with that label, or nullptr.
 const HistPeriod* histfind(const History& h, const std::string& label);

@@ -1094,11 +1094,12 @@ int cmdimport(int argc, char** argv) {
     // the data file holds the newest three periods of both.
     std::vector<HistPeriod> older;
     Replacement hist;
+    size_t held = 0;
     if (!olderperiods(got, older, no)) {
         for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", systext(l).c_str());
         return no.code;
     }
-    if (!histimport(file, heads, older, hist, why)) {
+    if (!histimport(file, heads, older, hist, &held, why)) {
         std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
         return EXIT_FILE;
     }
@@ -1128,6 +1129,9 @@ int cmdimport(int argc, char** argv) {
         said.push_back(line);
     }
 
+    if (held)
+        said.push_back(histpath(file) + ": " + std::to_string(held) + (held == 1 ? " period" : " periods") +
+                       " before the data file's");
     for (const std::string& n : warnings) std::fprintf(stderr, "korvanta: %s\n", systext(n).c_str());
     const char* err = "";
     if (finwrite(&err) != 0) {

@@ -132,8 +132,8 @@ bool company(lxw_workbook* wb, const FigFormats& f, const Trend& t, int index) {
             std::string first = at((int)y, FIRST + from[g]);
             char yrs[32];
             std::snprintf(yrs, sizeof yrs, "%.17g", years[g]);
-            std::string fm = "=IFERROR(IF(AND(" + first + "<>0," + last + "<>0,SIGN(" + first + ")=SIGN(" + last + ")),(" +
-                             last + "/" + first + ")^(1/" + yrs + ")-1,\"\"),\"\")";
+            std::string fm = "=IFERROR(IF(AND(" + first + "<>0," + last + "<>0,SIGN(" + first + ")=SIGN(" + last +
+                             ")),(" + last + "/" + first + ")^(1/" + yrs + ")-1,\"\"),\"\")";
             auto x = (lxw_col_t)(growth + g);
             check(std::isnan(want[g]) ? worksheet_write_formula_str(ws, y, x, fm.c_str(), f.pct, "")
                                       : worksheet_write_formula_num(ws, y, x, fm.c_str(), f.pct, want[g]));

@@ -434,7 +434,7 @@ TEST(Trend, WorkbookRecomputesEveryFigureGrowthAndCagrFromTheStatementCells) {
             continue;
         for (int p = 0; p < 6; ++p) {
             const json& want = t["periods"][p][row[1]];
-            const std::string& got = row[(size_t)(2 + p)];
+            const std::string& got = row[2 + (size_t)p];
             if (want.is_null() || !want.is_number()) {
                 EXPECT_TRUE(got.empty() || !want.is_null()) << row[1] << " " << p << ": " << got;
                 continue;
