@@ -260,8 +260,18 @@ bool histimport(const std::string& datafile, std::vector<std::string>& labels, c
     const std::string hp = histpath(datafile);
     History h;
     if (!histread(hp, h, why)) return false;
-    std::vector<HistPeriod> fresh;  // oldest first
+    std::vector<HistPeriod> fresh, old = older;  // oldest first
     for (size_t t = labels.size(); t-- > 0;) fresh.push_back(takeperiod(labels[t], (int)t));
+    // Two columns of one heading stay two periods.
+    std::vector<std::string> taken;
+    auto unique = [&](HistPeriod& p) {
+        std::string label = p.label;
+        for (int n = 2; std::find(taken.begin(), taken.end(), p.label) != taken.end(); ++n)
+            p.label = label + " #" + std::to_string(n);
+        taken.push_back(p.label);
+    };
+    for (auto p = fresh.rbegin(); p != fresh.rend(); ++p) unique(*p);
+    for (auto p = old.rbegin(); p != old.rend(); ++p) unique(*p);
     // The data file it replaces is read over the program's data, which are
     // put back after.
     LineItem keep[27];
@@ -293,7 +303,7 @@ bool histimport(const std::string& datafile, std::vector<std::string>& labels, c
     std::memcpy(lint, keeplint, 10);
 
     histmerge(known, was, true, nullptr);
-    histmerge(known, older, true, nullptr);
+    histmerge(known, old, true, nullptr);
     histmerge(known, fresh, true, nullptr);
     // The newest three are the data file's, the rest the history's.
     size_t n = std::min<size_t>(3, known.size());

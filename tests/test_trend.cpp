@@ -65,7 +65,9 @@ TEST(TrendHistory, FiveYearsThenASixthMoveTheHistoryWithNothingLostOrDoubled) {
     Scratch s;
     spit("map.toml", MAP);
     spit("t5.csv", table(2020, 2024));
-    ASSERT_EQ(korvanta("import t5.csv -n co -m map.toml").code, 0);
+    Ran r = korvanta("import t5.csv -n co -m map.toml");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("CO  61.history: 2 periods before the data file's\n"), std::string::npos) << r.out;
     EXPECT_EQ(s.files(), (std::vector<std::string>{"CO  61", "CO  61.history", "map.toml", "t5.csv"}));
     json t = trendof("co")["companies"][0];
     EXPECT_EQ(labels(t), (std::vector<std::string>{"2020", "2021", "2022", "2023", "2024"}));
