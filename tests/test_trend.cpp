@@ -230,7 +230,8 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
     // An annual company has none.
     spit("t.csv", table(2019, 2024));
     ASSERT_EQ(korvanta("import t.csv -n an -m map.toml").code, 0);
-    for (const json& p : trendof("an")["companies"][0]["periods"]) EXPECT_NE(p["label"], "TTM");
+    json annual = trendof("an");
+    for (const json& p : annual["companies"][0]["periods"]) EXPECT_NE(p["label"], "TTM");
 }
 
 // ------------------------------------------------------------ files merged, formats, refusals
