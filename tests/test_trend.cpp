@@ -216,10 +216,10 @@ TEST(Trend, QuarterlyFiguresGetTheTrailingTwelveMonths) {
     EXPECT_EQ(ttm["goodcost"], sumcost);
     EXPECT_EQ(ttm["cash"], 170);  // the latest balance
     EXPECT_EQ(ttm["margross"], sum - sumcost);
-    // Its ratios are a year's: sales over fixed assets, receivables are not
-    // annualised again; inventory turnover uses the year's cost.
-    EXPECT_NEAR(ttm["return_on_sales"].get<double>(),
-                t["periods"][7]["return_on_sales"].get<double>() * 0 + ttm["earnaft"].get<double>() / sum, 1e-6);
+    // Its ratios are a year's, not annualised again; a quarter's are.
+    EXPECT_NEAR(ttm["return_on_assets"].get<double>(), ttm["earnaft"].get<double>() / 170, 1e-4);
+    const json& q8 = t["periods"][7];
+    EXPECT_NEAR(q8["return_on_assets"].get<double>(), q8["earnaft"].get<double>() * 4 / 170, 1e-4);
     // The change figures compare with the twelve months before.
     bool compared = false;
     for (auto it = ttm.begin(); it != ttm.end(); ++it)
