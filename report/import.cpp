@@ -894,6 +894,7 @@ bool olderperiods(const std::vector<Got>& got, std::vector<HistPeriod>& out, Ref
         }
         out.insert(out.begin(), p);
     }
+    for (const Got& g : got) olderof(g).clear();
     return !no.code;
 }
 
@@ -902,6 +903,7 @@ bool olderperiods(const std::vector<Got>& got, std::vector<HistPeriod>& out, Ref
 // the program's own reports in their own order.
 bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no) {
     pick.clear();
+    olderof(g).clear();
     if (!o.periods.empty()) {
         for (const std::string& want : periodnames(o.periods)) {
             std::vector<size_t> found;
