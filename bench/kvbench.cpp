@@ -18,6 +18,8 @@
 //      resident size beside a compare of 100
 //  11. the CPU time of `trend` of one company of ten years (a data file and
 //      its history), beside `report` of its data file
+//  12. the peak resident size of `trend` over 1,000 companies of ten years,
+//      beside 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -695,17 +697,23 @@ void onefile() {
 
 // trend of a company of ten years, beside report of its data file; the
 // runs take turns.
-void trendfile() {
-    std::string line = "TREN FILE \r\n3|A|", hist = "present = 2024\nyear2 = 2023\nyear3 = 2022\n";
-    for (int k = 0; k < 81; ++k) line += std::to_string(1000 + 37 * k) + "|";
+// A history of the seven years before a data file's three.
+std::string sevenyears() {
+    std::string hist = "present = 2024\nyear2 = 2023\nyear3 = 2022\n";
     for (int y = 2015; y < 2022; ++y) {
         hist += "\n[" + std::to_string(y) + "]\n";
         for (const char* key : {"cash", "accrec", "inventory", "proppleq", "accountpay", "longdebt", "commonst",
                                 "retained", "grossale", "goodcost", "operate", "intexpen", "inctax"})
             hist += std::string(key) + " = " + std::to_string(1000 + 37 * (y - 2015) + (int)std::strlen(key)) + "\n";
     }
+    return hist;
+}
+
+void trendfile() {
+    std::string line = "TREN FILE \r\n3|A|";
+    for (int k = 0; k < 81; ++k) line += std::to_string(1000 + 37 * k) + "|";
     std::ofstream("TREN61", std::ios::binary) << line << "8|10|\r\n";
-    std::ofstream("TREN61.history", std::ios::binary) << hist;
+    std::ofstream("TREN61.history", std::ios::binary) << sevenyears();
     std::string cli = std::filesystem::path(BINARY).replace_filename("korvanta-cli").string();
     std::vector<std::string> report = {cli, "report", "tren"}, trend = {cli, "trend", "tren"};
     std::vector<double> r, t;
@@ -792,6 +800,8 @@ const char HOW[] = R"(How they are taken:
 - Trend: `korvanta-cli trend` of one company of ten years (a data file of
   three and a history of seven), text to /dev/null, beside `korvanta-cli
   report` of its data file; CPU time, median of 201 runs taken in turns.
+  Then `korvanta -C DIR trend --format json` over 1,000 of the batch's
+  files, each given that history, its peak resident size beside 100.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -1183,6 +1193,26 @@ int main(int argc, char** argv) {
     std::printf("\n11. Trend: CPU time of a trend of ten years, beside a report of its data file, median of %d\n",
                 ONEFILE_RUNS);
     trendfile();
+
+    std::printf("\n12. Trend: trend of %d companies of ten years in one run (json to /dev/null)\n", PEER_FILES);
+    if ((int)names.size() != BATCH_FILES) {
+        fail("the batch's data files could not be made", nullptr);
+    } else {
+        std::string hist = sevenyears();
+        for (int i = 0; i < PEER_FILES; ++i) std::ofstream("batch/" + names[(size_t)i] + ".history") << hist;
+        Batch big = run_batch("batch", names, PEER_FILES, "json", 60, "trend");
+        Batch small = run_batch("batch", names, PEER_SMALL, "json", 60, "trend");
+        if (!big.ok || !small.ok) {
+            fail("a trend run did not end with exit code 0", nullptr);
+        } else {
+            bool level = big.maxrss_kb <= small.maxrss_kb + 1024;
+            std::printf("   %-50s %8.3f s, %8ld KiB (100 companies: %ld KiB)   %s\n", "1,000 companies", big.seconds,
+                        big.maxrss_kb, small.maxrss_kb, level ? "flat" : "GROWS with the companies");
+            rows.push_back({"Trend: peak resident size, 1,000 companies of ten years",
+                            strf("100 companies: %ld KiB", small.maxrss_kb), "flat (within 1 MiB)",
+                            strf("%ld KiB (%.2f s)", big.maxrss_kb, big.seconds), verdict(level)});
+        }
+    }
 
     remove_session_files();
     children_kill_all();

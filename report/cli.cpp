@@ -284,6 +284,8 @@ int outopen(const char* path, const std::vector<std::string>& inputs, Output& o)
     o.target = path;
     o.f = nullptr;
     if (datafilename(o.target)) return outfail(path, "a data file's name; the commands never write one");
+    if (o.target.size() > 8 && o.target.compare(o.target.size() - 8, 8, ".history") == 0)
+        return outfail(path, "a history's name; only import writes one");
     struct stat sb;
     bool exists = stat(path, &sb) == 0;
     if (!exists && errno != ENOENT) return outfail(path, std::strerror(errno));

@@ -319,6 +319,13 @@ TEST(Trend, TextAndCsvCarryTheSameFigures) {
     EXPECT_EQ(c.substr(0, c.find('\n')), "file,period,key,label,unit,value,change,cagr,cagr3,cagr5\r");
     EXPECT_NE(c.find("CO  61,2024,cash,Cash,amount,1400,100,0.09238"), std::string::npos);
     EXPECT_NE(c.find("CO  61,2019,cash,Cash,amount,900,,"), std::string::npos);
+    // No output is written over a history, whether or not it exists yet.
+    for (const char* out : {"CO  61.history", "NEW 61.history"}) {
+        Ran r = korvanta(std::string("report co -o ") + shell_word(out));
+        EXPECT_EQ(r.code, EXIT_OUTPUT);
+        EXPECT_EQ(r.err, std::string("korvanta: ") + out + ": a history's name; only import writes one\n");
+    }
+    EXPECT_FALSE(fs::exists("NEW 61.history"));
     Ran wrong = korvanta("trend co -f xml");
     EXPECT_EQ(wrong.code, EXIT_USAGE);
     EXPECT_EQ(korvanta("trend").code, EXIT_USAGE);
