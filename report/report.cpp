@@ -110,7 +110,10 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         why = systext(facts) + ": " + why;
         return false;
     }
+    return reportdata(gname, out, why);
+}
 
+bool reportdata(const char* gname, Report& out, std::string& why) {
     takesetup();
     alltot();
     float ratio[17][3];

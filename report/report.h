@@ -87,6 +87,10 @@ std::string factshead(const Report& r);
 // first either way. The file of facts beside the data file (facts.h) is
 // read too; one that does not read fails the report. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
+// The same from the program's data as they stand (a data file read, or
+// periods put in place): the rest of buildreport. out.name and out.path
+// are the caller's.
+bool reportdata(const char* gname, Report& out, std::string& why);
 // The line or total of a built report with that key ("cash", "totalas").
 const RepLine& repline(const Report& r, const char* key);
 // Reads one data file, statements or growth, into the program's data with
