@@ -196,15 +196,16 @@ void buildtrend(const Company& c, Trend& out) {
     out.periods = n;
     out.present = (int)indexof(ps, c.present);
     Report r;
-    // A report of three periods gives the first two whole, each with the
-    // period before it: one report for every two periods.
-    for (int i = n - 1; i >= 0; i -= 2) {
+    // A report's present year alone is whole: a figure that looks back at
+    // a figure that itself looks back (the Piotroski signals) needs both
+    // periods behind it. One report per period.
+    for (int i = n - 1; i >= 0; --i) {
         const HistPeriod* per[3];
         int m = 0;
         for (; m < 3 && i - m >= 0; ++m) per[m] = &ps[(size_t)(i - m)];
         compute(c, per, m, c.kind, r);
         if (out.rows.empty()) rowsof(r, out);
-        for (int t = 0; t < 2 && t < m; ++t) column(r, t, out, (size_t)(i - t));
+        column(r, 0, out, (size_t)i);
     }
     for (const HistPeriod& p : ps) out.labels.push_back(p.label);
     int py = peryear(c.kind);
