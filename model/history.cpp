@@ -197,7 +197,12 @@ void histabort(Replacement& r) {
     dirclose(r);
 }
 
-std::string datalabel(const History& h, int t) { return h.labels[t].empty() ? periodname[t] : h.labels[t]; }
+std::string datalabel(const Facts& f, const History& h, int t, bool* known) {
+    const std::vector<std::string>& l = f.period_labels;
+    const std::string& label = (size_t)t < l.size() && !l[(size_t)t].empty() ? l[(size_t)t] : h.labels[t];
+    if (known) *known = !label.empty();
+    return label.empty() ? periodname[t] : label;
+}
 
 const HistPeriod* histfind(const History& h, const std::string& label) {
     for (const HistPeriod& p : h.periods)
@@ -283,10 +288,15 @@ bool histimport(const std::string& datafile, std::vector<std::string>& labels, c
     std::memcpy(keeplint, lint, 10);
     std::vector<HistPeriod> known = std::move(h.periods), unknown;
     std::vector<HistPeriod> was;
+    // A file of facts that does not read gives no labels: import replaces it.
+    Facts facts;
+    std::string ignored;
+    if (!factsread(factspath(datafile), facts, ignored)) facts = Facts{};
     if (access(datafile.c_str(), F_OK) == 0 && !opneedsat(datafile.c_str()))
         for (int t = repof(re) - 1; t >= 0; --t) {
-            HistPeriod p = takeperiod(datalabel(h, t), t);
-            if (!h.labels[t].empty()) {
+            bool labelled = false;
+            HistPeriod p = takeperiod(datalabel(facts, h, t, &labelled), t);
+            if (labelled) {
                 was.push_back(p);
                 continue;
             }

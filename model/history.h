@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model/facts.h"
 #include "model/replace.h"
 
 struct HistPeriod {
@@ -52,10 +53,11 @@ bool histbegin(const std::string& path, const History& h, Replacement& r, std::s
 bool histcommit(Replacement& r, const std::string& path, std::string& why);
 void histabort(Replacement& r);
 
-// The label of the data file's period t (0 the present year): the
-// history's, else the screens' heading. The one place a data file's
-// labels come from.
-std::string datalabel(const History& h, int t);
+// The label of the data file's period t (0 the present year): its file of
+// facts' period_labels, else the history's, else the screens' heading. The
+// one place a data file's labels come from; *known is set to whether one of
+// the files gave it.
+std::string datalabel(const Facts& f, const History& h, int t, bool* known = nullptr);
 
 // Merges add (oldest first) into into by label: a period new to into
 // stands after the one before it in add (before the first known one when

@@ -1895,11 +1895,23 @@ int cmdimport(int argc, char** argv) {
         for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", systext(l).c_str());
         return no.code;
     }
+    // The facts' labels are the sources' columns'; once the history has
+    // taken its part, each of the data file's periods keeps its own.
+    Facts facts = factsof(o, got, pick, nper);
+    const std::vector<std::string> sourceheads = heads;
     if (!histimport(file, heads, older, hist, &held, why)) {
         std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
         return EXIT_FILE;
     }
     nper = (int)heads.size();
+    if (!facts.period_labels.empty()) {
+        std::vector<std::string> now;
+        for (const std::string& h : heads) {
+            size_t j = (size_t)(std::find(sourceheads.begin(), sourceheads.end(), h) - sourceheads.begin());
+            now.push_back(j < facts.period_labels.size() ? facts.period_labels[j] : systext(h));
+        }
+        facts.period_labels = std::move(now);
+    }
 
     // Every line it prints is made before the file is written, from the
     // figures as the file will hold them: a shortage of memory then ends
@@ -1929,7 +1941,6 @@ int cmdimport(int argc, char** argv) {
         said.push_back(histpath(file) + ": " + std::to_string(held) + (held == 1 ? " period" : " periods") +
                        " before the data file's");
     for (std::string& l : said) l = systext(l);
-    Facts facts = factsof(o, got, pick, nper);
     const std::string factsfile = factspath(file);
     const std::string factsbody = hasfacts(facts) ? factstext(facts) : "";
 

@@ -140,9 +140,11 @@ bool loadcompany(const char* name, Company& c, std::string& why) {
     c.inputs = {c.path, hp};
     History h;
     if (!histread(hp, h, why)) return false;
+    Facts facts;
+    if (!factsread(factspath(c.path), facts, why)) return false;
     std::vector<HistPeriod> data;
     for (int t = n - 1; t >= 0; --t) {
-        HistPeriod p{datalabel(h, t)};
+        HistPeriod p{datalabel(facts, h, t)};
         for (int k = 0; k < 27; ++k) std::memcpy(p.t[k], fileorder[k]->t[t], 10);
         if (indexof(data, p.label) >= 0) {
             why = systext(hp) + ": the data file's periods have one label, \"" + systext(p.label) + "\"";

@@ -68,7 +68,8 @@ TEST(TrendHistory, FiveYearsThenASixthMoveTheHistoryWithNothingLostOrDoubled) {
     Ran r = korvanta("import t5.csv -n co -m map.toml");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("CO  61.history: 2 periods before the data file's\n"), std::string::npos) << r.out;
-    EXPECT_EQ(s.files(), (std::vector<std::string>{"CO  61", "CO  61.history", "map.toml", "t5.csv"}));
+    // The file of facts holds the data file's period labels.
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"CO  61", "CO  61.history", "CO  61.toml", "map.toml", "t5.csv"}));
     json t = trendof("co")["companies"][0];
     EXPECT_EQ(labels(t), (std::vector<std::string>{"2020", "2021", "2022", "2023", "2024"}));
     EXPECT_EQ(t["present"], "2024");
@@ -90,6 +91,29 @@ TEST(TrendHistory, FiveYearsThenASixthMoveTheHistoryWithNothingLostOrDoubled) {
     // The same source again changes nothing.
     ASSERT_EQ(korvanta("import t6.csv -n co -m map.toml --replace").code, 0);
     EXPECT_EQ(slurp("CO  61.history"), h);
+}
+
+TEST(TrendHistory, ADataFileOfThreePeriodsIsLabelledByYearFromItsFileOfFacts) {
+    Scratch s;
+    spit("map.toml", MAP);
+    spit("t.csv", table(2022, 2024));
+    ASSERT_EQ(korvanta("import t.csv -n co -m map.toml").code, 0);
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"CO  61", "CO  61.toml", "map.toml", "t.csv"}));  // no history
+    spit("u.csv", table(2021, 2023));
+    ASSERT_EQ(korvanta("import u.csv -n ol -m map.toml").code, 0);
+    json t = trendof("co ol -m")["companies"][0];
+    EXPECT_EQ(labels(t), (std::vector<std::string>{"2021", "2022", "2023", "2024"}));
+    EXPECT_EQ(over(t, "cash"), (std::vector<double>{1100, 1200, 1300, 1400}));
+    json c = json::parse(korvanta("compare co ol -p 2023 -f json").out);
+    EXPECT_EQ(c["files"][0]["has_period"], true);
+    EXPECT_EQ(c["files"][1]["has_period"], true);
+    json none = json::parse(korvanta("compare co -p 2021 -f json").out);
+    EXPECT_EQ(none["files"][0]["has_period"], false);
+    // A newer year then moves the oldest to the history under its year.
+    spit("v.csv", table(2025, 2025));
+    ASSERT_EQ(korvanta("import v.csv -n co -m map.toml --replace").code, 0);
+    EXPECT_NE(slurp("CO  61.history").find("[2022]"), std::string::npos);
+    EXPECT_NE(slurp("CO  61.toml").find("period_labels = [\"2025\", \"2024\", \"2023\"]"), std::string::npos);
 }
 
 TEST(TrendHistory, HledgerSixYearsGiveItsBalancesYearByYear) {
