@@ -3,6 +3,7 @@
 // trailing twelve months worked out here, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "model/formulas.h"
+#include "model/further.h"
 #include "report/cli.h"
 #include "report/trend.h"
 #include "support.h"
@@ -41,6 +44,29 @@ std::vector<std::string> labels(const json& company) {
 const char MAP[] =
     "[lines]\ncash = [\"cash\"]\ngrossale = [\"sales\"]\ngoodcost = [\"cost\"]\n"
     "commonst = [\"capital\"]\nretained = [\"retained\"]\n";
+
+// The periods a ratio's or further figure's formula looks back at, through
+// the figures and ratios it names.
+int reach(const Code& code) {
+    int most = 0;
+    for (const Node& n : code) {
+        if (n.op != Node::REF && n.op != Node::ISLETTER) continue;
+        int r = n.ref.when == When::prev ? 1 : 0;
+        if (n.ref.src == Src::fig) r += reach(figcode(n.ref.index));
+        if (n.ref.src == Src::ratio) r += reach(ratiocode(n.ref.index));
+        most = std::max(most, r);
+    }
+    return most;
+}
+int reach(const std::string& key) {
+    for (int k = 0; k < 17; ++k)
+        if (key == ratiofig[k].key) return reach(ratiocode(k));
+    const std::vector<FigDef>& tb = figtable();
+    for (size_t k = 0; k < tb.size(); ++k)
+        if (key == tb[k].key) return reach(figcode((int)k));
+    ADD_FAILURE() << key << ": no such figure";
+    return 0;
+}
 
 // A statement table of the years given, cash growing by a tenth a year.
 std::string table(int from, int to) {
@@ -364,14 +390,22 @@ TEST(Trend, CompareByLabelTakesEachFilesPeriodOfThatLabelFromItsHistoryToo) {
     ASSERT_EQ(korvanta("import b.csv -n b -m map.toml --kind M").code, 0);  // its ratios annualised: not a's
     json bylabel = json::parse(korvanta("compare a b -p 2022 -f json").out);
     json year2 = json::parse(korvanta("compare a -p 2 -f json").out);
-    json trend = trendof("b")["companies"][0];
+    json trend = trendof("b")["companies"][0], trenda = trendof("a")["companies"][0];
     EXPECT_EQ(bylabel["period"], "2022");
     ASSERT_EQ(bylabel["rows"].size(), year2["rows"].size());
+    int further = 0;
     for (size_t i = 0; i < bylabel["rows"].size(); ++i) {
         const json& row = bylabel["rows"][i];
-        EXPECT_EQ(row["value"][0], year2["rows"][i]["value"][0]) << row["key"];  // a's 2022 is its Year 2
-        EXPECT_EQ(row["value"][1], trend["periods"][1][row["key"].get<std::string>()]) << row["key"];
+        const std::string key = row["key"];
+        // a's 2022 is its Year 2, which its data file gives with only 2021
+        // behind it: a figure that looks two periods back has 2020 from the
+        // history by label only.
+        if (reach(key) < 2) EXPECT_EQ(row["value"][0], year2["rows"][i]["value"][0]) << key;
+        else further += row["value"][0] != year2["rows"][i]["value"][0];
+        EXPECT_EQ(row["value"][0], trenda["periods"][3][key]) << key;
+        EXPECT_EQ(row["value"][1], trend["periods"][1][key]) << key;
     }
+    EXPECT_GT(further, 0);
     // A label a file lacks is its "no period"; a digit but 1 to 3 is still refused.
     json none = json::parse(korvanta("compare a b -p 2019 -f json").out);
     EXPECT_EQ(none["files"][0]["has_period"], true);
