@@ -35,7 +35,7 @@ struct Sheet final : Cells {
     const Trend& t;
     std::unordered_map<std::string, int> row;  // a figure's key: its row
     int c = FIRST;                             // the period's column
-    std::unordered_set<std::string> flows;  // figures held only where the period before is
+    std::unordered_set<std::string> flows;     // figures held only where the period before is
     explicit Sheet(const Trend& tr) : t(tr) {
         for (size_t i = 0; i < t.rows.size(); ++i) row.emplace(t.rows[i].key, TOP + (int)i);
         for (const FigDef& d : figtable())

@@ -215,6 +215,28 @@ TEST(Trend, EachPeriodIsTheReportsComputationWithThePeriodBeforeFromTheHistory) 
     }
 }
 
+TEST(Trend, EveryPeriodIsThePresentYearOfAReportOfItAndTheTwoBefore) {
+    Scratch s;
+    spit("map.toml", MAP);
+    spit("t.csv", table(2019, 2024));
+    ASSERT_EQ(korvanta("import t.csv -n co -m map.toml").code, 0);
+    json t = trendof("co")["companies"][0];
+    // Not only the report's present year but every period has both periods
+    // behind it: a signal of the change of a figure over the period before
+    // (ROA on opening assets) is defined from the third year on.
+    for (int y = 2021; y <= 2024; ++y) {
+        std::string name = "y" + std::to_string(y % 100);
+        spit(name + ".csv", table(y - 2, y));
+        ASSERT_EQ(korvanta("import " + name + ".csv -n " + name + " -m map.toml").code, 0);
+        json made = json::parse(korvanta("report " + name + " -f json").out)["files"][0];
+        const json& p = t["periods"][(size_t)(y - 2019)];
+        ASSERT_EQ(p["label"], std::to_string(y));
+        for (const json& f : made["analysis"])
+            EXPECT_EQ(p[f["key"].get<std::string>()], f["value"][0]) << y << f["key"];
+        EXPECT_FALSE(p["piotroski_f_droa"].is_null()) << y;
+    }
+}
+
 TEST(Trend, CagrIsUndefinedWhereAStartOrEndIsZeroOrOfTheOtherSign) {
     const float nan = NAN;
     struct Case {
