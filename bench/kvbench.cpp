@@ -16,6 +16,10 @@
 //   9. the CPU time of a one-file report, beside `cat` of the same file
 //  10. `compare` of 1,000 of the batch's files in one run, and its peak
 //      resident size beside a compare of 100
+//  11. the CPU time of `trend` of one company of ten years (a data file and
+//      its history), beside `report` of its data file
+//  12. the peak resident size of `trend` over 1,000 companies of ten years,
+//      beside 100
 //
 // Everything runs in a scratch directory that is removed at the end; with
 // -o FILE the figures are also written to FILE as a Markdown table.
@@ -80,6 +84,7 @@ constexpr double IMPORT_GOAL_CPU = 1.0;  // seconds of CPU for the whole run
 constexpr int IMPORT_LOOP_FIRST = 50, IMPORT_LOOP = 500;
 constexpr int ONEFILE_RUNS = 201;
 constexpr double ONEFILE_GOAL = 2.0;  // times cat's CPU time
+constexpr double TREND_GOAL = 3.0;    // times report's CPU time
 
 // The memory reference: a comparable menu in an ncurses program written in C.
 const char* const DIALOG_ARGV[] = {"dialog",     "--menu", "Choose", "15", "40",     "4",    "1",
@@ -642,6 +647,44 @@ void onefile() {
     }
 }
 
+// trend of a company of ten years, beside report of its data file; the
+// runs take turns.
+// A history of the seven years before a data file's three.
+std::string sevenyears() {
+    std::string hist = "present = 2024\nyear2 = 2023\nyear3 = 2022\n";
+    for (int y = 2015; y < 2022; ++y) {
+        hist += "\n[" + std::to_string(y) + "]\n";
+        for (const char* key : {"cash", "accrec", "inventory", "proppleq", "accountpay", "longdebt", "commonst",
+                                "retained", "grossale", "goodcost", "operate", "intexpen", "inctax"})
+            hist += std::string(key) + " = " + std::to_string(1000 + 37 * (y - 2015) + (int)std::strlen(key)) + "\n";
+    }
+    return hist;
+}
+
+void trendfile() {
+    std::string line = "TREN FILE \r\n3|A|";
+    for (int k = 0; k < 81; ++k) line += std::to_string(1000 + 37 * k) + "|";
+    std::ofstream("TREN61", std::ios::binary) << line << "8|10|\r\n";
+    std::ofstream("TREN61.history", std::ios::binary) << sevenyears();
+    std::string cli = std::filesystem::path(BINARY).replace_filename("korvanta-cli").string();
+    std::vector<std::string> report = {cli, "report", "tren"}, trend = {cli, "trend", "tren"};
+    std::vector<double> r, t;
+    for (int i = 0; i < ONEFILE_RUNS; ++i) {
+        if (double c = cpu_once(report); c >= 0) r.push_back(c);
+        if (double c = cpu_once(trend); c >= 0) t.push_back(c);
+    }
+    if ((int)r.size() != ONEFILE_RUNS || (int)t.size() != ONEFILE_RUNS)
+        return fail("a report or trend run did not end with exit code 0", nullptr);
+    double mr = median(r), mt = median(t);
+    bool met = mt <= TREND_GOAL * mr;
+    std::printf("   %-50s %8.3f ms\n", "korvanta-cli report tren (text)", mr * 1000);
+    std::printf("   %-50s %8.3f ms   %5.2fx   within %.0fx   %s\n", "korvanta-cli trend tren (ten years)", mt * 1000,
+                mt / mr, TREND_GOAL, verdict(met));
+    rows.push_back({strf("Trend: korvanta-cli trend of ten years (text), CPU (median of %d)", ONEFILE_RUNS),
+                    strf("report of its data file: %.3f ms", mr * 1000), strf("within %.0fx", TREND_GOAL),
+                    strf("%.3f ms (%.2fx)", mt * 1000, mt / mr), verdict(met)});
+}
+
 const char HOW[] = R"(How they are taken:
 
 - Idle: CPU time of the program (`/proc/<pid>/schedstat`, beside utime+stime
@@ -721,6 +764,11 @@ const char HOW[] = R"(How they are taken:
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
   resident size beside a compare of 100.
+- Trend: `korvanta-cli trend` of one company of ten years (a data file of
+  three and a history of seven), text to /dev/null, beside `korvanta-cli
+  report` of its data file; CPU time, median of 201 runs taken in turns.
+  Then `korvanta -C DIR trend --format json` over 1,000 of the batch's
+  files, each given that history, its peak resident size beside 100.
 - Memory: the peak resident set of that whole session on the real binary
   (the larger of VmHWM read before the last key and `ru_maxrss` at the
   end), beside the same figure for `dialog --menu` (an ncurses menu program
@@ -1112,6 +1160,30 @@ int main(int argc, char** argv) {
                             strf("at most %.2f s", PEER_GOAL), strf("%.3f s", mid), verdict(mid <= PEER_GOAL)});
             rows.push_back({"Compare: peak resident size, 1,000 files", strf("100 files: %ld KiB", rss_small),
                             "flat (within 1 MiB)", strf("%ld KiB", rss_big), verdict(level)});
+        }
+    }
+
+    std::printf("\n11. Trend: CPU time of a trend of ten years, beside a report of its data file, median of %d\n",
+                ONEFILE_RUNS);
+    trendfile();
+
+    std::printf("\n12. Trend: trend of %d companies of ten years in one run (json to /dev/null)\n", PEER_FILES);
+    if ((int)names.size() != BATCH_FILES) {
+        fail("the batch's data files could not be made", nullptr);
+    } else {
+        std::string hist = sevenyears();
+        for (int i = 0; i < PEER_FILES; ++i) std::ofstream("batch/" + names[(size_t)i] + ".history") << hist;
+        Batch big = run_batch("batch", names, PEER_FILES, "json", 60, "trend");
+        Batch small = run_batch("batch", names, PEER_SMALL, "json", 60, "trend");
+        if (!big.ok || !small.ok) {
+            fail("a trend run did not end with exit code 0", nullptr);
+        } else {
+            bool level = big.maxrss_kb <= small.maxrss_kb + 1024;
+            std::printf("   %-50s %8.3f s, %8ld KiB (100 companies: %ld KiB)   %s\n", "1,000 companies", big.seconds,
+                        big.maxrss_kb, small.maxrss_kb, level ? "flat" : "GROWS with the companies");
+            rows.push_back({"Trend: peak resident size, 1,000 companies of ten years",
+                            strf("100 companies: %ld KiB", small.maxrss_kb), "flat (within 1 MiB)",
+                            strf("%ld KiB (%.2f s)", big.maxrss_kb, big.seconds), verdict(level)});
         }
     }
 

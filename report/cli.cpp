@@ -25,6 +25,7 @@
 #include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
+#include "report/trend.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct Args {
     const char* output = nullptr;
     const char* period = "1";
     const char* figures = nullptr;  // nullptr: figures.toml of the data directory, when there
+    bool merge = false;
 };
 
 using Run = int (*)(const Args&);
@@ -50,7 +52,7 @@ struct Command {
     int (*own)(int, char**) = nullptr;  // a command that reads its own options
 };
 
-enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16, OPT_FIGURES = 32 };
+enum { OPT_DIR = 1, OPT_GROWTH = 2, OPT_FORMAT = 4, OPT_OUTPUT = 8, OPT_PERIOD = 16, OPT_FIGURES = 32, OPT_MERGE = 64 };
 
 struct Opt {
     const char* lng;
@@ -63,8 +65,9 @@ struct Opt {
 const Opt opts[] = {
     {"directory", 'C', "DIR", OPT_DIR, "use the data files of DIR (the interactive program too)"},
     {"growth", 'g', "GNAME", OPT_GROWTH, "report: the projection's inputs from growth file GNAME"},
-    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare: text, csv, json, html or xlsx (else by FILE)"},
-    {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default)"},
+    {"format", 'f', "FORMAT", OPT_FORMAT, "report, compare, trend: text, csv, json, html or xlsx (else by FILE)"},
+    {"period", 'p', "1|2|3", OPT_PERIOD, "compare: the period (1 the present year, the default), or a LABEL"},
+    {"merge", 'm', nullptr, OPT_MERGE, "trend: the NAMEs are one company's files, merged by period"},
     {"output", 'o', "FILE", OPT_OUTPUT, "write to FILE (replaced whole; - standard output)"},
     {"figures", 'F', "FILE", OPT_FIGURES, "report, compare: your own figures (else figures.toml)"},
     {"help", 'h', nullptr, 0, "show this text and exit"},
@@ -75,6 +78,7 @@ int cmdreport(const Args& a);
 int cmdcheck(const Args& a);
 int cmdlist(const Args& a);
 int cmdcompare(const Args& a);
+int cmdtrend(const Args& a);
 
 const Command commands[] = {
     {"report", cmdreport, "NAME... [-g GNAME] [-f FORMAT] [-o FILE] [-F FILE]",
@@ -85,6 +89,9 @@ const Command commands[] = {
     {"compare", cmdcompare, "NAME... [-p 1|2|3] [-f FORMAT] [-o FILE] [-F FILE]",
      "one period of many files side by side, with median, quartiles, ranks",
      OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_PERIOD | OPT_FIGURES},
+    {"trend", cmdtrend, "NAME... [-m] [-f FORMAT] [-o FILE]",
+     "each company over every period of its data file and history, with growth",
+     OPT_DIR | OPT_FORMAT | OPT_OUTPUT | OPT_MERGE},
     {"list", cmdlist, "[DIR] [-o FILE]", "the data files of DIR (default: the current directory)",
      OPT_DIR | OPT_OUTPUT},
     {"import", nullptr,
@@ -133,8 +140,8 @@ const char KEYS[] =
     "name typed; NAME and GNAME are such names (acme reads ACME61) or paths\n"
     "to any file. A file of the other kind, or over 16 KB, is refused.\n"
     "Alt-P appends to the file named by KORVANTA_PRINTER (default\n"
-    "korvanta.prn). Only import writes a data file, and replaces one only\n"
-    "with --replace.\n"
+    "korvanta.prn). Only import writes a data file or a history, and replaces\n"
+    "a data file only with --replace.\n"
     "\n"
     "-o FILE follows links; the file they lead to is replaced whole, keeping\n"
     "its mode and owner, only once the whole output is written, and a run cut\n"
@@ -182,13 +189,28 @@ const char FURTHER[] =
     "\"times\", direction = \"higher\" }, the formula over the keys of the lines,\n"
     "totals, ratios and further figures, e.g. (cash+marksec)/accountpay.\n";
 
+const char HISTORY[] =
+    "A company's history: import keeps the periods older than the data file's\n"
+    "three in NNNN61.history beside it (the newest three stay in the data\n"
+    "file; a newer year imported with --replace moves the oldest into the\n"
+    "history). trend reports every period, oldest first, by its label: the\n"
+    "statements, totals, ratios and further figures of report, the change\n"
+    "from the period before, CAGR over the span, 3 and 5 years (cagr, cagr3,\n"
+    "cagr5; n/a where a start or end is 0 or of the other sign), and for\n"
+    "quarters or months a TTM column: the last year's flows summed with the\n"
+    "latest balances. trend -m merges one company's files by label, refusing\n"
+    "a period given other figures; trend writes every format.\n"
+    "compare -p LABEL takes each file's period of that label.\n";
+
 const char EXAMPLES[] =
     "Examples:\n"
     "  korvanta report acme                     the report as the screens show it\n"
     "  korvanta report acme beta -f csv -o all.csv\n"
     "  korvanta report acme -g plan -f xlsx -o acme.xlsx\n"
     "  korvanta -C clients/acme check acme      exit 1 when something is found\n"
-    "  korvanta -C clients compare . -f html -o peers.html\n";
+    "  korvanta -C clients compare . -f html -o peers.html\n"
+    "  korvanta trend acme -f csv -o acme-history.csv\n"
+    "  korvanta compare acme beta -p 2022\n";
 
 const char EXITS[] =
     "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
@@ -225,7 +247,7 @@ void usage(FILE* f) {
     importmodhelp(f);
     std::fprintf(f, "\nFormats of report and compare:");
     for (const Format& m : formats) std::fprintf(f, " %s", m.name);
-    std::fprintf(f, "\n\n%s\n%s\n%s\n%s", FURTHER, EXAMPLES, EXITS, KEYS);
+    std::fprintf(f, "\n\n%s\n%s\n%s\n%s\n%s", FURTHER, HISTORY, EXAMPLES, EXITS, KEYS);
 }
 
 // One line for a wrong command line; the whole usage is one option away.
@@ -294,6 +316,8 @@ int outopen(const char* path, const std::vector<std::string>& inputs, Output& o)
     o.target = path;
     o.f = nullptr;
     if (datafilename(o.target)) return outfail(path, "a data file's name; the commands never write one");
+    if (o.target.size() > 8 && o.target.compare(o.target.size() - 8, 8, ".history") == 0)
+        return outfail(path, "a history's name; only import writes one");
     struct stat sb;
     bool exists = stat(path, &sb) == 0;
     if (!exists && errno != ENOENT) return outfail(path, std::strerror(errno));
@@ -578,8 +602,11 @@ int cmdcompare(const Args& a) {
         return wrong(std::string("unknown format '") + want + "' (text, csv, json, html or xlsx)");
     if (named && std::strcmp(named, w->name) != 0)
         return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
-    if (std::strlen(a.period) != 1 || a.period[0] < '1' || a.period[0] > '3')
+    // A period is 1 to 3, or a label of the files' periods and histories.
+    bool bylabel = std::strlen(a.period) != 1 || !std::isdigit((unsigned char)a.period[0]);
+    if (!bylabel && (a.period[0] < '1' || a.period[0] > '3'))
         return wrong(std::string("period '") + a.period + "' (1, 2 or 3)");
+    if (bylabel && !histlabelok(a.period)) return wrong(std::string("period '") + a.period + "' (1, 2, 3 or a LABEL)");
     if (a.names.empty()) return wrong("compare: no NAME given");
     std::string own;
     if (!loadfigures(a.figures, own)) {
@@ -590,7 +617,8 @@ int cmdcompare(const Args& a) {
     if (w->write == peerxlsxmod && !xlsxready()) return EXIT_NOMODULE;
     int failed = 0;
     Peers peers;
-    peerstart(peers, a.period[0] - '1');
+    if (bylabel) peerlabel(peers, a.period);
+    else peerstart(peers, a.period[0] - '1');
     std::string why;
     for (const char* n : a.names) {
         std::vector<std::string> files;
@@ -625,6 +653,72 @@ int cmdcompare(const Args& a) {
         std::fprintf(stderr, "korvanta: %s: the comparison could not be written%s\n",
                      a.output ? systext(a.output).c_str() : "standard output",
                      reason.empty() ? "" : (": " + systext(reason)).c_str());
+        code = EXIT_OUTPUT;
+    }
+    if (code) return code;
+    return failed ? EXIT_FILE : 0;
+}
+
+int cmdtrend(const Args& a) {
+    static const struct {
+        const char* name;
+        const TrendStream* stream;
+    } writers[] = {{"text", &trendtext},
+                   {"csv", &trendcsv},
+                   {"json", &trendjson},
+                   {"html", &trendhtml},
+                   {"xlsx", nullptr}};  // a document: every trend first
+    const char* named = formatof(a.output);
+    const char* want = a.format ? a.format : named ? named : "text";
+    const auto* w = std::find_if(std::begin(writers), std::end(writers),
+                                 [&](const auto& x) { return std::strcmp(x.name, want) == 0; });
+    if (w == std::end(writers))
+        return wrong(std::string("trend: unknown format '") + want + "' (text, csv, json, html or xlsx)");
+    if (named && std::strcmp(named, w->name) != 0)
+        return wrong(std::string("-f ") + w->name + ", but -o " + a.output + " is named for " + named);
+    if (a.names.empty()) return wrong("trend: no NAME given");
+    bool book = !w->stream;
+    if (book && !a.output) return wrong("format xlsx needs -o FILE (or -o - for a pipe)");
+    if (book && !a.merge && a.names.size() > TRENDBOOK_MOST) {
+        std::fprintf(stderr,
+                     "korvanta: a workbook holds at most %zu companies, not %zu; csv and json hold any number\n",
+                     TRENDBOOK_MOST, a.names.size());
+        return EXIT_OUTPUT;
+    }
+    std::vector<std::string> inputs;
+    for (const char* n : a.names) {
+        inputs.push_back(inputpath(n, false));
+        inputs.push_back(histpath(inputs.back()));
+    }
+    Output o;
+    int code = outopen(a.output, inputs, o);
+    if (code) return code;
+    if (book && isatty(fileno(o.f))) return wrong("format xlsx is not written to a terminal");
+    int failed = 0, done = 0, bad = book ? 0 : w->stream->begin(o.f);
+    std::string why;
+    Company c, more;
+    Trend t;
+    std::vector<Trend> trends;
+    for (const char* n : a.names) {
+        bool first = !a.merge || n == a.names[0];
+        if (!loadcompany(n, first ? c : more, why) || (!first && !mergecompany(c, more, why))) {
+            std::fprintf(stderr, "korvanta: %s\n", why.c_str());
+            ++failed;
+            if (a.merge) break;
+            continue;
+        }
+        if (a.merge && n != a.names.back()) continue;
+        buildtrend(c, t);
+        if (book) trends.push_back(t), ++done;
+        else bad |= w->stream->one(t, done++, o.f);
+    }
+    if (book) bad |= done ? trendxlsxmod(trends, o.f) : 0;
+    else bad |= w->stream->end(o.f, done);
+    // A merge refused writes nothing: its periods are not the company's.
+    code = outclose(o, done > 0 && !bad && !(a.merge && failed));
+    if (bad && !code) {
+        std::fprintf(stderr, "korvanta: %s: the trend could not be written\n",
+                     a.output ? systext(a.output).c_str() : "standard output");
         code = EXIT_OUTPUT;
     }
     if (code) return code;
@@ -683,6 +777,7 @@ int commandline(int argc, char** argv) {
             case 'o': a->output = optarg; break;
             case 'p': a->period = optarg; break;
             case 'F': a->figures = optarg; break;
+            case 'm': a->merge = true; break;
             }
         }
         if (a)

@@ -18,6 +18,7 @@
 #include "report/analysis.h"
 #include "report/jsonout.h"
 #include "report/report.h"
+#include "report/trend.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::string statshown(const Peers& p, size_t row, double v) {
 
 }  // namespace
 
-const char* periodtitle(const Peers& p) { return periodname[p.period]; }
+const char* periodtitle(const Peers& p) { return p.label.empty() ? periodname[p.period] : p.label.c_str(); }
 
 const char* rankorder(const PeerRow& r) {
     if (r.zone) return "";
@@ -118,12 +119,24 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
     return true;
 }
 
+void peerlabel(Peers& p, const std::string& label) {
+    peerstart(p, 0);
+    p.label = label;
+}
+
 bool peeradd(Peers& p, const char* name, std::string& why) {
     Report r;
-    if (!buildreport(name, nullptr, r, why)) return false;
+    Company c;
+    bool has = true;
+    if (p.label.empty() && !buildreport(name, nullptr, r, why)) return false;
+    if (!p.label.empty()) {
+        if (!loadcompany(name, c, why)) return false;
+        has = periodreport(c, p.label, r);
+        r.path = c.path;
+    }
     p.names.push_back(systext(r.path));  // shown, never a control character
     p.companies.push_back(systext(r.facts.company));
-    bool has = p.period < r.periods;
+    has = has && p.period < r.periods;
     p.has.push_back(has);
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (const PeerRow& row : p.rows) {

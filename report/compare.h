@@ -17,7 +17,8 @@ struct PeerRow {
 // The figures of every file for one period; only the figures are kept, so
 // that a run over many files holds no report but the one being read.
 struct Peers {
-    int period = 0;  // 0 present year, 1 year 2, 2 year 3
+    int period = 0;     // 0 present year, 1 year 2, 2 year 3
+    std::string label;  // else: the period of this label in each file or its history
     std::vector<PeerRow> rows;
     std::vector<std::string> names;  // each file as it was read
     std::vector<bool> has;           // the file holds the period
@@ -49,6 +50,9 @@ bool peernames(const char* name, std::vector<std::string>& out, std::string& why
 
 // Reads one file into the comparison; false with a reason.
 bool peeradd(Peers& p, const char* name, std::string& why);
+// The rows, set up once before the first peeradd; with a label (not
+// empty), each file's period of that label.
+void peerlabel(Peers& p, const std::string& label);
 // The rows, set up once before the first peeradd.
 void peerstart(Peers& p, int period);
 

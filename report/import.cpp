@@ -23,6 +23,7 @@
 
 #include "model/facts.h"
 #include "model/findata.h"
+#include "model/history.h"
 #include "model/model.h"
 #include "report/cli.h"
 #include "report/import.h"
@@ -1461,12 +1462,46 @@ bool readsource(const std::string& named, const ImportOpts& o, const Map* m, Got
 
 // ------------------------------------------------------------ periods
 
+// The period columns of a source beyond the data file's three, newest
+// first: they go to the company's history.
+std::vector<size_t>& olderof(const Got& g) {
+    static std::unordered_map<const Got*, std::vector<size_t>> older;
+    return older[&g];
+}
+
+// The older columns of every source as the history's periods, oldest first,
+// each labelled as the data file's periods are; false (a reason in no) for
+// a figure that cannot be written.
+bool olderperiods(const std::vector<Got>& got, std::vector<HistPeriod>& out, Refusal& no) {
+    out.clear();
+    for (size_t c = 0; c < olderof(got[0]).size(); ++c) {
+        HistPeriod p;
+        for (auto& t : p.t) std::strcpy(t, "0");
+        for (size_t i = 0; i < got.size(); ++i) {
+            const std::vector<size_t>& cols = olderof(got[i]);
+            if (c >= cols.size()) continue;
+            const std::string& h = got[i].cols[cols[c]].head;
+            if (i == 0 || olderof(got[i - 1]).size() <= c || got[i - 1].cols[olderof(got[i - 1])[c]].head != h)
+                p.label += (i ? " / " : "") + h;
+            for (int k = 0; k < 27; ++k) {
+                const Fig& f = got[i].fig[(size_t)k][cols[c]];
+                if (!got[i].has[k]) continue;
+                if (!f.bad.empty()) no.add(EXIT_FIGURE, f.bad);
+                else std::snprintf(p.t[k], sizeof p.t[k], "%s", f.set ? f.text.c_str() : "0");
+            }
+        }
+        out.insert(out.begin(), p);
+    }
+    for (const Got& g : got) olderof(g).clear();
+    return !no.code;
+}
+
 // The columns of a source that become periods 1 to 3: those --periods
 // names, else the newest first (by the heading's date, else the rightmost),
 // the program's own reports in their own order.
-bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no,
-                 std::vector<std::string>& notes) {
+bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, Refusal& no) {
     pick.clear();
+    olderof(g).clear();
     if (!o.periods.empty()) {
         for (const std::string& want : periodnames(o.periods)) {
             std::vector<size_t> found;
@@ -1507,13 +1542,8 @@ bool pickperiods(const Got& g, const ImportOpts& o, std::vector<size_t>& pick, R
             return false;
         }
     }
-    if (pick.size() > 3) {
-        std::string left;
-        for (size_t i = 3; i < pick.size(); ++i) left += (i > 3 ? ", " : "") + inq(g.cols[pick[i]].head);
-        notes.push_back(g.source + ": " + left + (pick.size() > 4 ? " are" : " is") +
-                        " left out: at most three periods (--periods picks them)");
-        pick.resize(3);
-    }
+    // The older periods go to the company's history.
+    if (pick.size() > 3) olderof(g).assign(pick.begin() + 3, pick.end()), pick.resize(3);
     if (pick.empty()) no.add(EXIT_COLUMN, g.source + ": no period column");
     return !pick.empty();
 }
@@ -1752,7 +1782,7 @@ int cmdimport(int argc, char** argv) {
     // Periods per source, and every line and account from one source only.
     std::vector<std::vector<size_t>> pick(got.size());
     bool picked = true;
-    for (size_t i = 0; i < got.size(); ++i) picked = pickperiods(got[i], o, pick[i], no, warnings) && picked;
+    for (size_t i = 0; i < got.size(); ++i) picked = pickperiods(got[i], o, pick[i], no) && picked;
     if (picked) matchperiods(got, pick, o, no);
     for (size_t i = 1; picked && i < got.size(); ++i)
         if (pick[i].size() != pick[0].size() && (!got[i].changes.empty() || !got[0].changes.empty())) {
@@ -1839,6 +1869,38 @@ int cmdimport(int argc, char** argv) {
     }
     if (!unmapped.empty()) warnings.push_back("no account maps to " + unmapped + "; written as 0");
 
+    // The history is made first and put in place only after the data file;
+    // the data file holds the newest three periods of both.
+    std::vector<HistPeriod> older;
+    Replacement hist;
+    size_t held = 0;
+    if (!olderperiods(got, older, no)) {
+        for (const std::string& l : no.lines) std::fprintf(stderr, "korvanta: %s\n", systext(l).c_str());
+        return no.code;
+    }
+    // The facts' labels are the sources' columns'; once the history has
+    // taken its part, each of the data file's periods keeps its own.
+    Facts facts = factsof(o, got, pick, nper);
+    const std::vector<std::string> sourceheads = heads;
+    finuse(d);  // the history merges from the program's data and leaves the newest three there
+    if (!histimport(file, heads, older, hist, &held, why)) {
+        std::fprintf(stderr, "korvanta: %s\n", systext(why).c_str());
+        return EXIT_FILE;
+    }
+    nper = (int)heads.size();
+    d.periods = nper;
+    d.re = re;
+    for (int k = 0; k < 27; ++k)
+        for (int t = 0; t < 3; ++t) d.text[k][t] = t < nper ? fileorder[k]->t[t] : "";
+    if (!facts.period_labels.empty()) {
+        std::vector<std::string> now;
+        for (const std::string& h : heads) {
+            size_t j = (size_t)(std::find(sourceheads.begin(), sourceheads.end(), h) - sourceheads.begin());
+            now.push_back(j < facts.period_labels.size() ? facts.period_labels[j] : systext(h));
+        }
+        facts.period_labels = std::move(now);
+    }
+
     // Every line it prints is made before the file is written, from the
     // figures as the file will hold them: a shortage of memory then ends
     // the run with nothing written, never after the file is in place.
@@ -1862,20 +1924,27 @@ int cmdimport(int argc, char** argv) {
         said.push_back(line);
     }
 
+    if (held)
+        said.push_back(histpath(file) + ": " + std::to_string(held) + (held == 1 ? " period" : " periods") +
+                       " before the data file's");
     for (std::string& l : said) l = systext(l);
-    Facts facts = factsof(o, got, pick, nper);
     const std::string factsfile = factspath(file);
     const std::string factsbody = hasfacts(facts) ? factstext(facts) : "";
 
     for (const std::string& n : warnings) say(n);
     const char* err = "";
     int e = finsave(d, stem.c_str(), !o.replace, &err);
+    if (e != 0) histabort(hist);
     if (e == FIN_EXISTS) {
         say(file + ": exists; --replace replaces it");
         return EXIT_EXISTS;
     }
     if (e != 0) {
         say(file + ": " + err);
+        return EXIT_OUTPUT;
+    }
+    if (!histcommit(hist, histpath(file), why)) {
+        say(why);
         return EXIT_OUTPUT;
     }
     if (!writefacts(factsfile, factsbody, file, o.replace)) return EXIT_OUTPUT;

@@ -16,6 +16,7 @@
 #include "model/further.h"
 #include "report/compare.h"
 #include "report/report.h"
+#include "report/trend.h"
 
 // One more whenever a table, the host's table or a structure that crosses
 // changes its meaning (the sizes catch most changes of layout).
@@ -34,11 +35,11 @@ enum {
 struct KvModHead {
     unsigned version;  // KVMOD_VERSION the module was built with
     unsigned table;    // sizeof its table
-    unsigned report, repline, repratio, repgrowline, repfigure, peers, peerrow;
+    unsigned report, repline, repratio, repgrowline, repfigure, peers, peerrow, trend, trendrow;
 };
 constexpr KvModHead kvmodhead(unsigned table) {
-    return {KVMOD_VERSION,     table,         sizeof(Report), sizeof(RepLine), sizeof(RepRatio), sizeof(RepGrowLine),
-            sizeof(RepFigure), sizeof(Peers), sizeof(PeerRow)};
+    return {KVMOD_VERSION,     table,         sizeof(Report),  sizeof(RepLine), sizeof(RepRatio), sizeof(RepGrowLine),
+            sizeof(RepFigure), sizeof(Peers), sizeof(PeerRow), sizeof(Trend),   sizeof(TrendRow)};
 }
 
 // What the host lends a module.
@@ -57,6 +58,7 @@ struct KvXlsxModule {
     int (*one)(const Report* rep, int index, FILE* out);
     int (*end)(FILE* out, int count);
     int (*peers)(const Peers* p, FILE* out);
+    int (*trend)(const std::vector<Trend>* ts, FILE* out);  // read only, as a report is
     const char* (*why)();
     // Adds the host's own figures to the module's table, before any other
     // call: fields holds key, label, formula, unit and direction of each.

@@ -125,7 +125,10 @@ bool buildreport(const char* name, const char* gname, Report& out, std::string& 
         why = systext(facts) + ": " + why;
         return false;
     }
+    return reportdata(fin, gname, out, why);
+}
 
+bool reportdata(const FinData& fin, const char* gname, Report& out, std::string& why) {
     finuse(fin);
     float ratio[17][3];
     calcrat(ratio);

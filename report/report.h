@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+
 #include <string_view>
 #include <vector>
+#include "model/findata.h"
 
 #include "model/facts.h"
 #include "model/figtext.h"
@@ -87,6 +89,9 @@ std::string factshead(const Report& r);
 // first either way. The file of facts beside the data file (facts.h) is
 // read too; one that does not read fails the report. Nothing is written.
 bool buildreport(const char* name, const char* gname, Report& out, std::string& why);
+// The same from a data file's value (read, or periods put together): the
+// rest of buildreport. out.name and out.path are the caller's.
+bool reportdata(const FinData& fin, const char* gname, Report& out, std::string& why);
 // The line or total of a built report with that key ("cash", "totalas").
 const RepLine& repline(const Report& r, const char* key);
 // Reads one data file, statements or growth, into the program's data with

@@ -12,6 +12,7 @@
 #include "report/modapi.h"
 #include "report/modsym.h"
 #include "report/report.h"
+#include "report/trend.h"
 
 namespace {
 
@@ -55,3 +56,7 @@ bool xlsxready() {
 std::string xlsxmodwhy() { return loaded ? loaded->why() : ""; }
 
 int peerxlsxmod(const Peers& p, FILE* out) { return xlsxready() ? modstatus(loaded->peers(&p, out), WHAT) : -1; }
+
+int trendxlsxmod(const std::vector<Trend>& ts, FILE* out) {
+    return xlsxready() ? modstatus(loaded->trend(&ts, out), WHAT) : -1;
+}

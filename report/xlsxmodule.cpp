@@ -10,6 +10,7 @@
 #include "report/modapi.h"
 #include "report/report.h"
 #include "report/scratch.h"
+#include "report/trend.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ int end(FILE* out, int count) {
 }
 int peers(const Peers* p, FILE* out) {
     return kvmodguard([&] { return peerxlsx(*p, out); });
+}
+int trend(const std::vector<Trend>* ts, FILE* out) {
+    return kvmodguard([&] { return trendxlsx(*ts, out); });
 }
 const char* why() { return xlsxwhy(); }
 int own(const char* const* fields, unsigned count) {
@@ -46,7 +50,7 @@ int figures(unsigned* print) {
     });
 }
 
-const KvXlsxModule table = {kvmodhead(sizeof(KvXlsxModule)), begin, one, end, peers, why, own, figures};
+const KvXlsxModule table = {kvmodhead(sizeof(KvXlsxModule)), begin, one, end, peers, trend, why, own, figures};
 
 }  // namespace
 

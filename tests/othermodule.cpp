@@ -21,6 +21,7 @@ int begin(FILE*) { std::abort(); }
 int one(const Report*, int, FILE*) { std::abort(); }
 int end(FILE*, int) { std::abort(); }
 int peers(const Peers*, FILE*) { std::abort(); }
+int trend(const std::vector<Trend>*, FILE*) { std::abort(); }
 const char* why() { std::abort(); }
 int own(const char* const*, unsigned) { return KVMOD_OK; }
 int figures(unsigned* print) {
@@ -30,7 +31,7 @@ int figures(unsigned* print) {
 int run(int, char**, int*) { std::abort(); }
 int help(FILE*) { std::abort(); }
 
-const KvXlsxModule xlsx = {head(sizeof(KvXlsxModule)), begin, one, end, peers, why, own, figures};
+const KvXlsxModule xlsx = {head(sizeof(KvXlsxModule)), begin, one, end, peers, trend, why, own, figures};
 const KvImportModule import = {head(sizeof(KvImportModule)), run, help};
 
 }  // namespace

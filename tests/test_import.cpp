@@ -878,10 +878,10 @@ TEST(ImportRefusal, AFifoMapAnEncryptedWorkbookAndAFourthPeriodAreNamed) {
     EXPECT_FALSE(fs::exists("X   61"));
     r = korvanta("import t.csv -n x -m map.toml");
     EXPECT_EQ(r.code, 1) << r.err;  // cash alone does not balance
-    EXPECT_NE(r.err.find("korvanta: t.csv: \"2021\" is left out: at most three periods (--periods picks them)\n"),
-              std::string::npos)
-        << r.err;
+    // A fourth period is no longer left out: it is kept in the history, and said so.
+    EXPECT_NE(r.out.find("X   61.history: 1 period before the data file's\n"), std::string::npos) << r.out;
     EXPECT_EQ(values(reportjson("x"), "cash"), (std::vector<double>{4, 3, 2}));
+    EXPECT_NE(slurp("X   61.history").find("[2021]\ncash = 1\n"), std::string::npos);
 }
 
 TEST(ImportRefusal, EveryUnmappedRowIsListedInOnePass) {
