@@ -3,7 +3,7 @@
 // projection, with the tables of labels and rows that show them.
 #include <initializer_list>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 
 namespace {

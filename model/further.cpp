@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/further.h"
 #include "model/model.h"
 

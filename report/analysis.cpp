@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 #include "report/report.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "report/jsonout.h"
 #include "report/report.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 
 // clang-format off
