@@ -2,6 +2,7 @@
 // totals, the ratios, the growth inputs from the statements and the growth
 // projection, with the tables of labels and rows that show them.
 #include <initializer_list>
+#include <string_view>
 
 #include "model/figures.h"
 #include "model/model.h"
@@ -266,7 +267,12 @@ const RatHead rathead[4] = {
     {18, "PROFITABILITY RATIOS (Annualized)"},
 };
 
-bool ratwhole(int k) { return k == 2 || k == 8 || k == 10 || k == 12; }
+// An amount or a count of days is shown whole, a multiple or a fraction
+// with decimals.
+bool ratwhole(int k) {
+    std::string_view unit = ratiofig[k].unit;
+    return unit == "amount" || unit == "days";
+}
 
 const char* ratgroup(int k) {
     const char* g = rathead[0].text;
