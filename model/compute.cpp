@@ -293,7 +293,7 @@ void calcrat(float ratio[17][3]) {
 // ------------------------------------------------------------ growth
 
 void growstore(int r, int c, long double v) {
-    if (r == GR_SHORT_RATE || r == GR_LONG_RATE) v /= 100;
+    if (grow_percent(r) && growrow[r].input != GROW_COMPUTED) v /= 100;
     grow[r][c] = tofloat(v);
 }
 
@@ -323,7 +323,8 @@ int grproj() {
     for (v.c = 0; v.c < 5; v.c++) {
         for (int i = 0; i < 19; ++i)
             if (v.c >= projection[i].from) grow[projection[i].row][v.c] = tofloat(evaluate(projcode(i), v));
-        for (int r : GROW_PERCENT) grow[r][v.c] = tofloat(grow[r][v.c] * 100.0L);
+        for (int r = 0; r < GR_USED; ++r)
+            if (growrow[r].percent) grow[r][v.c] = tofloat(grow[r][v.c] * 100.0L);
     }
     return 0;
 }

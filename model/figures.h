@@ -40,10 +40,8 @@ struct GrowFigure {
 // Year1's inputs from the present year of the statements (statement names).
 extern const GrowFigure fromstmt[9];
 // The projection, row by row in the order it is computed, each year in
-// turn (growth row names; rates are fractions).
+// turn (the names of growrow; rates are fractions).
 extern const GrowFigure projection[19];
-// The growth rows' names, in GrowRow order.
-extern const char* const growname[24];
 
 // The compiled forms of the table.
 const Code& ratiocode(int k);

@@ -45,7 +45,23 @@ struct Ref {
 struct Node {
     // Each one's row in the operator table (language.cpp) says how it reads,
     // computes and prints; NOPS is their number.
-    enum Op : unsigned char { NUM, REF, ISLETTER, ADD, SUB, MUL, DIV, QUOT0, QUOTNAN, IF, ABS, POS, HELD, ORZERO, NOPS } op;
+    enum Op : unsigned char {
+        NUM,
+        REF,
+        ISLETTER,
+        ADD,
+        SUB,
+        MUL,
+        DIV,
+        QUOT0,
+        QUOTNAN,
+        IF,
+        ABS,
+        POS,
+        HELD,
+        ORZERO,
+        NOPS
+    } op;
     Ref ref;          // REF, ISLETTER; NUM: index, its decimals as written
     long double num;  // NUM; ISLETTER: the letter's code
 };
