@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 // ------------------------------------------------------------ data model
@@ -167,6 +168,12 @@ double amountat(const char* text, const char** end);
 void tightexp(char* s);
 double roundhalf(double v);
 double tenpow(int k);
+// Extended precision is long double, in which the totals, the ratios, the
+// projection and every formula of the table are computed: the results rest
+// on the x87's 80-bit type. With a 64-bit long double (a double) a few
+// figures differ in their last digit, about one CSV line in 25,000.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the figures are computed in the 80-bit extended long double; this platform's differs");
 // Rounds an extended-precision sum once to single precision; a value beyond
 // the single-precision range becomes an infinity of its sign.
 float tofloat(long double v);
