@@ -169,11 +169,3 @@ const RepLine& repline(const Report& r, const char* key) {
         if (std::strcmp(l.key, key) == 0) return l;
     std::abort();  // every report holds every line and total
 }
-
-int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {
-    if (s.begin(out) != 0) return -1;
-    int i = 0;
-    for (const Report& r : reps)
-        if (s.one(r, i++, out) != 0) return -1;
-    return s.end(out, i);
-}

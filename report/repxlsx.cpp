@@ -696,15 +696,6 @@ bool finish(Book& b, bool ok, FILE* out) {
 
 const RepStream xlsxstream = {xlsxbegin, xlsxone, xlsxend};
 
-int writexlsx(const std::vector<Report>& reps, FILE* out) {
-    if (!out) return -1;
-    // Unlike writestream, the end always comes: it drops the temporary file.
-    int bad = xlsxbegin(out);
-    int i = 0;
-    for (const Report& r : reps) bad |= xlsxone(r, i++, out);
-    return xlsxend(out, bad ? 0 : i) != 0 || bad ? -1 : 0;
-}
-
 // The library does not survive every shortage of its own (a sheet it
 // cannot finish making crashes it): the memory of its larger steps is
 // tried first, and a shortage is the program's.

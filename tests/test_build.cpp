@@ -161,9 +161,9 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
     // The reading is sound: each holds what it must.
     for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
-    ASSERT_TRUE(defined(KV_XLSX).count("writexlsx"));
+    ASSERT_TRUE(defined(KV_XLSX).count("xlsxstream"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
-    ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("writejson"));
+    ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("jsonstream"));
     auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
         std::string all;
         for (const std::string& s : of)

@@ -17,6 +17,7 @@
 
 #include "model/figures.h"
 #include "report/report.h"
+#include "streams.h"
 #include "support.h"
 
 namespace {
@@ -322,7 +323,7 @@ TEST(WorkbookFormulas, EveryFormulaCellComputesToTheProgramsFigureFromTheCellsIt
         }
         FILE* f = std::fopen("out.xlsx", "w");
         ASSERT_TRUE(f);
-        ASSERT_EQ(writexlsx(reps, f), 0);
+        ASSERT_EQ(streamed(xlsxstream, reps, f), 0);
         ASSERT_EQ(std::fclose(f), 0);
         app_reset();
 
