@@ -184,7 +184,7 @@ void file(Json& j, const Report& r) {
         j.field("formula", ratiofig[k].words);
         j.key("from");
         j.w.StartArray();
-        for (const std::string& f : ratiofrom((int)k)) j.str(f);
+        for (const std::string& from : ratiofrom((int)k)) j.str(from);
         j.w.EndArray();
         j.field("group", q.group);
         j.field("key", q.key);
