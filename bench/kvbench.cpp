@@ -44,6 +44,7 @@
 #include "report/cli.h"
 #include "report/import.h"
 #include "script.h"
+#include "spawner.h"
 #include "vrun.h"
 
 namespace {
@@ -512,28 +513,10 @@ Batch run_batch(const std::string& dir, const std::vector<std::string>& names, i
     Batch b;
     std::vector<std::string> args = {BINARY, "-C", dir, command, "--format", format, "-o", "/dev/null"};
     args.insert(args.end(), names.begin(), names.begin() + count);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    double t0 = now();
-    pid_t pid = fork();
-    if (pid < 0) return b;
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        if (fd >= 0) dup2(fd, 1);
-        execv(BINARY, argv.data());
-        _exit(127);
-    }
-    child_register(pid);
-    int status = 0;
-    struct rusage ru {};
-    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
-        if (now() - t0 > limit) kill(pid, SIGKILL);
-        usleep(2000);
-    }
-    b.seconds = now() - t0;
-    b.maxrss_kb = ru.ru_maxrss;
-    b.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    Spawned r = spawned(args, false, limit);
+    b.seconds = r.seconds;
+    b.maxrss_kb = r.ru.ru_maxrss;
+    b.ok = r.ran && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
     return b;
 }
 
@@ -555,29 +538,10 @@ bool make_table(const std::string& path) {
 // CPU seconds of one run of the real binary, or -1 when it failed.
 double import_cpu(const std::string& dir, const std::string& table) {
     std::vector<std::string> args = {BINARY, "-C", dir, "import", table, "-n", "big", "-m", KV_MAP, "--replace"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
-        execv(BINARY, argv.data());
-        _exit(127);
-    }
-    child_register(pid);
-    int status = 0;
-    struct rusage ru {};
-    double t0 = now();
-    while (wait4(pid, &status, WNOHANG, &ru) == 0) {
-        if (now() - t0 > 30) kill(pid, SIGKILL);
-        usleep(2000);
-    }
+    Spawned r = spawned(args, true, 30);
     // 1: written, the generated books do not balance.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-    return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
-           (double)ru.ru_stime.tv_usec / 1e6;
+    if (!r.ran || !WIFEXITED(r.status) || WEXITSTATUS(r.status) > 1) return -1;
+    return cpu_of(r);
 }
 
 long self_rss_kb() {
@@ -633,22 +597,9 @@ bool import_loop(const std::string& dir, const std::string& table, Use& first, U
 // The CPU time (user and system, from wait4) of one run, its output thrown
 // away; -1 when it did not end with exit code 0.
 double cpu_once(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        if (fd >= 0) dup2(fd, 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    auto sec = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
-    return sec(ru.ru_utime) + sec(ru.ru_stime);
+    Spawned r = spawned(args, false, 30);
+    if (!r.ran || !WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) return -1;
+    return cpu_of(r);
 }
 
 // A report of one data file of three periods, straight from korvanta-cli
@@ -745,11 +696,26 @@ const char HOW[] = R"(How they are taken:
   toml++) come likewise from their own module, loaded only by import;
   while every command loaded them, the text report took 2.48x cat's CPU
   time from korvanta-cli and 3.04x through korvanta.
-  Through korvanta a report is two programs started one after the other:
-  korvanta itself costs about what an empty program does, and korvanta-cli
-  then loads the C++ run-time. Linking that run-time into korvanta-cli
-  statically would close the gap, but its modules link it too, and two
-  copies of it in one process cannot share exceptions.
+  korvanta-cli and the workbook module link the C++ run-time statically,
+  a copy each, which is sound since they meet only at C functions that
+  catch every exception (report/modapi.h); with the shared run-time the
+  text report took 1.97x cat from korvanta-cli and 2.71x through korvanta
+  (CSV 2.01x, 2.72x), linked so 1.41x and 2.11x. korvanta-cli then ends
+  without the exit-time destructors (8 % of its instructions): the
+  figures above. Through korvanta a report is two programs started one
+  after the other: korvanta itself does about what an empty program does
+  (0.16 million instructions under callgrind, 87 page faults; `cat` 98),
+  and of korvanta-cli's 3.1 million, a third compile the table of further
+  figures at every start and two fifths are the text writer.
+- Every timed command of the batch, memory, import, one-file and compare
+  figures is started by `posix_spawn` from kvspawn (bench/kvspawn.cpp), a
+  process of about 1 MiB started before anything else. Forked from
+  kvbench itself, which holds about 13 MiB after its 500 imports, each
+  child paid about 0.3 ms to drop that copy, which biased the one-file
+  ratios toward 1 (1.77x and 2.36x for the text report where 1.97x and
+  2.71x were true), and a child's peak resident size counts what its
+  parent held until the exec: compare's 8,304 KiB, flat, was kvbench's,
+  where compare itself peaked at 4,244 KiB (4,012 KiB for 100 files).
 - Compare: `korvanta -C DIR compare` of the first 1,000 of the batch's
   files (the 17 ratios and the further figures of the present year, with
   median, quartiles and ranks), text to /dev/null, median of 3 runs; its peak
@@ -840,6 +806,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     scratch = dir.data();
+    // Before this process grows: the timed commands are started from it, in
+    // the scratch directory.
+    if (!spawner_start(KV_SPAWN)) {
+        std::fprintf(stderr, "kvbench: %s cannot be started; build first\n", KV_SPAWN);
+        return 1;
+    }
 
     utsname u{};
     uname(&u);

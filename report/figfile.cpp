@@ -102,9 +102,17 @@ bool readfigures(const std::string& path, std::vector<OwnFigure>& out, std::stri
     return true;
 }
 
+namespace {
+std::vector<OwnFigure> loaded;
+}
+
 bool loadfigures(const char* path, std::string& why) {
     std::string file = path ? path : FIGURES_FILE;
     if (!path && access(FIGURES_FILE, F_OK) != 0) return true;
     std::vector<OwnFigure> own;
-    return readfigures(file, own, why) && ownfigures(own, systext(file), why);
+    if (!readfigures(file, own, why) || !ownfigures(own, systext(file), why)) return false;
+    loaded = std::move(own);
+    return true;
 }
+
+const std::vector<OwnFigure>& loadedfigures() { return loaded; }

@@ -17,3 +17,5 @@ bool readfigures(const std::string& path, std::vector<OwnFigure>& out, std::stri
 // Adds the figures of path, or of figures.toml in the current directory
 // when path is null and it is there, to the table; false with the reason.
 bool loadfigures(const char* path, std::string& why);
+// Those loadfigures added, for a module that holds a table of its own.
+const std::vector<OwnFigure>& loadedfigures();

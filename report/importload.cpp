@@ -5,20 +5,34 @@
 #include <cstdio>
 #include <string>
 
+#include "report/cli.h"
 #include "report/import.h"
+#include "report/modapi.h"
 #include "report/modsym.h"
+
+namespace {
+
+const KvImportModule* load(std::string& why) {
+    return static_cast<const KvImportModule*>(
+        modload("korvanta-import.so", "kv_import_module", "import", sizeof(KvImportModule), why));
+}
+
+}  // namespace
 
 int importmodcmd(int argc, char** argv) {
     std::string why;
-    auto run = reinterpret_cast<int (*)(int, char**)>(modsym("korvanta-import.so", "kv_cmdimport", "import", why));
-    if (run) return run(argc, argv);
-    std::fprintf(stderr, "korvanta: import cannot be loaded: %s\n", why.c_str());
-    return EXIT_NOIMPORT;
+    const KvImportModule* m = load(why);
+    if (!m) {
+        std::fprintf(stderr, "korvanta: import cannot be loaded: %s\n", why.c_str());
+        return EXIT_NOIMPORT;
+    }
+    int code = EXIT_OUTPUT;
+    return modstatus(m->run(argc, argv, &code), "import") == KVMOD_OK ? code : EXIT_OUTPUT;
 }
 
 void importmodhelp(FILE* f) {
     std::string why;
-    auto help = reinterpret_cast<void (*)(FILE*)>(modsym("korvanta-import.so", "kv_importhelp", "import", why));
-    if (help) help(f);
+    const KvImportModule* m = load(why);
+    if (m) modstatus(m->help(f), "import");
     else std::fprintf(f, "\nOptions of import: import cannot be loaded: %s\n", why.c_str());
 }

@@ -5,21 +5,26 @@
 #include <cstdio>
 #include <string>
 
+#include <vector>
+
 #include "report/compare.h"
+#include "report/figfile.h"
+#include "report/modapi.h"
 #include "report/modsym.h"
 #include "report/report.h"
 
 namespace {
 
-const RepStream* loaded = nullptr;
-int (*peers)(const Peers*, FILE*) = nullptr;
-const char* (*why)() = nullptr;
+const KvXlsxModule* loaded = nullptr;
+const char WHAT[] = "the workbook writer";
 
-int modbegin(FILE* out) { return xlsxready() ? loaded->begin(out) : -1; }
+int modbegin(FILE* out) { return xlsxready() ? modstatus(loaded->begin(out), WHAT) : -1; }
 
-int modone(const Report& rep, int index, FILE* out) { return loaded ? loaded->one(rep, index, out) : -1; }
+int modone(const Report& rep, int index, FILE* out) {
+    return loaded ? modstatus(loaded->one(&rep, index, out), WHAT) : -1;
+}
 
-int modend(FILE* out, int count) { return loaded ? loaded->end(out, count) : -1; }
+int modend(FILE* out, int count) { return loaded ? modstatus(loaded->end(out, count), WHAT) : -1; }
 
 }  // namespace
 
@@ -28,19 +33,25 @@ const RepStream xlsxmodstream = {modbegin, modone, modend};
 bool xlsxready() {
     if (loaded) return true;
     std::string reason;
-    void* stream = modsym("korvanta-xlsx.so", "kv_xlsxstream", "workbook writer", reason);
-    void* compare = stream ? modsym("korvanta-xlsx.so", "kv_peerxlsx", "workbook writer", reason) : nullptr;
-    void* whyentry = compare ? modsym("korvanta-xlsx.so", "kv_xlsxwhy", "workbook writer", reason) : nullptr;
-    if (!whyentry) {
-        std::fprintf(stderr, "korvanta: the workbook writer cannot be loaded: %s\n", reason.c_str());
-        return false;
+    loaded = static_cast<const KvXlsxModule*>(
+        modload("korvanta-xlsx.so", "kv_xlsx_module", "workbook writer", sizeof(KvXlsxModule), reason));
+    // The module computes nothing, but writes the figures' formulas by their numbers.
+    std::vector<const char*> fields;
+    for (const OwnFigure& f : loadedfigures())
+        for (const std::string* s : {&f.key, &f.label, &f.formula, &f.unit, &f.direction}) fields.push_back(s->c_str());
+    if (loaded && modstatus(loaded->own(fields.data(), (unsigned)(fields.size() / 5)), WHAT) != KVMOD_OK) {
+        reason = "korvanta-xlsx.so does not take this program's own figures";
+        loaded = nullptr;
     }
-    loaded = reinterpret_cast<const RepStream* (*)()>(stream)();
-    peers = reinterpret_cast<int (*)(const Peers*, FILE*)>(compare);
-    why = reinterpret_cast<const char* (*)()>(whyentry);
+    unsigned print = 0;
+    if (loaded && modstatus(loaded->figures(&print), WHAT) == KVMOD_OK && print != kvmodfigures()) {
+        reason = "korvanta-xlsx.so has another table of figures than korvanta-cli";
+        loaded = nullptr;
+    }
+    if (!loaded) std::fprintf(stderr, "korvanta: %s cannot be loaded: %s\n", WHAT, reason.c_str());
     return loaded != nullptr;
 }
 
-std::string xlsxmodwhy() { return why ? why() : ""; }
+std::string xlsxmodwhy() { return loaded ? loaded->why() : ""; }
 
-int peerxlsxmod(const Peers& p, FILE* out) { return xlsxready() ? peers(&p, out) : -1; }
+int peerxlsxmod(const Peers& p, FILE* out) { return xlsxready() ? modstatus(loaded->peers(&p, out), WHAT) : -1; }

@@ -86,6 +86,23 @@ std::set<std::string> defined(const char* file) {
     return names;
 }
 
+// The functions and variables a program or library offers the loader (its
+// dynamic symbols): weak ones left out, the variables of other libraries
+// a program holds a copy of (stderr@GLIBC_2.2.5), and the implementation's
+// own names (a sanitizer's run-time, "__asan_...").
+std::set<std::string> exported(const char* file) {
+    int rc = -1;
+    std::string out = run({"nm", "-D", "--defined-only", "--format=posix", file}, &rc);
+    std::set<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        static const std::regex entry(R"(^([^@\s]+) ([TDBR])( [0-9a-f]*)*\s*$)");
+        std::smatch m;
+        if (std::regex_match(line, m, entry) && m[1].str().rfind("__", 0) != 0) names.insert(m[1].str());
+    }
+    return names;
+}
+
 // The DT_NEEDED entries of a 64-bit ELF file, or nothing when it is none.
 std::vector<std::string> needed(const fs::path& file) {
     std::string elf = slurp(file);
@@ -161,7 +178,7 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
     // The reading is sound: each holds what it must.
     for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
-    ASSERT_TRUE(defined(KV_XLSX).count("xlsxstream"));
+    ASSERT_TRUE(exported(KV_XLSX).count("kv_xlsx_module"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
     ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("jsonstream"));
     auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
@@ -192,6 +209,21 @@ TEST(Build, TheProgramLoadsNeitherTheCxxRunTimeNorTheMathsOrReportLibraries) {
         EXPECT_FALSE(loads(libs, lib)) << KV_BINARY << " loads " << lib;
 }
 
+// The commands and the workbook module hold their own copies of the C++
+// run-time too, its loading being most of a one-file report's cost; import
+// loads the shared one with toml++'s library.
+TEST(Build, TheCommandsAndTheWorkbookModuleLoadNoCxxRunTime) {
+    if (!KV_STATIC_RUNTIME) GTEST_SKIP() << "this build links the C++ run-time dynamically (KV_STATIC_CXX_RUNTIME off)";
+    auto loads = [](const std::vector<std::string>& libs, const std::string& lib) {
+        return std::any_of(libs.begin(), libs.end(), [&](const std::string& l) { return l.rfind(lib + ".", 0) == 0; });
+    };
+    for (const char* file : {KV_CLI, KV_XLSX}) {
+        std::vector<std::string> libs = needed(file);
+        ASSERT_TRUE(loads(libs, "libc")) << "no dynamic section read in " << file;
+        for (const char* lib : {"libstdc++", "libgcc_s"}) EXPECT_FALSE(loads(libs, lib)) << file << " loads " << lib;
+    }
+}
+
 // The workbook library and what it loads come with the workbook module
 // alone, and import's readers with import's: they would cost every
 // command's start-up, a one-file report's most of all.
@@ -208,4 +240,19 @@ TEST(Build, TheCommandsLoadTheWorkbookLibraryOnlyWithItsModule) {
     for (const char* lib : {"libxlsxwriter", "libminizip", "libncursesw", "libtinfo", "libzip", "libexpat", "libcsv",
                             "libtomlplusplus", "libcrypto", "libbz2", "libz"})
         EXPECT_FALSE(loads(cli, lib)) << KV_CLI << " loads " << lib;
+}
+
+// A module meets its program at one versioned entry: the program exports
+// nothing for a module to call by name, and each module its entry alone
+// (not the model, the C++ run-time or its libraries' wrappers it holds).
+TEST(Build, EachModuleExportsItsEntryAloneAndTheCommandsNothing) {
+    if (on_path("nm").empty()) GTEST_SKIP() << "nm not installed";
+    auto all = [](const std::set<std::string>& names) {
+        std::string s;
+        for (const std::string& n : names) s += " " + n;
+        return s;
+    };
+    EXPECT_EQ(all(exported(KV_XLSX)), " kv_xlsx_module");
+    EXPECT_EQ(all(exported(KV_IMPORT)), " kv_import_module");
+    EXPECT_EQ(all(exported(KV_CLI)), "");
 }

@@ -18,6 +18,7 @@
 
 #include "pane.h"
 #include "report/cli.h"
+#include "report/modapi.h"
 #include "report/report.h"
 #include "support.h"
 
@@ -386,6 +387,11 @@ TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
         if (on_path("setpriv").empty()) GTEST_SKIP() << "setpriv is not installed";
         chmod(".", 0777);
         as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+#ifdef KV_COVERAGE_BUILD
+        // The counters of the build tree are root's: that user writes its own
+        // here, or says on standard error that it cannot.
+        as = "GCOV_PREFIX=" + shell_word(fs::current_path().string()) + "/gcov " + as;
+#endif
         if (shell(as + "test -r TRIO61").code != 0)
             GTEST_SKIP() << "the scratch directory is out of an ordinary user's reach";
     }
@@ -411,6 +417,67 @@ TEST(Cli, AModuleThatCannotBeReadIsRefusedWithTheLoadersReason) {
     }
     EXPECT_FALSE(fs::exists("out.xlsx"));
     EXPECT_FALSE(fs::exists("COPY61"));
+}
+
+// A module built for another interface (another version, a Report of
+// another size, as a writer built from a newer release has, or another
+// table of figures for the workbook) is refused
+// before any of its functions runs: one line naming both sides, exit 127,
+// nothing written. Today's module beside the same program still works.
+TEST(Cli, AModuleOfAnotherInterfaceIsRefusedNamingBothSides) {
+    Data d;
+    fs::path build = fs::path(KV_BINARY).parent_path();
+    fs::copy_file(build / "korvanta-cli", "korvanta-cli");
+    ASSERT_EQ(korvanta("report trio -f json -o trio.json").code, 0);
+    const std::string v = std::to_string(KVMOD_VERSION), next = std::to_string(KVMOD_VERSION + 1);
+    const std::string size = std::to_string(sizeof(Report)), grown = std::to_string(sizeof(Report) + 8);
+    const struct {
+        const char* module;
+        std::string says;
+        bool import;  // refused as the import module too (it takes no figures)
+    } others[] = {
+        {KV_OTHER_VERSION_MODULE, " has interface version " + next + ", korvanta-cli interface version " + v + "\n",
+         true},
+        {KV_OTHER_REPORT_MODULE,
+         " has interface version " + v + " with Report of " + grown + " bytes, korvanta-cli interface version " + v +
+             " with " + size + "\n",
+         true},
+        {KV_OTHER_FIGURES_MODULE, " has another table of figures than korvanta-cli\n", false},
+    };
+    const struct {
+        const char* args;
+        const char* what;
+        const char* module;
+    } cases[] = {{"report trio -f xlsx -o out.xlsx", "the workbook writer", "korvanta-xlsx.so"},
+                 {"compare trio -f xlsx -o out.xlsx", "the workbook writer", "korvanta-xlsx.so"},
+                 {"import trio.json -n copy", "import", "korvanta-import.so"},
+                 {"import --help", "import", "korvanta-import.so"}};
+    for (const auto& o : others) {
+        fs::copy_file(o.module, "korvanta-xlsx.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(o.module, "korvanta-import.so", fs::copy_options::overwrite_existing);
+        for (const auto& c : cases) {
+            if (!o.import && c.what == std::string("import")) continue;
+            SCOPED_TRACE(std::string(o.module) + ": " + c.args);
+            Ran r = shell(std::string("./korvanta-cli ") + c.args);
+            EXPECT_EQ(r.code, EXIT_NOMODULE);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("korvanta: ") + c.what + " cannot be loaded: " + c.module + o.says);
+        }
+        if (!o.import) continue;
+        Ran help = shell("./korvanta-cli --help");
+        EXPECT_EQ(help.code, 0) << help.err;
+        EXPECT_NE(help.out.find("\nOptions of import: import cannot be loaded: korvanta-import.so" + o.says),
+                  std::string::npos)
+            << help.out;
+    }
+    EXPECT_FALSE(fs::exists("out.xlsx"));
+    EXPECT_FALSE(fs::exists("COPY61"));
+    for (const char* m : {"korvanta-xlsx.so", "korvanta-import.so"})
+        fs::copy_file(build / m, m, fs::copy_options::overwrite_existing);
+    Ran r = shell("./korvanta-cli report trio -f xlsx -o out.xlsx");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_LE(shell("./korvanta-cli import out.xlsx -n copy").code, 1);  // the fixture does not balance
+    EXPECT_TRUE(fs::exists("COPY61"));
 }
 
 // Without import's module beside it, the other commands and --help still
