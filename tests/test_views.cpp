@@ -1304,7 +1304,7 @@ int emptyandzones(const Report& r, const Sheet& sheet) {
         }
         for (int t = 0; t < figslots(d, r.periods); ++t) {
             float v = r.figures[k].value[t];
-            std::string cell = (size_t)(1 + t) < sheet[row].size() ? sheet[row][1 + t] : "";
+            std::string cell = (size_t)t + 1 < sheet[row].size() ? sheet[row][(size_t)t + 1] : "";
             if (undefined(v)) {
                 EXPECT_EQ(cell, "") << d.key << " " << t;
                 ++empty;
