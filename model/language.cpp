@@ -109,9 +109,13 @@ constexpr OpRow optab[] = {
      [](const Node&, const Values&, const long double* a, bool strict) {
          return divisor(a[1], strict) ? a[0] / a[1] : strict ? NaN : 0;
      },
-     [](const OpRow&, const Node&, const Cells&, const Part* a, bool strict) { return strict ? division(a) : quotient(a, "0"); }},
+     [](const OpRow&, const Node&, const Cells&, const Part* a, bool strict) {
+         return strict ? division(a) : quotient(a, "0");
+     }},
     {Node::QUOTNAN, CALL, "U", 2, 3,
-     [](const Node&, const Values&, const long double* a, bool strict) { return divisor(a[1], strict) ? a[0] / a[1] : NaN; },
+     [](const Node&, const Values&, const long double* a, bool strict) {
+         return divisor(a[1], strict) ? a[0] / a[1] : NaN;
+     },
      [](const OpRow&, const Node&, const Cells&, const Part* a, bool) { return quotient(a, "NA()"); }},
     // Its first operand is the letter test that IF(n="L";...) compiles to.
     {Node::IF, CALL, "IF", 3, 3,
@@ -128,10 +132,14 @@ constexpr OpRow optab[] = {
      [](const Node&, const Values&, const long double* a, bool) {
          return std::isnan(a[0]) ? NaN : a[0] > 0 ? 1.0L : 0.0L;
      },
-     [](const OpRow&, const Node&, const Cells&, const Part* a, bool) { return Part{"IF(" + a[0].text + "+0>0,1,0)", 3}; }},
+     [](const OpRow&, const Node&, const Cells&, const Part* a, bool) {
+         return Part{"IF(" + a[0].text + "+0>0,1,0)", 3};
+     }},
     {Node::HELD, CALL, "HELD", 1, 3,
      [](const Node&, const Values&, const long double* a, bool) { return std::isnan(a[0]) ? 0.0L : 1.0L; },
-     [](const OpRow&, const Node&, const Cells&, const Part* a, bool) { return Part{"IF(ISNUMBER(" + a[0].text + "),1,0)", 3}; }},
+     [](const OpRow&, const Node&, const Cells&, const Part* a, bool) {
+         return Part{"IF(ISNUMBER(" + a[0].text + "),1,0)", 3};
+     }},
     {Node::ORZERO, CALL, "N", 1, 3,
      [](const Node&, const Values&, const long double* a, bool) { return std::isnan(a[0]) ? 0 : a[0]; },
      [](const OpRow&, const Node&, const Cells&, const Part* a, bool) {

@@ -104,7 +104,8 @@ struct GrowDef {
 };
 // clang-format off
 inline constexpr GrowDef growrow[GR_USED] = {
-    {GR_REINVESTED,    "reinvested",   "proj_reinvested_equity",   GROW_COMPUTED,  0, false},  // the earnings reinvested in the year before
+    // The earnings reinvested in the year before.
+    {GR_REINVESTED,    "reinvested",   "proj_reinvested_equity",   GROW_COMPUTED,  0, false},
     {GR_EQUITY,        "equity",       "proj_total_equity",        GROW_YEAR1,     0, false},  // total equity
     {GR_NEW_DEBT,      "newdebt",      "proj_new_debt",            GROW_COMPUTED,  0, false},  // affordable new debt
     {GR_CUR_LIAB,      "curliab",      "proj_current_liabilities", GROW_YEAR1,     1, false},
@@ -115,7 +116,7 @@ inline constexpr GrowDef growrow[GR_USED] = {
     {GR_TOTAL_DEBT,    "totaldebt",    "proj_total_debt",          GROW_COMPUTED,  0, false},
     {GR_DEBT_EQUITY,   "debtequity",   "proj_debt_equity",         GROW_COMPUTED,  0, false},
     {GR_ASSETS,        "assets",       "proj_total_assets",        GROW_COMPUTED,  0, false},
-    {GR_GROSS_PROFIT,  "grossprofit",  "proj_gross_profit",        GROW_YEAR1,     2, false},  // before interest and taxes
+    {GR_GROSS_PROFIT,  "grossprofit",  "proj_gross_profit",        GROW_YEAR1,     2, false},  // before interest, taxes
     {GR_RETURN_ASSETS, "returnassets", "proj_return_on_assets",    GROW_COMPUTED,  0, true},
     {GR_INTEREST,      "interest",     "proj_interest_expense",    GROW_COMPUTED,  0, false},
     {GR_PRETAX,        "pretax",       "",                         GROW_COMPUTED,  0, false},  // profit before taxes
@@ -126,7 +127,7 @@ inline constexpr GrowDef growrow[GR_USED] = {
     {GR_DIVIDENDS,     "dividends",    "proj_dividends_paid",      GROW_YEAR1,     4, false},
     {GR_RETAINED,      "retained",     "proj_earnings_reinvested", GROW_COMPUTED,  0, false},  // earnings reinvested
     {GR_RETURN_EQUITY, "returnequity", "proj_return_on_equity",    GROW_COMPUTED,  0, true},   // net return on equity
-    {GR_GROWTH_RATE,   "growthrate",   "proj_growth_rate",         GROW_COMPUTED,  0, true},   // sustainable growth rate
+    {GR_GROWTH_RATE,   "growthrate",   "proj_growth_rate",         GROW_COMPUTED,  0, true},   // sustainable growth
     {GR_NEW_EQUITY,    "newequity",    "proj_new_equity",          GROW_EACH_YEAR, 0, false},
 };
 // clang-format on
