@@ -2,8 +2,9 @@
 // totals, the ratios, the growth inputs from the statements and the growth
 // projection, with the tables of labels and rows that show them.
 #include <initializer_list>
+#include <string_view>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 
 namespace {
@@ -266,7 +267,12 @@ const RatHead rathead[4] = {
     {18, "PROFITABILITY RATIOS (Annualized)"},
 };
 
-bool ratwhole(int k) { return k == 2 || k == 8 || k == 10 || k == 12; }
+// An amount or a count of days is shown whole, a multiple or a fraction
+// with decimals.
+bool ratwhole(int k) {
+    std::string_view unit = ratiofig[k].unit;
+    return unit == "amount" || unit == "days";
+}
 
 const char* ratgroup(int k) {
     const char* g = rathead[0].text;
@@ -287,7 +293,7 @@ void calcrat(float ratio[17][3]) {
 // ------------------------------------------------------------ growth
 
 void growstore(int r, int c, long double v) {
-    if (r == GR_SHORT_RATE || r == GR_LONG_RATE) v /= 100;
+    if (grow_percent(r) && growrow[r].input != GROW_COMPUTED) v /= 100;
     grow[r][c] = tofloat(v);
 }
 
@@ -317,7 +323,8 @@ int grproj() {
     for (v.c = 0; v.c < 5; v.c++) {
         for (int i = 0; i < 19; ++i)
             if (v.c >= projection[i].from) grow[projection[i].row][v.c] = tofloat(evaluate(projcode(i), v));
-        for (int r : GROW_PERCENT) grow[r][v.c] = tofloat(grow[r][v.c] * 100.0L);
+        for (int r = 0; r < GR_USED; ++r)
+            if (growrow[r].percent) grow[r][v.c] = tofloat(grow[r][v.c] * 100.0L);
     }
     return 0;
 }

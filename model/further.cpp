@@ -1,12 +1,14 @@
 // The further analysis's figures: each written once, in the language of the
 // other figures, with how the reports name and show it.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <utility>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/further.h"
 #include "model/model.h"
 
@@ -127,8 +129,7 @@ const Fixed fixed[] = {
      "totstockeq/all_liabilities", FIG_TIMES, "fraction"},
     {"altman_z", "Z'' Score", ALTMAN, "6.56 x X1 + 3.26 x X2 + 6.72 x X3 + 1.05 x X4",
      "6.56*altman_x1+3.26*altman_x2+6.72*altman_x3+1.05*altman_x4", FIG_TIMES, "score"},
-    {"altman_zone", "Zone", ALTMAN, "safe above 2.6, grey from 1.1 to 2.6, distress below 1.1", "altman_z", FIG_ZONE,
-     "zone"},
+    {"altman_zone", "Zone", ALTMAN, "", "altman_z", FIG_ZONE, "zone"},  // its words from zones
     // The statement of cash flows by the indirect method, from the change in
     // each balance: gross property is what is bought, since the change in
     // accumulated depreciation is the depreciation added back.
@@ -333,6 +334,9 @@ const struct {
     {"beneish_m", -1},
 };
 
+// The bound as a float, as the score is held.
+float zonebound(const Zone& z) { return (float)amount(z.bound); }
+
 std::string trimlead(const char* s) {
     while (*s == ' ') ++s;
     return s;
@@ -344,7 +348,16 @@ const std::vector<FigDef>& written() {
     static const std::vector<FigDef> made = [] {
         std::vector<FigDef> t;
         for (const Fixed& f : fixed) {
-            t.push_back({f.key, f.label, f.section, f.words, f.formula, f.form, f.unit, f.flow, f.peer, {}});
+            t.push_back({f.key,
+                         f.label,
+                         f.section,
+                         f.form == FIG_ZONE ? zonewords() : f.words,
+                         f.formula,
+                         f.form,
+                         f.unit,
+                         f.flow,
+                         f.peer,
+                         {}});
             for (const auto& b : better)
                 if (t.back().key == b.key) t.back().direction = b.direction;
         }
@@ -455,6 +468,38 @@ const char* const figsections[] = {DUPONT,    DUPONT5, CYCLE,      AVERAGE,   CO
                                    FINANCING, CASH,    CASHRATIOS, PIOTROSKI, BENEISH, COMMON, CHANGE,    OWN};
 const int nfigsections = sizeof figsections / sizeof figsections[0];
 const int figcommon = nfigsections - 3, figchange = nfigsections - 2;
+
+const Zone zones[3] = {{"safe", "2.6", false}, {"grey", "1.1", true}, {"distress", nullptr, false}};
+
+const char* zonename(float z) {
+    if (std::isnan(z)) return "";
+    for (const Zone& d : zones)
+        if (!d.bound || (d.from ? z >= zonebound(d) : z > zonebound(d))) return d.name;
+    return "";
+}
+
+std::string zonewords() {
+    std::string s;
+    const char* above = nullptr;
+    for (const Zone& d : zones) {
+        if (!s.empty()) s += ", ";
+        s += d.name;
+        if (!d.bound) s += std::string(" below ") + above;
+        else s += std::string(d.from ? " from " : " above ") + d.bound + (above ? std::string(" to ") + above : "");
+        above = d.bound;
+    }
+    return s;
+}
+
+std::string zoneformula(const std::string& e) {
+    std::string f;
+    for (size_t i = std::size(zones); i-- > 0;) {
+        const Zone& d = zones[i];
+        std::string name = "\"" + std::string(d.name) + "\"";
+        f = !d.bound ? name : "IF(" + e + (d.from ? ">=" : ">") + d.bound + "," + name + "," + f + ")";
+    }
+    return "IF(ISNUMBER(" + e + ")," + f + ",\"\")";
+}
 
 const std::vector<FigDef>& figtable() { return compiled().defs; }
 

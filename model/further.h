@@ -31,6 +31,23 @@ struct FigDef {
     int direction = 0;              // +1 higher is better, -1 lower is better, 0 neither
 };
 
+// A zone of a score, the highest first: a score above its bound, or from
+// it; the last zone, with no bound, holds the scores below the one before.
+struct Zone {
+    const char* name;
+    const char* bound;  // as the outputs and the workbook's formulas write it
+    bool from;
+};
+// The zones of Altman's Z'' score, the one rule of FIG_ZONE.
+extern const Zone zones[3];
+// The zone of a score: "safe", "grey", "distress", or "" when undefined.
+const char* zonename(float z);
+// The zones in words ("safe above 2.6, grey from 1.1 to 2.6, ...").
+std::string zonewords();
+// A spreadsheet formula of the zone of the score formula e; "" when e is
+// no number.
+std::string zoneformula(const std::string& e);
+
 // The table: the fixed figures, then common-size and change for every
 // statement line and total, in the screens' order. Built once.
 const std::vector<FigDef>& figtable();

@@ -2,9 +2,11 @@
 // growth table, their data files' names and readers, and the one
 // computation with the tables of labels and places that show it.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 // ------------------------------------------------------------ data model
@@ -47,51 +49,110 @@ extern char gfile[10];
 extern FILE* sfile;
 extern FILE* lfile;
 
-// The rows of the growth table.
+// The rows of the growth table, each described in growrow.
 enum GrowRow {
-    GR_REINVESTED,     // the earnings reinvested in the year before
-    GR_EQUITY,         // total equity
-    GR_NEW_DEBT,       // affordable new debt
-    GR_CUR_LIAB,       // current liabilities
-    GR_SHORT_DEBT,     // short-term debt
-    GR_SHORT_RATE,     // its interest rate
-    GR_LONG_DEBT,      // long-term debt
-    GR_LONG_RATE,      // its interest rate
-    GR_TOTAL_DEBT,     // total debt
-    GR_DEBT_EQUITY,    // debt equity ratio
-    GR_ASSETS,         // total assets
-    GR_GROSS_PROFIT,   // gross profits: before interest and taxes
-    GR_RETURN_ASSETS,  // return on assets
-    GR_INTEREST,       // interest expense
-    GR_PRETAX,         // profit before taxes (no report shows it)
-    GR_TAX_RATE,       // tax rate
-    GR_TAX,            // tax expense
-    GR_AFTER_TAX,      // profit after tax
-    GR_PAYOUT,         // dividend payout
-    GR_DIVIDENDS,      // dividends paid
-    GR_RETAINED,       // earnings reinvested
-    GR_RETURN_EQUITY,  // net return on equity
-    GR_GROWTH_RATE,    // sustainable growth rate
-    GR_NEW_EQUITY,     // new equity
-    GR_USED,           // the number of rows in use; the others stay 0
+    GR_REINVESTED,
+    GR_EQUITY,
+    GR_NEW_DEBT,
+    GR_CUR_LIAB,
+    GR_SHORT_DEBT,
+    GR_SHORT_RATE,
+    GR_LONG_DEBT,
+    GR_LONG_RATE,
+    GR_TOTAL_DEBT,
+    GR_DEBT_EQUITY,
+    GR_ASSETS,
+    GR_GROSS_PROFIT,
+    GR_RETURN_ASSETS,
+    GR_INTEREST,
+    GR_PRETAX,
+    GR_TAX_RATE,
+    GR_TAX,
+    GR_AFTER_TAX,
+    GR_PAYOUT,
+    GR_DIVIDENDS,
+    GR_RETAINED,
+    GR_RETURN_EQUITY,
+    GR_GROWTH_RATE,
+    GR_NEW_EQUITY,
+    GR_USED,  // the number of rows in use; the others stay 0
     GR_ROWS = 26,
 };
 
 // The growth table: GR_ROWS rows by 5 years (column 0 the present year).
 extern float grow[GR_ROWS][5];
+
+// Where a growth row's figures come from.
+enum GrowInput : unsigned char {
+    GROW_COMPUTED,   // the projection (or a fixed 0)
+    GROW_EACH_YEAR,  // an input of every year; Year1's is carried over to the years after it
+    GROW_YEAR1,      // an input of Year1 only, from the statements or the growth file
+};
+// A row of the growth table: its name in the projection's formulas; its key
+// in the outputs, stable as scripts and the importer read the outputs by
+// them and none the same as a statement line's ("" for the row no output
+// shows); where its figures come from, with its place among the growth
+// file's rows of that input; and whether it rests in percent between runs
+// (8 is 8 %), the projection working with it as a fraction.
+struct GrowDef {
+    int row;
+    const char* name;
+    const char* key;
+    GrowInput input;
+    int place;
+    bool percent;
+};
+// clang-format off
+inline constexpr GrowDef growrow[GR_USED] = {
+    // The earnings reinvested in the year before.
+    {GR_REINVESTED,    "reinvested",   "proj_reinvested_equity",   GROW_COMPUTED,  0, false},
+    {GR_EQUITY,        "equity",       "proj_total_equity",        GROW_YEAR1,     0, false},  // total equity
+    {GR_NEW_DEBT,      "newdebt",      "proj_new_debt",            GROW_COMPUTED,  0, false},  // affordable new debt
+    {GR_CUR_LIAB,      "curliab",      "proj_current_liabilities", GROW_YEAR1,     1, false},
+    {GR_SHORT_DEBT,    "shortdebt",    "proj_short_term_debt",     GROW_EACH_YEAR, 1, false},
+    {GR_SHORT_RATE,    "shortrate",    "proj_short_term_rate",     GROW_EACH_YEAR, 2, true},   // its interest rate
+    {GR_LONG_DEBT,     "longdebt",     "proj_long_term_debt",      GROW_EACH_YEAR, 3, false},
+    {GR_LONG_RATE,     "longrate",     "proj_long_term_rate",      GROW_EACH_YEAR, 4, true},   // its interest rate
+    {GR_TOTAL_DEBT,    "totaldebt",    "proj_total_debt",          GROW_COMPUTED,  0, false},
+    {GR_DEBT_EQUITY,   "debtequity",   "proj_debt_equity",         GROW_COMPUTED,  0, false},
+    {GR_ASSETS,        "assets",       "proj_total_assets",        GROW_COMPUTED,  0, false},
+    {GR_GROSS_PROFIT,  "grossprofit",  "proj_gross_profit",        GROW_YEAR1,     2, false},  // before interest, taxes
+    {GR_RETURN_ASSETS, "returnassets", "proj_return_on_assets",    GROW_COMPUTED,  0, true},
+    {GR_INTEREST,      "interest",     "proj_interest_expense",    GROW_COMPUTED,  0, false},
+    {GR_PRETAX,        "pretax",       "",                         GROW_COMPUTED,  0, false},  // profit before taxes
+    {GR_TAX_RATE,      "taxrate",      "proj_tax_rate",            GROW_COMPUTED,  0, true},
+    {GR_TAX,           "tax",          "proj_tax_expense",         GROW_YEAR1,     3, false},
+    {GR_AFTER_TAX,     "aftertax",     "proj_profit_after_tax",    GROW_COMPUTED,  0, false},
+    {GR_PAYOUT,        "payout",       "proj_dividend_payout",     GROW_COMPUTED,  0, true},
+    {GR_DIVIDENDS,     "dividends",    "proj_dividends_paid",      GROW_YEAR1,     4, false},
+    {GR_RETAINED,      "retained",     "proj_earnings_reinvested", GROW_COMPUTED,  0, false},  // earnings reinvested
+    {GR_RETURN_EQUITY, "returnequity", "proj_return_on_equity",    GROW_COMPUTED,  0, true},   // net return on equity
+    {GR_GROWTH_RATE,   "growthrate",   "proj_growth_rate",         GROW_COMPUTED,  0, true},   // sustainable growth
+    {GR_NEW_EQUITY,    "newequity",    "proj_new_equity",          GROW_EACH_YEAR, 0, false},
+};
+// clang-format on
+constexpr bool growinorder() {
+    for (int r = 0; r < GR_USED; ++r)
+        if (growrow[r].row != r) return false;
+    return true;
+}
+static_assert(growinorder(), "growrow holds the rows in GrowRow order");
+// The rows of an input in the growth file's order.
+constexpr std::array<int, 5> growinputs(GrowInput input) {
+    std::array<int, 5> rows{};
+    int n = 0;
+    for (int place = 0; place < 5; ++place)
+        for (const GrowDef& d : growrow)
+            if (d.input == input && d.place == place) rows[(size_t)n++] = d.row;
+    return n == 5 ? rows : std::array<int, 5>{};
+}
 // The rows the growth file holds, in its order: five years of each yearly
 // row, then the present year of each present-year row.
-inline constexpr int GROW_YEARLY[5] = {GR_NEW_EQUITY, GR_SHORT_DEBT, GR_SHORT_RATE, GR_LONG_DEBT, GR_LONG_RATE};
-inline constexpr int GROW_PRESENT[5] = {GR_EQUITY, GR_CUR_LIAB, GR_GROSS_PROFIT, GR_TAX, GR_DIVIDENDS};
-// The rows that rest in percent between runs (8 is 8 %); the projection
-// works with them as fractions.
-inline constexpr int GROW_PERCENT[7] = {GR_SHORT_RATE, GR_LONG_RATE,     GR_RETURN_ASSETS, GR_TAX_RATE,
-                                        GR_PAYOUT,     GR_RETURN_EQUITY, GR_GROWTH_RATE};
-inline constexpr bool grow_percent(int row) {
-    for (int r : GROW_PERCENT)
-        if (r == row) return true;
-    return false;
-}
+inline constexpr std::array<int, 5> GROW_YEARLY = growinputs(GROW_EACH_YEAR);
+inline constexpr std::array<int, 5> GROW_PRESENT = growinputs(GROW_YEAR1);
+static_assert(GROW_YEARLY[0] != GROW_YEARLY[1] && GROW_PRESENT[0] != GROW_PRESENT[1],
+              "five rows of each input, each in its own place");
+inline constexpr bool grow_percent(int row) { return row >= 0 && row < GR_USED && growrow[row].percent; }
 extern char slcdata[3];
 extern char inyrs[3];
 extern char ingin[9];
@@ -108,6 +169,12 @@ double amountat(const char* text, const char** end);
 void tightexp(char* s);
 double roundhalf(double v);
 double tenpow(int k);
+// Extended precision is long double, in which the totals, the ratios, the
+// projection and every formula of the table are computed: the results rest
+// on the x87's 80-bit type. With a 64-bit long double (a double) a few
+// figures differ in their last digit, about one CSV line in 25,000.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the figures are computed in the 80-bit extended long double; this platform's differs");
 // Rounds an extended-precision sum once to single precision; a value beyond
 // the single-precision range becomes an infinity of its sign.
 float tofloat(long double v);

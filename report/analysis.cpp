@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 #include "report/report.h"
 
@@ -112,11 +112,6 @@ bool ratioheld(const Report& r, int k, int t) { return t < r.periods && r.ratios
 
 bool undefined(float v) { return std::isnan(v); }
 
-const char* zonename(float z) {
-    if (undefined(z)) return "";
-    return z > 2.6f ? "safe" : z >= 1.1f ? "grey" : "distress";
-}
-
 std::string figshown(const FigDef& d, float v) {
     if (undefined(v)) return "n/a";
     switch (d.form) {
@@ -179,7 +174,6 @@ void analyse(Report& out) {
 
 std::string figformula(int def, int t, const std::function<std::string(const std::string&, int)>& ref) {
     std::string e = spreadsheet(figcode(def), FurtherCells(ref, t), true);
-    if (figtable()[(size_t)def].form == FIG_ZONE)
-        return "IF(ISNUMBER(" + e + "),IF(" + e + ">2.6,\"safe\",IF(" + e + ">=1.1,\"grey\",\"distress\")),\"\")";
+    if (figtable()[(size_t)def].form == FIG_ZONE) return zoneformula(e);
     return "IFERROR(" + e + ",\"\")";
 }

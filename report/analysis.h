@@ -29,8 +29,6 @@ std::string figshown(const FigDef& d, float v);
 // Figure k of report r in slot t as figshown gives it, a score out of a
 // count as "6 of 9".
 std::string figshownin(const Report& r, size_t k, int t);
-// The zone of a score: "safe", "grey", "distress", or "" when undefined.
-const char* zonename(float z);
 // What one comparison slot compares ("Present Year vs Year 2").
 std::string changename(int slot);
 // The slots of a figure a report of n periods fills: periods, or n - 1

@@ -101,20 +101,17 @@ const Command commands[] = {
      "figures from reports, workbooks and statement tables into a data file", OPT_DIR, importmodcmd},
 };
 
-// A writer streams one report at a time; a format without a stream (a
-// document that must see every report first) gets them all at once. A
-// binary format is never written to a terminal.
+// A writer streams one report at a time. A binary format is never written
+// to a terminal.
 struct Format {
     const char* name;
     const RepStream* stream;
-    int (*whole)(const std::vector<Report>&, FILE*);
     bool binary;
 };
 
 const Format formats[] = {
-    {"text", &textstream, nullptr, false},   {"csv", &csvstream, nullptr, false},
-    {"json", &jsonstream, nullptr, false},   {"html", &htmlstream, nullptr, false},
-    {"xlsx", &xlsxmodstream, nullptr, true},
+    {"text", &textstream, false}, {"csv", &csvstream, false},     {"json", &jsonstream, false},
+    {"html", &htmlstream, false}, {"xlsx", &xlsxmodstream, true},
 };
 
 const char ABOUT[] =
@@ -444,21 +441,18 @@ int cmdreport(const Args& a) {
         return wrong(std::string("format ") + fmt->name + " is not written to a terminal");
     // An allocation that fails ends the run from cli(), the output dropped.
     int failed = 0, done = 0, bad = 0;
-    std::vector<Report> all;
     Report r;
-    if (fmt->stream) bad |= fmt->stream->begin(o.f);
+    bad |= fmt->stream->begin(o.f);
     for (const char* n : a.names) {
         if (!buildreport(n, a.growth, r, why)) {
             std::fprintf(stderr, "korvanta: %s\n", why.c_str());
             ++failed;
             continue;
         }
-        if (fmt->stream) bad |= fmt->stream->one(r, done, o.f);
-        else all.push_back(r);
+        bad |= fmt->stream->one(r, done, o.f);
         ++done;
     }
-    if (fmt->stream) bad |= fmt->stream->end(o.f, done);
-    else if (done || !fmt->binary) bad |= fmt->whole(all, o.f);
+    bad |= fmt->stream->end(o.f, done);
     code = outclose(o, done > 0 && !bad);
     if (bad && !code) {
         std::string reason = fmt->stream == &xlsxmodstream ? xlsxmodwhy() : "";

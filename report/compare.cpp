@@ -14,7 +14,7 @@
 #include <new>
 
 #include "model/figtext.h"
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "report/analysis.h"
 #include "report/jsonout.h"
 #include "report/report.h"

@@ -826,5 +826,3 @@ bool rundate(std::string& date, std::string& why) {
 }
 
 const RepStream htmlstream = {htmlbegin, htmlone, htmlend};
-
-int writehtml(const std::vector<Report>& reps, FILE* out) { return writestream(htmlstream, reps, out); }

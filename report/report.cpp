@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/figures.h"
 #include "model/findata.h"
-#include "model/formulas.h"
 #include "model/model.h"
 #include "report/report.h"
 
@@ -36,42 +36,8 @@ const int* screenorder() {
     return order;
 }
 
-// The outputs' names of the projection's rows: stable, as scripts and the
-// importer read the outputs by them, and none the same as a statement
-// line's.
-const char* growkey(int row) {
-    static const struct {
-        int row;
-        const char* key;
-    } keys[] = {
-        {GR_NEW_EQUITY, "proj_new_equity"},
-        {GR_REINVESTED, "proj_reinvested_equity"},
-        {GR_EQUITY, "proj_total_equity"},
-        {GR_NEW_DEBT, "proj_new_debt"},
-        {GR_CUR_LIAB, "proj_current_liabilities"},
-        {GR_SHORT_DEBT, "proj_short_term_debt"},
-        {GR_SHORT_RATE, "proj_short_term_rate"},
-        {GR_LONG_DEBT, "proj_long_term_debt"},
-        {GR_LONG_RATE, "proj_long_term_rate"},
-        {GR_TOTAL_DEBT, "proj_total_debt"},
-        {GR_DEBT_EQUITY, "proj_debt_equity"},
-        {GR_ASSETS, "proj_total_assets"},
-        {GR_GROSS_PROFIT, "proj_gross_profit"},
-        {GR_RETURN_ASSETS, "proj_return_on_assets"},
-        {GR_INTEREST, "proj_interest_expense"},
-        {GR_TAX_RATE, "proj_tax_rate"},
-        {GR_TAX, "proj_tax_expense"},
-        {GR_AFTER_TAX, "proj_profit_after_tax"},
-        {GR_PAYOUT, "proj_dividend_payout"},
-        {GR_DIVIDENDS, "proj_dividends_paid"},
-        {GR_RETAINED, "proj_earnings_reinvested"},
-        {GR_RETURN_EQUITY, "proj_return_on_equity"},
-        {GR_GROWTH_RATE, "proj_growth_rate"},
-    };
-    for (const auto& k : keys)
-        if (k.row == row) return k.key;
-    return "";
-}
+// The outputs' names of the projection's rows.
+const char* growkey(int row) { return row >= 0 && row < GR_USED ? growrow[row].key : ""; }
 
 }  // namespace
 
@@ -219,12 +185,4 @@ const RepLine& repline(const Report& r, const char* key) {
     for (const RepLine& l : r.lines)
         if (std::strcmp(l.key, key) == 0) return l;
     std::abort();  // every report holds every line and total
-}
-
-int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out) {
-    if (s.begin(out) != 0) return -1;
-    int i = 0;
-    for (const Report& r : reps)
-        if (s.one(r, i++, out) != 0) return -1;
-    return s.end(out, i);
 }

@@ -124,32 +124,24 @@ std::string systext(std::string_view bytes);
 // Every CSV writer's text cells go through it.
 void csvcell(std::string& out, std::string_view s);
 
-// The writers. Each renders every report in order and returns 0, or -1
-// when a write failed.
-int writetext(const std::vector<Report>& reps, FILE* out);
-int writecsv(const std::vector<Report>& reps, FILE* out);
-int writejson(const std::vector<Report>& reps, FILE* out);
-
-// The same writers one report at a time, so that a long run keeps one
-// report in memory: begin, then one per report (index from 0), then end.
+// The writers, one report at a time, so that a long run keeps one report
+// in memory: begin, then one per report (index from 0), then end. Each
+// step returns 0, or -1 when a write failed.
 struct RepStream {
     int (*begin)(FILE* out);
     int (*one)(const Report& rep, int index, FILE* out);
     int (*end)(FILE* out, int count);
 };
 extern const RepStream textstream, csvstream, jsonstream, htmlstream;
-// Runs a stream over every report: begin, one per report, end.
-int writestream(const RepStream& s, const std::vector<Report>& reps, FILE* out);
 
 // ------------------------------------------------------------ page and workbook
 
-// Writes the reports as one self-contained HTML page: styles inline, charts
-// as inline SVG, no script and nothing fetched when it is viewed. Returns 0,
-// or -1 when writing to out failed or the date of the run is refused
-// (rundate). As htmlstream, each report is written as it comes; only the
+// htmlstream writes the reports as one self-contained HTML page: styles
+// inline, charts as inline SVG, no script and nothing fetched when it is
+// viewed; a step returns -1 when writing to out failed or the date of the
+// run is refused (rundate). Each report is written as it comes; only the
 // first is held until the second, since the page's title names a report
 // that stands alone.
-int writehtml(const std::vector<Report>& reps, FILE* out);
 
 // The page's date of the run, "YYYY-MM-DD": from SOURCE_DATE_EPOCH (in
 // UTC) when it is set and not empty, else today (local time). False, with a
@@ -158,15 +150,16 @@ int writehtml(const std::vector<Report>& reps, FILE* out);
 // the year 9999.
 bool rundate(std::string& date, std::string& why);
 
-// Writes the reports as one workbook to out (built in a private temporary
-// file first, so out may be a pipe or a device). Totals, ratios and the
-// projection are formulas over the typed figures, each with the program's
-// own figure as its cached result. Up to eight reports get three sheets
-// each, laid out as the screens; more share three tables (Statements,
-// Ratios, Growth) of one row per report and period (year). Returns 0, or -1
-// when the workbook could not be built or written. The stream holds at
-// most eight reports, and the library writes each row out as it goes.
-int writexlsx(const std::vector<Report>& reps, FILE* out);
+// xlsxstream writes the reports as one workbook to out (built in a private
+// temporary file first, so out may be a pipe or a device). Totals, ratios
+// and the projection are formulas over the typed figures, each with the
+// program's own figure as its cached result. Up to eight reports get three
+// sheets each, laid out as the screens; more share three tables
+// (Statements, Ratios, Growth) of one row per report and period (year). Its
+// end, which comes after a failed step too, returns -1 when the workbook
+// could not be built or written, and 0 for a count of 0, which writes
+// nothing. The stream holds at most eight reports, and the library writes
+// each row out as it goes.
 extern const RepStream xlsxstream;
 // xlsxstream from the workbook module, loaded by begin; each step returns
 // -1 (begin with a message) when the module cannot be loaded.

@@ -2,7 +2,7 @@
 // projection cell as a formula over them, each with the program's figure as
 // its cached result, so that a viewer that does not recompute shows the
 // screens' figures and one that does follows the user's changes. The
-// formulas are printed from the program's own tables (tottab, formulas.h).
+// formulas are printed from the program's own tables (tottab, figures.h).
 // A few reports get four sheets each, laid out as the screens and the
 // further analysis; more go into four tables of one row per report and
 // period (year), so that a workbook of thousands of files stays small
@@ -21,7 +21,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 #include "report/analysis.h"
 #include "report/anxlsx.h"
@@ -694,15 +694,6 @@ bool finish(Book& b, bool ok, FILE* out) {
 }  // namespace
 
 const RepStream xlsxstream = {xlsxbegin, xlsxone, xlsxend};
-
-int writexlsx(const std::vector<Report>& reps, FILE* out) {
-    if (!out) return -1;
-    // Unlike writestream, the end always comes: it drops the temporary file.
-    int bad = xlsxbegin(out);
-    int i = 0;
-    for (const Report& r : reps) bad |= xlsxone(r, i++, out);
-    return xlsxend(out, bad ? 0 : i) != 0 || bad ? -1 : 0;
-}
 
 // The library does not survive every shortage of its own (a sheet it
 // cannot finish making crashes it): the memory of its larger steps is

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 #include "report/report.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "report/analysis.h"
 #include "report/report.h"
 #include "report/trend.h"

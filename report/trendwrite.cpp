@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "report/jsonout.h"
 #include "report/report.h"
 #include "report/trend.h"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 #include "report/analysis.h"
 #include "report/anxlsx.h"

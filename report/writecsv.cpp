@@ -140,5 +140,3 @@ void csvcell(std::string& out, std::string_view s) {
 }
 
 const RepStream csvstream = {csvbegin, csvone, csvend};
-
-int writecsv(const std::vector<Report>& reps, FILE* out) { return writestream(csvstream, reps, out); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "report/jsonout.h"
 #include "report/report.h"
 
@@ -235,5 +235,3 @@ int jsonend(FILE* out, int count) { return std::fputs(count ? "\n]}\n" : "]}\n",
 }  // namespace
 
 const RepStream jsonstream = {jsonbegin, jsonone, jsonend};
-
-int writejson(const std::vector<Report>& reps, FILE* out) { return writestream(jsonstream, reps, out); }

@@ -138,5 +138,3 @@ int textend(FILE*, int) { return 0; }
 }  // namespace
 
 const RepStream textstream = {textbegin, textone, textend};
-
-int writetext(const std::vector<Report>& reps, FILE* out) { return writestream(textstream, reps, out); }

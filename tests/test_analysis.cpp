@@ -316,6 +316,9 @@ TEST(Analysis, ZonesAtTheirEdges) {
         const char* zone;
     } cases[] = {{2.61f, "safe"}, {2.6f, "grey"}, {1.1f, "grey"}, {1.09f, "distress"}, {-3, "distress"}, {NAN, ""}};
     for (const auto& c : cases) EXPECT_STREQ(zonename(c.z), c.zone) << c.z;
+    // The words the manual gives and the workbook's test, from the same zones.
+    EXPECT_EQ(zonewords(), "safe above 2.6, grey from 1.1 to 2.6, distress below 1.1");
+    EXPECT_EQ(zoneformula("Z"), "IF(ISNUMBER(Z),IF(Z>2.6,\"safe\",IF(Z>=1.1,\"grey\",\"distress\")),\"\")");
 }
 
 TEST(Analysis, ShapesThatBreakNaiveCodeGiveUndefinedNeverZero) {

@@ -180,7 +180,7 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
     ASSERT_TRUE(exported(KV_XLSX).count("kv_xlsx_module"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
-    ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("writejson"));
+    ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("jsonstream"));
     auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
         std::string all;
         for (const std::string& s : of)

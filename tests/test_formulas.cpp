@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "report/report.h"
+#include "streams.h"
 #include "support.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST(Formula, EvaluatesLeftToRightWithTheQuotientRules) {
 
 TEST(Formula, RefusesATextThatDoesNotRead) {
     for (const char* bad : {"", "a+", "zz", "a b", "Q(a)", "Q(a;b", "IF(a;1;2)", "IF(k=\"1\";1;2)", "SUM(a)",
-                            "PREV(a+b)", "-a", "a)", "1.", "ABS(a;b)", "ABS a", "POS(a;b)", "N()"}) {
+                            "PREV(a+b)", "-a", "a+-b", "a*/b", "a)", "1.", "ABS(a;b)", "ABS a", "POS(a;b)", "N()"}) {
         std::string why;
         EXPECT_TRUE(compile(bad, letters, &why).empty()) << bad;
         EXPECT_FALSE(why.empty()) << bad;
@@ -322,7 +323,7 @@ TEST(WorkbookFormulas, EveryFormulaCellComputesToTheProgramsFigureFromTheCellsIt
         }
         FILE* f = std::fopen("out.xlsx", "w");
         ASSERT_TRUE(f);
-        ASSERT_EQ(writexlsx(reps, f), 0);
+        ASSERT_EQ(streamed(xlsxstream, reps, f), 0);
         ASSERT_EQ(std::fclose(f), 0);
         app_reset();
 

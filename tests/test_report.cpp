@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/report.h"
+#include "streams.h"
 #include "support.h"
 
 using namespace session;
@@ -48,11 +49,11 @@ std::string section(const std::string& text, const std::string& title, const std
     return text.substr(a, b - a + 1);
 }
 
-std::string render(const Report& r, int (*writer)(const std::vector<Report>&, FILE*)) {
+std::string render(const Report& r, const RepStream& writer) {
     char* buf = nullptr;
     size_t n = 0;
     FILE* f = open_memstream(&buf, &n);
-    writer({r}, f);
+    streamed(writer, {r}, f);
     std::fclose(f);
     std::string s(buf, n);
     std::free(buf);
@@ -125,7 +126,7 @@ void crosscheck(const char* name, int periods, const char* gname) {
     Report r;
     std::string why;
     ASSERT_TRUE(buildreport(name, gname, r, why)) << why;
-    std::string text = render(r, writetext);
+    std::string text = render(r, textstream);
     std::string g = "GROWTH PROJECTION (inputs from " + r.growsrc + ")";
     EXPECT_EQ(section(text, "ASSETS", "LIABILITIES"), s.assets);
     EXPECT_EQ(section(text, "LIABILITIES", "INCOME STATEMENT"), s.liabilities);
@@ -228,10 +229,10 @@ TEST(ReportValue, TheKindOfPeriodIsOneRuleInEveryWriter) {
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.mult, c.mult);
         EXPECT_EQ(r.ratios[7].value[0], 12.0f / (float)c.mult);
-        std::string text = render(r, writetext);
+        std::string text = render(r, textstream);
         EXPECT_EQ(text.substr(0, text.find('\n')), std::string("KIND61: 1 period, ") + c.name +
                                                        " figures (annualised by " + std::to_string(c.mult) + ")");
-        auto f = nlohmann::json::parse(render(r, writejson))["files"][0];
+        auto f = nlohmann::json::parse(render(r, jsonstream))["files"][0];
         EXPECT_EQ(f["period_kind"], std::string(1, c.kind));
         EXPECT_EQ(f["period_name"], c.name);
         EXPECT_EQ(f["annualising_factor"], c.mult);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/further.h"
 #include "report/cli.h"
 #include "report/trend.h"

@@ -25,6 +25,7 @@
 #include "report/analysis.h"
 #include "report/compare.h"
 #include "report/report.h"
+#include "streams.h"
 #include "support.h"
 
 namespace {
@@ -59,10 +60,10 @@ Report views(const char* sales = nullptr) {
 
 // Writes the reports to the file path with one of the writers: the
 // writer's result, -1 when the file cannot be made or closed.
-int writeto(const char* path, int (*writer)(const std::vector<Report>&, FILE*), const std::vector<Report>& reps) {
+int writeto(const char* path, const RepStream& writer, const std::vector<Report>& reps) {
     FILE* f = std::fopen(path, "w");
     if (!f) return -1;
-    int rc = writer(reps, f);
+    int rc = streamed(writer, reps, f);
     return std::fclose(f) == 0 ? rc : -1;
 }
 
@@ -295,7 +296,7 @@ TEST(Workbook, EveryTotalRatioAndProjectionIsAFormulaThatAgreesWithTheProgram) {
     copy_fixture("views3.61", "VIEW61");
     copy_fixture("gro.62", "GRO 62");
     std::vector<Report> reps{views(), built("VIEW61", "GRO 62")};
-    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    ASSERT_EQ(writeto("out.xlsx", xlsxstream, reps), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     std::vector<Want> want;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
@@ -313,7 +314,7 @@ TEST(Workbook, AChangedSalesFigureFlowsThroughTotalsRatiosAndProjection) {
     Report before = views();
     Report after = views("40000");
     ASSERT_NE(figtext(after.grow[GR_EQUITY][4], true), figtext(before.grow[GR_EQUITY][4], true));
-    ASSERT_EQ(writeto("out.xlsx", writexlsx, {before}), 0);
+    ASSERT_EQ(writeto("out.xlsx", xlsxstream, {before}), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     const char* const kinds[3] = {"Statements", "Ratios", "Growth"};
     for (int k = 0; k < 3; ++k) parts[kinds[k]] = stored("out.xlsx", k + 1);
@@ -329,10 +330,10 @@ TEST(Workbook, GoesWholeThroughAPipe) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
     std::vector<Report> reps{views()};
-    ASSERT_EQ(writeto("file.xlsx", writexlsx, reps), 0);
+    ASSERT_EQ(writeto("file.xlsx", xlsxstream, reps), 0);
     FILE* pipe = popen("cat > piped.xlsx", "w");
     ASSERT_TRUE(pipe);
-    EXPECT_EQ(writexlsx(reps, pipe), 0);
+    EXPECT_EQ(streamed(xlsxstream, reps, pipe), 0);
     ASSERT_EQ(pclose(pipe), 0);
     EXPECT_EQ(timed("unzip -tq piped.xlsx >/dev/null", 30), 0) << "not a whole workbook";
     for (int sheet = 1; sheet <= 3; ++sheet) {
@@ -358,7 +359,7 @@ std::vector<Report> manyreports(int n) {
 TEST(Workbook, ManyFilesShareFourTablesThatRecomputeToTheProgramsFigures) {
     Workdir s;
     std::vector<Report> reps = manyreports(10);
-    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    ASSERT_EQ(writeto("out.xlsx", xlsxstream, reps), 0);
     std::map<std::string, Sheet> sheets = recompute("out.xlsx");
     ASSERT_EQ(sheets.size(), 4u);
     size_t periods = 0;
@@ -401,8 +402,8 @@ std::string openpyxl_python() {
 TEST(Workbook, OpensInOpenpyxlWithItsPrintSettingsFewFilesOrMany) {
     Workdir s;
     std::vector<Report> reps = manyreports(300);
-    ASSERT_EQ(writeto("many.xlsx", writexlsx, reps), 0);
-    ASSERT_EQ(writeto("one.xlsx", writexlsx, {reps[0]}), 0);
+    ASSERT_EQ(writeto("many.xlsx", xlsxstream, reps), 0);
+    ASSERT_EQ(writeto("one.xlsx", xlsxstream, {reps[0]}), 0);
     std::string py = openpyxl_python();
     ASSERT_NE(py, "");
     size_t periods = 0;
@@ -908,7 +909,7 @@ TEST(Page, TheBrowserShowsEveryFigureAndDrawsEveryChartMarkInOrder) {
     // projection hold infinite and undefined figures.
     std::vector<Report> reps{views(), built("NAME61"), views("1e400")};
     setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    int rc = writeto("report.html", writehtml, reps);
+    int rc = writeto("report.html", htmlstream, reps);
     unsetenv("SOURCE_DATE_EPOCH");
     ASSERT_EQ(rc, 0);
     std::string page = slurp("report.html");
@@ -1020,7 +1021,7 @@ TEST(Page, TheProjectionChartKeepsItsFiguresClearAtEverySize) {
         }
         reps.push_back(r);
     }
-    ASSERT_EQ(writeto("report.html", writehtml, reps), 0);
+    ASSERT_EQ(writeto("report.html", htmlstream, reps), 0);
     std::vector<std::string> lines = rendered(WRAPPER);
     ASSERT_FALSE(lines.empty());
     Drawn d = drawn(lines);
@@ -1121,7 +1122,7 @@ TEST(Page, TwoThousandFilesArePagedInTheMemoryOfOne) {
 TEST(Page, PrintsToPdfAndScreenshotForAPersonToLookAt) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
-    ASSERT_EQ(writeto("report.html", writehtml, {views()}), 0);
+    ASSERT_EQ(writeto("report.html", htmlstream, {views()}), 0);
     // Beside the test programs, where they stay after the run.
     fs::path out = fs::path(KV_BINARY).parent_path() / "test-output";
     fs::create_directories(out);
@@ -1158,7 +1159,7 @@ function measure(){
 TEST(Page, EveryChartFitsOnePrintedPageOfA4AndOfLetter) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
-    ASSERT_EQ(writeto("report.html", writehtml, {views()}), 0);
+    ASSERT_EQ(writeto("report.html", htmlstream, {views()}), 0);
     std::string page = slurp("report.html");
     const double margin = 14;  // the page's own @page margin, in mm
     struct Paper {
@@ -1210,7 +1211,7 @@ TEST(Page, TheCashWaterfallStepsFromOpeningToClosingCash) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
     copy_fixture("default1.61", "NAME61");
-    ASSERT_EQ(writeto("report.html", writehtml, {views(), built("NAME61")}), 0);
+    ASSERT_EQ(writeto("report.html", htmlstream, {views(), built("NAME61")}), 0);
     std::string page = slurp("report.html");
     EXPECT_EQ(page.find("id=\"r1-flows\""), std::string::npos) << "one period has no flows";
     size_t at = page.find("id=\"r0-flows\"");
@@ -1303,7 +1304,7 @@ int emptyandzones(const Report& r, const Sheet& sheet) {
         }
         for (int t = 0; t < figslots(d, r.periods); ++t) {
             float v = r.figures[k].value[t];
-            std::string cell = (size_t)(1 + t) < sheet[row].size() ? sheet[row][1 + t] : "";
+            std::string cell = (size_t)t + 1 < sheet[row].size() ? sheet[row][(size_t)t + 1] : "";
             if (undefined(v)) {
                 EXPECT_EQ(cell, "") << d.key << " " << t;
                 ++empty;
@@ -1319,7 +1320,7 @@ TEST(Workbook, FurtherFiguresAreLiveFormulasThatLibreOfficeRecalculates) {
     Workdir s;
     copy_fixture("views3.61", "VIEW61");
     std::vector<Report> reps = shapes();
-    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    ASSERT_EQ(writeto("out.xlsx", xlsxstream, reps), 0);
     std::map<std::string, std::map<std::string, Stored>> parts;
     std::vector<Want> want;
     std::vector<std::string> names;
@@ -1422,7 +1423,7 @@ TEST(Workbook, ManyFilesShareAnAnalysisTableThatLibreOfficeRecalculates) {
     reps.push_back(edited("VMON61", {{-1, "M"}}));
     reps.push_back(reps[1]);
     ASSERT_EQ(reps.size(), 9u) << "one above the screens' eight";
-    ASSERT_EQ(writeto("out.xlsx", writexlsx, reps), 0);
+    ASSERT_EQ(writeto("out.xlsx", xlsxstream, reps), 0);
     std::map<std::string, Stored> part = stored("out.xlsx", 4);
     std::map<std::string, Sheet> sheets = recompute("out.xlsx");
     ASSERT_TRUE(sheets.count("Analysis"));

@@ -10,18 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "../streams.h"
 #include "fuzz.h"
 #include "report/report.h"
 
 namespace {
 
 // What a writer wrote, in memory.
-std::string render(int (*writer)(const std::vector<Report>&, FILE*), const std::vector<Report>& reps) {
+std::string render(const RepStream& writer, const std::vector<Report>& reps) {
     char* buf = nullptr;
     size_t len = 0;
     FILE* f = open_memstream(&buf, &len);
     FUZZ_CHECK(f != nullptr);
-    FUZZ_CHECK(writer(reps, f) == 0);
+    FUZZ_CHECK(streamed(writer, reps, f) == 0);
     FUZZ_CHECK(std::fclose(f) == 0);
     std::string s(buf, len);
     std::free(buf);
@@ -89,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Two reports, so that what stands between reports is written too.
     std::vector<Report> reps = {built, built};
-    render(writetext, reps);
-    check_csv(render(writecsv, reps));
-    nlohmann::json j = nlohmann::json::parse(render(writejson, reps), nullptr, false);
+    render(textstream, reps);
+    check_csv(render(csvstream, reps));
+    nlohmann::json j = nlohmann::json::parse(render(jsonstream, reps), nullptr, false);
     FUZZ_CHECK(!j.is_discarded());
-    check_html(render(writehtml, reps));
+    check_html(render(htmlstream, reps));
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/formulas.h"
+#include "model/figures.h"
 #include "model/model.h"
 
 // clang-format off
@@ -84,15 +84,7 @@ const GrowFigure projection[19] = {
     {GR_RETURN_EQUITY, 0, "Q(aftertax;equity)"},
     {GR_GROWTH_RATE,   0, "(1-payout)*returnequity"},
 };
-
-const char* const growname[24] = {
-    "reinvested", "equity",       "newdebt",  "curliab",  "shortdebt", "shortrate",
-    "longdebt",   "longrate",     "totaldebt", "debtequity", "assets",  "grossprofit",
-    "returnassets", "interest",   "pretax",   "taxrate",  "tax",       "aftertax",
-    "payout",     "dividends",    "retained", "returnequity", "growthrate", "newequity",
-};
 // clang-format on
-static_assert(sizeof growname / sizeof growname[0] == GR_USED);
 
 bool stmtname(std::string_view name, When when, Ref& out) {
     if (when != When::same) return false;
@@ -115,7 +107,7 @@ bool stmtname(std::string_view name, When when, Ref& out) {
 
 bool growthname(std::string_view name, When when, Ref& out) {
     for (int i = 0; i < GR_USED; ++i)
-        if (name == growname[i]) {
+        if (name == growrow[i].name) {
             out = {Src::grow, i, when};
             return true;
         }
