@@ -57,7 +57,7 @@ fuzz:
 	@cmake --build $(FUZZBUILD) -j $(JOBS)
 	@scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS)
 
-# Line coverage of platform/, kit/, model/, app/ and report/ by the whole test suite; the
+# Line coverage of platform/, kit/, model/, app/, report/ and import/ by the whole test suite; the
 # report is $(COVBUILD)/coverage/index.html.
 coverage:
 	@scripts/setup.sh test coverage
@@ -66,7 +66,7 @@ coverage:
 	@find $(COVBUILD) -name '*.gcda' -delete
 	@cd $(COVBUILD) && ctest -j $(JOBS) >ctest.log || { tail -n 40 ctest.log; exit 1; }
 	@mkdir -p $(COVBUILD)/coverage
-	@gcovr -r . --object-directory $(COVBUILD) -f 'platform/' -f 'kit/' -f 'model/' -f 'app/' -f 'report/' \
+	@gcovr -r . --object-directory $(COVBUILD) -f 'platform/' -f 'kit/' -f 'model/' -f 'app/' -f 'report/' -f 'import/' \
 	  -j $(JOBS) --html-details $(COVBUILD)/coverage/index.html --print-summary \
 	  | grep -E '^(lines|functions):'
 
@@ -93,7 +93,7 @@ format:
 
 tidy: configure
 	@scripts/setup.sh lint
-	@git ls-files -z 'platform/*.cpp' 'kit/*.cpp' 'model/*.cpp' 'app/*.cpp' 'report/*.cpp' | \
+	@git ls-files -z 'platform/*.cpp' 'kit/*.cpp' 'model/*.cpp' 'app/*.cpp' 'report/*.cpp' 'import/*.cpp' | \
 	  xargs -0 run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) >$(BUILD)/tidy.log 2>&1 || \
 	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/tidy.log | grep -E 'warning:|error:' -A3; exit 1; }
 	@! sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/tidy.log | grep -E 'warning:|error:' -A3

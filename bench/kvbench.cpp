@@ -46,8 +46,8 @@
 
 #include "books.h"
 #include "child.h"
+#include "import/import.h"
 #include "report/cli.h"
-#include "report/import.h"
 #include "script.h"
 #include "spawner.h"
 #include "vrun.h"

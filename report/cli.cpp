@@ -22,7 +22,6 @@
 #include "report/cli.h"
 #include "report/compare.h"
 #include "report/figfile.h"
-#include "report/import.h"
 #include "report/report.h"
 #include "report/scratch.h"
 #include "report/trend.h"
@@ -208,21 +207,6 @@ const char EXAMPLES[] =
     "  korvanta -C clients compare . -f html -o peers.html\n"
     "  korvanta trend acme -f csv -o acme-history.csv\n"
     "  korvanta compare acme beta -p 2022\n";
-
-const char EXITS[] =
-    "Exit codes of the commands: 0 done; 1 check found something; 2 a wrong\n"
-    "option, command or format; 3 a file could not be read (the others are\n"
-    "still reported); 4 the output could not be written, is an input, or\n"
-    "memory ran out; 5 DIR of -C cannot be used; 127 the commands' program\n"
-    "korvanta-cli is missing, or a module a command needs (korvanta-xlsx.so\n"
-    "for a workbook, korvanta-import.so for import) is missing or cannot be\n"
-    "loaded, with the system's reason (or, for a module built for another\n"
-    "interface, both versions; another table of figures). A workbook that\n"
-    "cannot be built says why (TMPDIR, the workbook library's own files).\n"
-    "list of a DIR without a data file says so. The interactive program: 0\n"
-    "normal end; 1 end of input; 128+n ended by signal n; 200 internal error;\n"
-    "202 no usable terminal; 203 too little memory at start; 204 an\n"
-    "allocation failed.\n";
 
 const Command* findcmd(const char* name) {
     for (const Command& c : commands)

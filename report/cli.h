@@ -1,21 +1,17 @@
 // The command line of the program: options, and the commands that read the
 // data files without the screens.
 #pragma once
+#include <cstdio>
 
-// Exit codes of the commands.
-enum {
-    EXIT_FOUND = 1,   // check found something
-    EXIT_USAGE = 2,   // a wrong option, command or format
-    EXIT_FILE = 3,    // a file could not be read (the others were reported)
-    EXIT_OUTPUT = 4,  // the output could not be written
-    EXIT_DIR = 5,     // the directory of -C cannot be used
-
-    // A module a command needs (the workbook writer, import) is missing or
-    // cannot be loaded.
-    EXIT_NOMODULE = 127,
-};
+#include "report/exits.h"
 
 // Runs the command line: the exit code of a command, --help or --version,
 // or -1 when the interactive program is to run (no command; -C has then
 // been applied).
 int cli(int argc, char** argv);
+
+// The import command as its module gives it, loaded on first use
+// (report/importload.cpp); without the module, EXIT_NOIMPORT with one line
+// on standard error. And its options, for --help.
+int importmodcmd(int argc, char** argv);
+void importmodhelp(FILE* f);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "report/cli.h"
-#include "report/import.h"
 #include "report/modapi.h"
 #include "report/modsym.h"
 

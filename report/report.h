@@ -16,6 +16,7 @@
 #include "model/figtext.h"
 #include "model/model.h"
 #include "report/analysis.h"
+#include "report/shown.h"
 
 // One row of a statement screen: a typed line or a computed total.
 struct RepLine {
@@ -103,19 +104,6 @@ bool readfile(const char* name, bool growth, std::string& shown, std::string& wh
 // file's name by the program (this changes its file name globals);
 // anything else is a path to any file.
 std::string inputpath(const char* name, bool growth);
-
-// What the outputs show of a field's bytes: each byte as the screens show
-// it (code page 437, a control byte as the PC's symbol), written as UTF-8.
-// Every byte but NUL has a glyph of its own, so the bytes can be recovered.
-std::string screentext(std::string_view bytes);
-// The bytes that screentext shows as these characters; false when one is no
-// glyph of the code page.
-bool screenbytes(std::string_view text, std::string& bytes);
-// A name from the system, such as a path: its printable UTF-8 characters
-// kept, and every other byte (a control, a bidirectional control such as
-// U+202E, an invalid sequence) shown as screentext shows it, so that no
-// output carries a control character.
-std::string systext(std::string_view bytes);
 
 // Appends s to out as one CSV text cell (RFC 4180): quoted when it holds a
 // comma, a quote or a line end. One that a spreadsheet would take as a

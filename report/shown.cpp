@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "report/report.h"
+#include "report/shown.h"
 
 namespace {
 

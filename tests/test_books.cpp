@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "import/import.h"
+#include "import/importbook.h"
 #include "pane.h"
 #include "report/cli.h"
-#include "report/import.h"
-#include "report/importbook.h"
 #include "support.h"
 
 namespace {

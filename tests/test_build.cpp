@@ -19,10 +19,12 @@ namespace {
 
 // The layers, and for each the layers whose headers its files may
 // include: the model sees only the platform, the interactive program the
-// kit and the model, the commands only the model.
+// kit and the model, the commands only the model, import the model and
+// the few headers of the commands it needs: no writer and no command.
 struct Layer {
     const char* name;
     std::vector<std::string> sees;
+    std::vector<std::string> headers = {};  // of layers it does not see
 };
 const Layer LAYERS[] = {
     {"platform", {"platform"}},
@@ -30,6 +32,7 @@ const Layer LAYERS[] = {
     {"model", {"platform", "model"}},
     {"app", {"platform", "kit", "model", "app"}},
     {"report", {"platform", "model", "report"}},
+    {"import", {"platform", "model", "import"}, {"report/exits.h", "report/shown.h", "report/modapi.h"}},
 };
 
 // The layer's name of a file, or "" for a file of no layer.
@@ -60,7 +63,10 @@ std::vector<std::string> layer_faults(const fs::path& root) {
                 fs::path beside = e.path().parent_path() / m[1].str(), from_root = root / m[1].str();
                 fs::path found = fs::exists(beside) ? beside : from_root;
                 std::string to = fs::exists(found) ? layer_of(root, found) : "";
-                if (!to.empty() && std::find(layer.sees.begin(), layer.sees.end(), to) == layer.sees.end())
+                std::string header =
+                    fs::weakly_canonical(found).lexically_relative(fs::weakly_canonical(root)).generic_string();
+                if (!to.empty() && std::find(layer.sees.begin(), layer.sees.end(), to) == layer.sees.end() &&
+                    std::find(layer.headers.begin(), layer.headers.end(), header) == layer.headers.end())
                     faults.push_back(e.path().lexically_relative(root).string() + ": " + m[1].str());
             }
         }
@@ -147,8 +153,9 @@ TEST(Build, LayersIncludeOnlyTheLayersBelowThem) {
 
 TEST(Build, TheLayerCheckFindsEachKindOfFault) {
     TempDir root("kvlayers");
-    for (const char* d : {"platform", "kit", "model", "app", "report"}) fs::create_directory(root.dir / d);
-    for (const char* h : {"platform/console.h", "kit/kit.h", "model/model.h", "app/app.h", "report/report.h"})
+    for (const char* d : {"platform", "kit", "model", "app", "report", "import"}) fs::create_directory(root.dir / d);
+    for (const char* h : {"platform/console.h", "kit/kit.h", "model/model.h", "app/app.h", "report/report.h",
+                          "report/exits.h", "report/cli.h", "import/import.h"})
         spit(root.dir / h, "");
     spit(root.dir / "platform/a.cpp", "#include \"platform/console.h\"\n#include <cstdio>\n");
     spit(root.dir / "platform/b.cpp", "#include \"kit/kit.h\"\n");
@@ -161,12 +168,18 @@ TEST(Build, TheLayerCheckFindsEachKindOfFault) {
          "#include \"platform/console.h\"\n#include \"model.h\"\n#include \"kit/kit.h\"\n#include \"app/app.h\"\n");
     spit(root.dir / "report/h.cpp", "#include \"model/model.h\"\n#include \"report.h\"\n#include \"../kit/kit.h\"\n");
     spit(root.dir / "report/i.cpp", "#include \"app/app.h\"\n");
+    spit(root.dir / "report/j.cpp", "#include \"import/import.h\"\n");
+    spit(root.dir / "import/k.cpp",
+         "#include \"model/model.h\"\n#include \"import.h\"\n#include \"report/exits.h\"\n#include \"report/cli.h\"\n"
+         "#include \"../report/report.h\"\n#include \"kit/kit.h\"\n");
     std::vector<std::string> faults = layer_faults(root.dir);
     std::sort(faults.begin(), faults.end());
     EXPECT_EQ(faults, (std::vector<std::string>{
-                          "app/f.cpp: report/report.h", "kit/d.cpp: app/app.h", "kit/e.cpp: ../app/app.h",
+                          "app/f.cpp: report/report.h", "import/k.cpp: ../report/report.h", "import/k.cpp: kit/kit.h",
+                          "import/k.cpp: report/cli.h", "kit/d.cpp: app/app.h", "kit/e.cpp: ../app/app.h",
                           "model/g.cpp: app/app.h", "model/g.cpp: kit/kit.h", "platform/b.cpp: kit/kit.h",
-                          "platform/c.h: ../app/app.h", "report/h.cpp: ../kit/kit.h", "report/i.cpp: app/app.h"}));
+                          "platform/c.h: ../app/app.h", "report/h.cpp: ../kit/kit.h", "report/i.cpp: app/app.h",
+                          "report/j.cpp: import/import.h"}));
 }
 
 // Each program holds only its own room and the model: the commands no kit
@@ -176,11 +189,13 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     if (on_path("nm").empty()) GTEST_SKIP() << "nm not installed";
     std::set<std::string> cli = defined(KV_CLI), program = defined(KV_BINARY);
     std::set<std::string> kit = defined(KV_KIT_LIB), screens = defined(KV_APP_LIB), reports = defined(KV_REPORT_LIB);
+    std::set<std::string> import = defined(KV_IMPORT_LIB);
     // The reading is sound: each holds what it must.
     for (const char* s : {"buildreport", "xlsxmodstream", "amount", "cli"}) ASSERT_TRUE(cli.count(s)) << s;
     ASSERT_TRUE(exported(KV_XLSX).count("kv_xlsx_module"));
     for (const char* s : {"prassets", "mk_wndw", "amount"}) ASSERT_TRUE(program.count(s)) << s;
     ASSERT_TRUE(kit.count("accept") && screens.count("finstrt") && reports.count("jsonstream"));
+    ASSERT_TRUE(import.count("cmdimport") && reports.count("importmodcmd"));
     auto found = [](const std::set<std::string>& in, const std::set<std::string>& of) {
         std::string all;
         for (const std::string& s : of)
@@ -190,6 +205,9 @@ TEST(Build, EachProgramLinksOnlyItsOwnRoomAndTheModel) {
     EXPECT_EQ(found(cli, kit), "") << "kit symbols in korvanta-cli";
     EXPECT_EQ(found(cli, screens), "") << "screen symbols in korvanta-cli";
     EXPECT_EQ(found(program, reports), "") << "report symbols in korvanta";
+    // import is its module's alone: the commands only load it.
+    EXPECT_EQ(found(cli, import), "") << "import symbols in korvanta-cli";
+    EXPECT_EQ(found(reports, import), "") << "import symbols in the commands' library";
     std::string xlsx;
     for (const std::string& s : program)
         if (s.rfind("lxw_", 0) == 0 || s.rfind("workbook_", 0) == 0 || s.rfind("worksheet_", 0) == 0) xlsx += " " + s;

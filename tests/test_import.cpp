@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "import/import.h"
 #include "pane.h"
 #include "report/cli.h"
-#include "report/import.h"
 #include "support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz.h"
-#include "report/import.h"
-#include "report/importbook.h"
+#include "import/import.h"
+#include "import/importbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size), why;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "import/import.h"
 #include "model/model.h"
-#include "report/import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

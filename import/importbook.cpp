@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "report/importbook.h"
+#include "import/importbook.h"
 
 namespace {
 

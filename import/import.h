@@ -5,27 +5,13 @@
 #include <string>
 #include <vector>
 
-// Exit codes of import, beyond those of every command.
-enum {
-    EXIT_UNMAPPED = 6,    // an account row matched by no pattern or by two
-    EXIT_FIGURE = 7,      // a figure not read exactly, or too wide for its field
-    EXIT_EXISTS = 8,      // the data file exists and --replace was not given
-    EXIT_TWICE = 9,       // two sources hold one account or line, or one an account twice
-    EXIT_COLUMN = 10,     // a column that is neither a period nor the label
-    EXIT_TOTAL = 11,      // a total of the source that its lines, as mapped, do not make
-    EXIT_NOIMPORT = 127,  // the import module is not installed or cannot be loaded
-};
+#include "report/exits.h"
 
 // Runs `import` on its own arguments (argv[0] is the command's name); an
 // exit code, or IMPORT_HELP for --help.
-constexpr int IMPORT_HELP = -2;
 int cmdimport(int argc, char** argv);
 // Its options, for --help.
 void importhelp(FILE* f);
-// The same two from the import module, loaded on first use; without the
-// module, EXIT_NOIMPORT with one line on standard error.
-int importmodcmd(int argc, char** argv);
-void importmodhelp(FILE* f);
 
 // ------------------------------------------------------------ tables
 

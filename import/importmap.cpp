@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "import/import.h"
+#include "model/figtext.h"
 #include "model/model.h"
 #include "model/plainfile.h"
-#include "report/import.h"
-#include "report/report.h"
 
 namespace {
 

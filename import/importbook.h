@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "report/import.h"
+#include "import/import.h"
 
 // The forms of book import reads, told by their content.
 enum BookForm { BOOK_NONE, BOOK_GNUCASH_SQL, BOOK_GNUCASH_XML, BOOK_LEDGER, BOOK_BEANCOUNT };

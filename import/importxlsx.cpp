@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "report/import.h"
+#include "import/import.h"
 
 namespace {
 

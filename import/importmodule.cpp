@@ -1,6 +1,6 @@
 // The entry of the import module (report/modapi.h), the one symbol it
 // exports. The module holds its own model, which writes the data file.
-#include "report/import.h"
+#include "import/import.h"
 #include "report/modapi.h"
 
 namespace {

@@ -21,14 +21,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "import/import.h"
+#include "import/importbook.h"
 #include "model/facts.h"
 #include "model/findata.h"
 #include "model/history.h"
 #include "model/model.h"
-#include "report/cli.h"
-#include "report/import.h"
-#include "report/importbook.h"
-#include "report/report.h"
+#include "report/exits.h"
+#include "report/shown.h"
 
 using nlohmann::json;
 

@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "report/importbook.h"
+#include "import/importbook.h"
 
 namespace {
 
