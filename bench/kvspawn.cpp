@@ -17,17 +17,6 @@ extern char** environ;
 
 namespace {
 
-bool full(int fd, void* buf, size_t n, bool in) {
-    char* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t k = in ? read(fd, p, n) : write(fd, p, n);
-        if (k <= 0) return false;
-        p += k;
-        n -= (size_t)k;
-    }
-    return true;
-}
-
 double now() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -14,17 +14,6 @@ namespace {
 
 int to = -1, from = -1;
 
-bool full(int fd, void* buf, size_t n, bool in) {
-    char* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t k = in ? read(fd, p, n) : write(fd, p, n);
-        if (k <= 0) return false;
-        p += k;
-        n -= (size_t)k;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool spawner_start(const char* path) {

@@ -3,6 +3,9 @@
 // reply.
 #pragma once
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 struct SpawnRequest {
     double limit;  // seconds before the command is killed
@@ -17,3 +20,16 @@ struct SpawnReply {
     double seconds;  // wall time
     struct rusage ru;
 };
+
+// All n bytes read into buf (in) or written from it, through the pipes;
+// false when the other side went away.
+inline bool full(int fd, void* buf, size_t n, bool in) {
+    char* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t k = in ? read(fd, p, n) : write(fd, p, n);
+        if (k <= 0) return false;
+        p += k;
+        n -= (size_t)k;
+    }
+    return true;
+}

@@ -15,6 +15,7 @@
 #include "import/importbook.h"
 #include "pane.h"
 #include "report/cli.h"
+#include "reportjson.h"
 #include "support.h"
 
 namespace {
@@ -40,20 +41,6 @@ long long cents(const std::string& s) {
 
 // Cents as the figure import writes: its decimals fit in 8 characters.
 double units(long long c) { return (double)c / 100; }
-
-json reportjson(const std::string& name) {
-    Ran r = korvanta("report " + name + " -f json");
-    EXPECT_EQ(r.code, 0) << r.err;
-    return json::parse(r.out, nullptr, false)["files"][0];
-}
-
-std::vector<double> values(const json& f, const std::string& key) {
-    for (const char* part : {"statements", "totals"})
-        for (const json& l : f[part])
-            if (l["key"] == key) return l["value"].get<std::vector<double>>();
-    ADD_FAILURE() << "no key " << key;
-    return {};
-}
 
 // ------------------------------------------------------------ GnuCash
 

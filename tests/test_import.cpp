@@ -11,6 +11,7 @@
 #include "import/import.h"
 #include "pane.h"
 #include "report/cli.h"
+#include "reportjson.h"
 #include "support.h"
 
 namespace {
@@ -23,21 +24,6 @@ std::string dataline(const std::string& file) {
     std::string s = slurp(file);
     size_t nl = s.find('\n');
     return nl == std::string::npos ? "" : s.substr(nl + 1);
-}
-
-json reportjson(const std::string& name) {
-    Ran r = korvanta("report " + name + " -f json");
-    EXPECT_EQ(r.code, 0) << r.err;
-    return json::parse(r.out, nullptr, false)["files"][0];
-}
-
-// A line's or total's values in a JSON report, by key.
-std::vector<double> values(const json& f, const std::string& key) {
-    for (const char* part : {"statements", "totals"})
-        for (const json& l : f[part])
-            if (l["key"] == key) return l["value"].get<std::vector<double>>();
-    ADD_FAILURE() << "no key " << key;
-    return {};
 }
 
 std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
